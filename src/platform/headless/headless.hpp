@@ -1,0 +1,100 @@
+// The headless machine: a front end with a virtual clock, scripted keys and
+// captured standard output, for tests, the runner and benchmarks. Time moves
+// only while the program halts, and then jumps straight to the next event, so
+// a whole game runs in milliseconds and the same way every time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace pc {
+
+// Graphics the machine pretends to have.
+enum class HeadlessDisplay {
+  Vga,          // a VGA display: every mode can be set
+  NoGraphics,   // a terminal: no graphics display at all
+  NoVgaMode,    // a display whose 640 x 480 x 16 mode cannot be set
+};
+
+struct ScriptedKey {
+  std::int64_t atClocks;  // virtual time at which the key is typed
+  Key key;
+};
+
+struct HeadlessConfig {
+  TimeOfDay startTime{12, 0, 0, 0};
+  HeadlessDisplay display = HeadlessDisplay::Vga;
+  // Virtual time after which the run is cut off (RunResult::timedOut).
+  std::int64_t limitClocks = 3600 * kPitInputHz;
+  // When set, standard input counts as ended once the script is used up.
+  bool inputEndsAfterScript = false;
+};
+
+struct RunResult {
+  int exitCode = 0;
+  bool timedOut = false;
+  std::string standardOutput;
+};
+
+class HeadlessMachine final : public FrontEnd {
+ public:
+  explicit HeadlessMachine(HeadlessConfig config = {});
+
+  // Keys, in any order of calls; they are typed at their virtual times.
+  void TypeKeyAt(std::int64_t atClocks, Key key);
+  // Typed right away, at the current virtual time.
+  void TypeKeyNow(Key key);
+  // Runs an action when virtual time reaches atClocks (a screenshot, a check).
+  void AtTime(std::int64_t atClocks, std::function<void()> action);
+
+  RunResult Run(const std::function<void()>& programMain);
+  const std::string& StandardOutput() const { return stdout_; }
+
+  // FrontEnd
+  bool HasGraphicsDisplay() const override;
+  bool CanSetVgaMode() const override;
+  std::int64_t NowClocks() override { return now_; }
+  void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override;
+  void WriteStandardOutput(std::uint8_t ch) override { stdout_.push_back(static_cast<char>(ch)); }
+  bool StandardInputEnded() const override;
+  TimeOfDay StartTimeOfDay() override { return config_.startTime; }
+
+ private:
+  struct TimedAction {
+    std::int64_t atClocks;
+    std::function<void()> action;
+  };
+  void FireDue();
+  HeadlessConfig config_;
+  std::int64_t now_ = 0;
+  std::vector<ScriptedKey> keys_;      // kept sorted by time, stable
+  std::vector<TimedAction> actions_;   // kept sorted by time, stable
+  std::string stdout_;
+};
+
+// Keys by name, as the runner's scripts and tests spell them.
+Key KeyChar(char c);  // printable character, Enter '\r', Esc 27, Backspace 8, Tab 9
+Key KeyExtended(std::uint8_t scan);
+inline constexpr std::uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+Key KeyEnter();
+Key KeyEsc();
+Key KeyUp();
+Key KeyDown();
+Key KeyLeft();
+Key KeyRight();
+Key KeyCtrlC();
+Key KeyCtrlBreak();
+
+// Conversions for scripts: one timer tick at the program's rate is 3276 clocks.
+inline constexpr std::int64_t kClocksPerFastTick = 3276;
+constexpr std::int64_t MillisecondsToClocks(std::int64_t ms) { return ms * kPitInputHz / 1000; }
+
+// Saves what the screen shows now as a PNG (the same picture a window would
+// show: graphics 640 x 480, text 640 x 400). False when the file cannot be written.
+bool SaveScreenshot(const std::string& path);
+
+}  // namespace pc

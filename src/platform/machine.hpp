@@ -1,0 +1,94 @@
+// The machine behind platform.hpp, as front ends, runners and tests see it:
+// starting the program on a front end, feeding it keys, and reading the state
+// of every emulated device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/platform.hpp"
+
+namespace pc {
+
+// One key as the keyboard controller and BIOS deliver it. A key without a
+// character has ascii 0 and is read as 0, then its scan code.
+struct Key {
+  std::uint8_t ascii = 0;
+  std::uint8_t scan = 0;
+  bool ctrlBreak = false;  // Ctrl+Break: raises the break flag, not a buffered key
+};
+inline constexpr std::size_t kTypeAheadCapacity = 15;
+
+// What a front end provides. Time is counted in interval-timer input clocks
+// (1 193 182 Hz) since the front end started: exact for a virtual clock.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  virtual bool HasGraphicsDisplay() const = 0;
+  // False for a display that exists but cannot be switched to 640 x 480 x 16.
+  virtual bool CanSetVgaMode() const { return HasGraphicsDisplay(); }
+  virtual std::int64_t NowClocks() = 0;
+  // Sleeps until deadline (in clocks), or until input has arrived when
+  // wakeOnInput. Input is handed to the machine with PushKey.
+  virtual void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) = 0;
+  // Called on every call into the platform: pump events, present if due.
+  // Must be cheap when nothing is to be done.
+  virtual void Service() {}
+  virtual void WriteStandardOutput(std::uint8_t ch) = 0;
+  virtual bool StandardInputEnded() const { return false; }
+  // The front end wants the program to end like the break key (window closed).
+  virtual bool CloseRequested() const { return false; }
+  virtual TimeOfDay StartTimeOfDay() = 0;
+  // Whether console output is also written onto the text screen at the
+  // cursor, as DOS's character output did.
+  virtual bool EchoConsoleToTextScreen() const { return true; }
+};
+
+// Runs programMain on a fresh machine (devices at their power-on state) on
+// the given front end and returns its exit code. A program that returns
+// normally ends with code 0 through the exit chain.
+int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain);
+// Thrown by Terminate through the program's own frames; caught by RunProgram.
+struct ProgramExit {
+  int code;
+};
+
+// Input from the front end. A key typed into a full buffer is lost.
+void PushKey(const Key& key);
+
+// --------------------------------------------------- inspection (tests, front ends)
+using DacArray = std::array<std::array<std::uint8_t, 3>, 256>;
+const DacArray& DacRegisters();
+std::uint64_t DacRegisterWrites();  // complete (r, g, b) triples written
+std::uint32_t PitDivisor();         // 1..65536
+std::uint8_t PitLastControlByte();
+std::uint64_t TimerInterruptsDelivered();
+std::uint64_t EndOfInterruptsReceived();
+bool InterruptInService();
+InterruptHandler SystemTimerHandler();  // what vector 8 held at power-on
+std::uint32_t BiosTickCount();          // the time of day's tick count
+std::size_t TypeAheadCount();
+struct CursorShape {
+  std::uint8_t startLine, endLine;
+};
+CursorShape GetCursorShape();
+struct CursorPosition {
+  int column, row;  // 0-based
+};
+CursorPosition GetCursorPosition();
+// Bumped whenever what the screen shows may have changed (video memory
+// marked dirty, a DAC register written, a mode set, console output).
+std::uint64_t ScreenGeneration();
+std::int64_t ElapsedClocks();  // the front end's clock, as the machine last read it
+
+// Test hook on the random source: sees every draw R(n) with the value the
+// generator gave and returns the value to use. Cleared by RunProgram's end.
+using RandomHook = std::function<std::uint32_t(std::uint32_t n, std::uint32_t drawn)>;
+void SetRandomHook(RandomHook hook);
+
+// Resets every device to its power-on state without running a program, for
+// tests of single modules. RunProgram does this itself.
+void ResetMachine(FrontEnd& frontEnd);
+
+}  // namespace pc

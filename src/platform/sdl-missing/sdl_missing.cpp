@@ -1,0 +1,1 @@
+// Built instead of the window front end when SDL2 is not installed.
