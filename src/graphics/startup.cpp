@@ -1,0 +1,40 @@
+// Into the VGA 640 x 480 16-colour mode at start, and back to text mode when
+// the player quits.
+#include "graphics/startup.hpp"
+
+#include "graphics/bgi.hpp"
+#include "textmode/message.hpp"
+
+namespace {
+
+constexpr std::uint16_t kTextVideoMode = 3;
+constexpr std::uint16_t kVgaVideoMode = 0x0902;  // driver 9, mode 2
+
+}  // namespace
+
+std::uint16_t VideoMode = kTextVideoMode;
+
+void StartGraphics() {
+  // The program was loaded in text mode; a test may run it many times.
+  VideoMode = kTextVideoMode;
+
+  if (RegisterBGIdriver(EGAVGA_driver) < 0) {
+    ShowTextMessage("Mate vubec grafickou kartu?", static_cast<std::uint8_t>(MessageMode::Fatal));
+  }
+
+  int graphDriver = VGA;
+  int graphMode = VGAHi;
+  InitGraph(graphDriver, graphMode, PString());
+  if (GraphResult() != grOk) {
+    ShowTextMessage(
+        "Nepovedlo se spustit graficky rezim. Vase graficka karta zrejme neni kompatibilni s VGA.",
+        static_cast<std::uint8_t>(MessageMode::Fatal));
+  }
+
+  VideoMode = kVgaVideoMode;
+}
+
+void StopGraphics() {
+  CloseGraph();
+  VideoMode = kTextVideoMode;
+}
