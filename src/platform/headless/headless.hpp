@@ -15,9 +15,9 @@ namespace pc {
 
 // Graphics the machine pretends to have.
 enum class HeadlessDisplay {
-  Vga,          // a VGA display: every mode can be set
-  NoGraphics,   // a terminal: no graphics display at all
-  NoVgaMode,    // a display whose 640 x 480 x 16 mode cannot be set
+  Vga,         // a VGA display: every mode can be set
+  NoGraphics,  // a terminal: no graphics display at all
+  NoVgaMode,   // a display whose 640 x 480 x 16 mode cannot be set
 };
 
 struct ScriptedKey {
@@ -62,17 +62,19 @@ class HeadlessMachine final : public FrontEnd {
   void WriteStandardOutput(std::uint8_t ch) override { stdout_.push_back(static_cast<char>(ch)); }
   bool StandardInputEnded() const override;
   TimeOfDay StartTimeOfDay() override { return config_.startTime; }
+  void Service() override;
+  std::int64_t Now() const { return now_; }
 
  private:
   struct TimedAction {
     std::int64_t atClocks;
     std::function<void()> action;
   };
-  void FireDue();
+  bool FireDue();
   HeadlessConfig config_;
   std::int64_t now_ = 0;
-  std::vector<ScriptedKey> keys_;      // kept sorted by time, stable
-  std::vector<TimedAction> actions_;   // kept sorted by time, stable
+  std::vector<ScriptedKey> keys_;     // kept sorted by time, stable
+  std::vector<TimedAction> actions_;  // kept sorted by time, stable
   std::string stdout_;
 };
 
@@ -91,7 +93,9 @@ Key KeyCtrlBreak();
 
 // Conversions for scripts: one timer tick at the program's rate is 3276 clocks.
 inline constexpr std::int64_t kClocksPerFastTick = 3276;
-constexpr std::int64_t MillisecondsToClocks(std::int64_t ms) { return ms * kPitInputHz / 1000; }
+constexpr std::int64_t MillisecondsToClocks(std::int64_t ms) {
+  return ms * kPitInputHz / 1000;
+}
 
 // Saves what the screen shows now as a PNG (the same picture a window would
 // show: graphics 640 x 480, text 640 x 400). False when the file cannot be written.

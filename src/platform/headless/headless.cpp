@@ -1,0 +1,161 @@
+// The headless machine's virtual clock, key script and timed actions.
+#include "platform/headless/headless.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace pc {
+namespace {
+
+// Cuts a run off at its virtual time limit; not a program end, so no exit
+// procedure runs.
+struct TimeLimitReached {};
+
+template <typename Item>
+void InsertByTime(std::vector<Item>& items, Item item) {
+  auto at = std::upper_bound(items.begin(), items.end(), item.atClocks,
+                             [](std::int64_t t, const Item& other) { return t < other.atClocks; });
+  items.insert(at, std::move(item));
+}
+
+// PC scan codes of the keys a script can name.
+std::uint8_t ScanCodeOf(char c) {
+  static constexpr const char* kRows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2C};
+  char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; kRows[row][i]; ++i) {
+      if (kRows[row][i] == lower) return static_cast<std::uint8_t>(kFirst[row] + i);
+    }
+  }
+  switch (c) {
+    case ' ':
+      return 0x39;
+    case '\r':
+      return 0x1C;
+    case 27:
+      return 0x01;
+    case 8:
+      return 0x0E;
+    case 9:
+      return 0x0F;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+HeadlessMachine::HeadlessMachine(HeadlessConfig config) : config_(config) {}
+
+void HeadlessMachine::TypeKeyAt(std::int64_t atClocks, Key key) {
+  InsertByTime(keys_, ScriptedKey{atClocks, key});
+}
+
+void HeadlessMachine::TypeKeyNow(Key key) {
+  TypeKeyAt(now_, key);
+}
+
+void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action) {
+  InsertByTime(actions_, TimedAction{atClocks, std::move(action)});
+}
+
+RunResult HeadlessMachine::Run(const std::function<void()>& programMain) {
+  now_ = 0;
+  stdout_.clear();
+  RunResult result;
+  try {
+    result.exitCode = RunProgram(*this, programMain);
+  } catch (const TimeLimitReached&) {
+    result.timedOut = true;
+    result.exitCode = -1;
+  }
+  result.standardOutput = stdout_;
+  return result;
+}
+
+bool HeadlessMachine::HasGraphicsDisplay() const {
+  return config_.display != HeadlessDisplay::NoGraphics;
+}
+
+bool HeadlessMachine::CanSetVgaMode() const {
+  return config_.display == HeadlessDisplay::Vga;
+}
+
+bool HeadlessMachine::StandardInputEnded() const {
+  return config_.inputEndsAfterScript && keys_.empty();
+}
+
+void HeadlessMachine::Service() {
+  FireDue();
+}
+
+// Types the keys and runs the actions whose time has come, in time order.
+bool HeadlessMachine::FireDue() {
+  bool typed = false;
+  for (;;) {
+    bool keyDue = !keys_.empty() && keys_.front().atClocks <= now_;
+    bool actionDue = !actions_.empty() && actions_.front().atClocks <= now_;
+    if (actionDue && (!keyDue || actions_.front().atClocks <= keys_.front().atClocks)) {
+      std::function<void()> action = std::move(actions_.front().action);
+      actions_.erase(actions_.begin());
+      action();
+    } else if (keyDue) {
+      Key key = keys_.front().key;
+      keys_.erase(keys_.begin());
+      PushKey(key);
+      typed = true;
+    } else {
+      return typed;
+    }
+  }
+}
+
+void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) {
+  bool typed = false;
+  for (;;) {
+    typed |= FireDue();
+    if (now_ >= deadlineClocks || (wakeOnInput && typed)) return;
+    std::int64_t target = deadlineClocks;
+    if (!keys_.empty()) target = std::min(target, keys_.front().atClocks);
+    if (!actions_.empty()) target = std::min(target, actions_.front().atClocks);
+    if (target > config_.limitClocks) {
+      now_ = config_.limitClocks;
+      throw TimeLimitReached{};
+    }
+    now_ = std::max(now_, target);
+  }
+}
+
+Key KeyChar(char c) {
+  return Key{static_cast<std::uint8_t>(c), ScanCodeOf(c)};
+}
+Key KeyExtended(std::uint8_t scan) {
+  return Key{0, scan};
+}
+Key KeyEnter() {
+  return KeyChar('\r');
+}
+Key KeyEsc() {
+  return KeyChar(27);
+}
+Key KeyUp() {
+  return KeyExtended(kScanUp);
+}
+Key KeyDown() {
+  return KeyExtended(kScanDown);
+}
+Key KeyLeft() {
+  return KeyExtended(kScanLeft);
+}
+Key KeyRight() {
+  return KeyExtended(kScanRight);
+}
+Key KeyCtrlC() {
+  return Key{3, 0x2E};
+}
+Key KeyCtrlBreak() {
+  return Key{0, 0, true};
+}
+
+}  // namespace pc
