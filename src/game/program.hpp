@@ -1,7 +1,10 @@
 // The program's entry: the module starts in their fixed order, then the main menu.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "platform/pstring.hpp"
 
 extern std::uint8_t MenuSelection;
 extern std::uint8_t MenuChoice;
@@ -9,3 +12,6 @@ extern std::uint8_t MenuChoice;
 void ZirkovanMain();  // the whole program, as RunProgram runs it
 void MainMenu();
 void ShowStory();
+
+// The story screen's text, line by line as it is drawn.
+extern const std::array<PString, 16> StoryLines;

@@ -1,0 +1,156 @@
+// The program's main sequence: the module starts in their fixed order, the
+// title screen with its menu, the story, and the way out.
+#include "game/program.hpp"
+
+#include <array>
+#include <cstdint>
+
+#include "game/play.hpp"
+#include "game/record.hpp"
+#include "graphics/bgi.hpp"
+#include "graphics/palette.hpp"
+#include "graphics/startup.hpp"
+#include "graphics/text_helpers.hpp"
+#include "platform/platform.hpp"
+#include "platform/pstring.hpp"
+#include "textmode/splash.hpp"
+#include "timing/keyboard.hpp"
+#include "timing/timer.hpp"
+
+std::uint8_t MenuSelection = 0;
+std::uint8_t MenuChoice = 5;
+
+// Broken into lines and hyphenated by hand, the way the story screen draws it.
+constinit const std::array<PString, 16> StoryLines = {
+    "Byla jednou jedna zahradka a v ni zi-",  //
+    "la mala housenka. Ze zahradky nemoh-",   //
+    "la nikam utect, a tak v ni, porad   ",   //
+    "hladova, behala sem a tam a jedla   ",   //
+    "stavnate listy, jeden za druhym. Za-",   //
+    "hradnik ji vubec nemel rad, a proto ",   //
+    "mezi listy rozhazel male hromadky   ",   //
+    "jedu. Ale housenka byla chytra a ve-",   //
+    "dela, ze kdyz sni lecivou bylinku a ",   //
+    "po ni uz zadny list, muze jednu hro-",   //
+    "madku jedu snist bez uhony. A tak   ",   //
+    "jedla a jedla, rostla a rostla a by-",   //
+    "la cim dal tim delsi, az ji nakonec ",   //
+    "jeji mila zahradka, ze ktere nemohla",   //
+    "nikam utect, zacala jednoho dne byt ",   //
+    "prilis mala. A co ted, housenko?",
+};
+
+namespace {
+
+constexpr std::uint8_t kNoChoice = 5;
+constexpr std::uint8_t kEntryCount = 4;
+enum Entry : std::uint8_t { StartEntry = 0, RecordEntry = 1, StoryEntry = 2, QuitEntry = 3 };
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kExtended = 0;
+constexpr std::uint8_t kArrowUp = 72;
+constexpr std::uint8_t kArrowDown = 80;
+
+constexpr std::array<const char*, kEntryCount> kEntries = {"Start!", "rekord", "o hre", "konec"};
+
+// Drawn while the screen is black, so the player only sees the finished
+// picture fade in.
+void ShowTitleScreen() {
+  ClearDevice();
+  ApplyPalette(PaletteTable, 0);
+  SetFillStyle(9, 2);
+  Bar(0, 0, 640, 480);
+  SetTextStyle(0, 0, 7);
+  ShadowText(90, 100, 5, 4, 5, "Zirkovan");
+  SetTextStyle(0, 0, 2);
+  ShadowText(82, 180, 7, 0, 2, "******* Verze pro PC *******");
+  FadeTo(PaletteTable, 100, 3);
+  MenuSelection = StartEntry;
+  MenuChoice = kNoChoice;
+}
+
+void DrawMenu() {
+  SetFillStyle(9, 2);
+  Bar(200, 230, 390, 400);
+  SetFillStyle(9, 10);
+  Bar(200, static_cast<std::int16_t>(230 + 30 * MenuSelection), 390,
+      static_cast<std::int16_t>(260 + 30 * MenuSelection));
+  for (std::uint8_t i = 0; i < kEntryCount; ++i) {
+    ShadowText(250, static_cast<std::int16_t>(240 + 30 * i), 12, 4, 2, kEntries[i]);
+  }
+}
+
+// One fresh key per pass: whatever was typed while the menu was drawn is dropped.
+void MenuPass() {
+  DrawMenu();
+  FlushKeys();
+  LastKey = ReadKey();
+  if (LastKey == kEnter) {
+    MenuChoice = MenuSelection;
+  } else if (LastKey == kExtended) {
+    const std::uint8_t scan = ReadKey();
+    if (scan == kArrowUp) {
+      MenuSelection = MenuSelection == 0 ? kEntryCount - 1 : MenuSelection - 1;
+    } else if (scan == kArrowDown) {
+      MenuSelection = MenuSelection == kEntryCount - 1 ? 0 : MenuSelection + 1;
+    }
+  }
+}
+
+[[noreturn]] void Quit() {
+  FadeTo(PaletteTable, 0, 12);  // slower than every other fade: the goodbye
+  StopGraphics();
+  pc::Terminate(0);
+}
+
+}  // namespace
+
+void ShowStory() {
+  FadeTo(PaletteTable, 0, 3);
+  SetFillStyle(1, 0);
+  Bar(20, 20, 619, 459);
+  SetColor(2);
+  OutTextXY(30, 40, StoryLines[0]);
+  for (std::size_t i = 1; i < StoryLines.size(); ++i) {
+    OutTextXY(30, static_cast<std::int16_t>(40 + 25 * i), StoryLines[i]);
+  }
+  FadeTo(PaletteTable, 100, 3);
+  // No flush before the wait: a key typed during the fades ends the story
+  // as soon as it is fully shown.
+  WaitKey();
+  FlushKeys();
+  FadeTo(PaletteTable, 0, 3);
+}
+
+void MainMenu() {
+  for (;;) {
+    ShowTitleScreen();
+    while (MenuChoice == kNoChoice) MenuPass();
+    switch (MenuChoice) {
+      case StartEntry:
+        PlayGame();
+        break;
+      case RecordEntry:
+        ShowRecordScreen();
+        break;
+      case StoryEntry:
+        ShowStory();
+        break;
+      case QuitEntry:
+      default:
+        Quit();
+    }
+  }
+}
+
+void ZirkovanMain() {
+  InitTimer();
+  InitSplash();
+  // The graphics library needs no start of its own: its driver is built in.
+  StartGraphics();
+  InitPalette();
+
+  pc::RandomizeFromTimeOfDay();
+  BindRecordFile();
+  MainMenu();
+}
