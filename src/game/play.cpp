@@ -1,0 +1,359 @@
+// One game: the caterpillar as a list of Segments from its tail to its head,
+// moved one cell per frame through the garden, and the end of the game with
+// its record check.
+#include "game/play.hpp"
+
+#include <cstddef>
+#include <new>
+
+#include "game/garden.hpp"
+#include "game/play_observer.hpp"
+#include "game/record.hpp"
+#include "graphics/bgi.hpp"
+#include "graphics/palette.hpp"
+#include "graphics/text_helpers.hpp"
+#include "platform/platform.hpp"
+#include "timing/keyboard.hpp"
+#include "timing/timer.hpp"
+
+std::int8_t HeadColumn = 0, HeadRow = 0;
+std::uint8_t Direction = 0;
+std::uint16_t Score = 0;
+bool Antidote = false;
+std::uint8_t LeavesSinceGrowth = 0;
+bool GrowPending = false;
+Segment* TailSegment = nullptr;
+Segment* BodyCursor = nullptr;
+std::uint8_t LastKey = 0;
+
+std::function<void(PlayMoment)> PlayObserver;
+
+namespace {
+
+pc::HeapMarker HeapMark = 0;
+
+constexpr std::uint16_t kFramePeriod = 220;  // TickCounter units, about 0.2 s
+constexpr std::uint8_t kCaterpillarColour = 5;
+constexpr std::uint8_t kEscKey = 27;
+constexpr std::uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
+constexpr std::int16_t kScoreX = 500, kScoreY = 10;
+constexpr std::int16_t kMessageX = 100, kMessageY = 200;
+
+enum class Outcome { Goes, Dies, OutOfMemory };
+
+void Observe(PlayMoment moment) {
+  if (PlayObserver) PlayObserver(moment);
+}
+
+constexpr std::int16_t CellLeft(int column) {
+  return static_cast<std::int16_t>(40 * column + 40);
+}
+constexpr std::int16_t CellTop(int row) {
+  return static_cast<std::int16_t>(40 * row + 50);
+}
+constexpr std::int16_t CentreX(int column) {
+  return static_cast<std::int16_t>(40 * column + 60);
+}
+constexpr std::int16_t CentreY(int row) {
+  return static_cast<std::int16_t>(40 * row + 70);
+}
+
+CellKind& CellAt(int column, int row) {
+  return Garden[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
+}
+
+Segment* NewSegment(std::int8_t column, std::int8_t row) {
+  void* block = pc::HeapAllocate(sizeof(Segment));
+  if (block == nullptr) return nullptr;
+  return new (block) Segment{column, row, nullptr};
+}
+
+void ShowScore() {
+  BoxedText(kScoreX, kScoreY, 7, 0, NumberText(Score));
+}
+
+// The score of a very long game stays at its top value instead of wrapping
+// round to 0, which would throw the best game away.
+void AddPoint() {
+  if (Score < 0xFFFF) ++Score;
+}
+
+void Die(std::uint8_t colour, const PString& text) {
+  ShadowText(kMessageX, kMessageY, colour, 0, 2, text);
+}
+
+void SetUp() {
+  FadeTo(PaletteTable, 0, 3);
+  Score = 0;
+  Antidote = false;
+  LeavesSinceGrowth = 0;
+  GrowPending = true;  // the first step only appends: the caterpillar starts two cells long
+  Direction = static_cast<std::uint8_t>(Heading::Up);
+  ItemCount = 0;
+  HeadColumn = 5;
+  HeadRow = 5;
+
+  HeapMark = pc::HeapMark();
+  TailSegment = NewSegment(HeadColumn, HeadRow);
+  BodyCursor = TailSegment;
+
+  for (auto& column : Garden) column.fill(CellKind::Empty);
+  CellAt(HeadColumn, HeadRow) = CellKind::Body;
+
+  ClearDevice();
+  SetFillStyle(8, 7);
+  Bar(25, 35, 615, 465);  // the fence
+  SetFillStyle(9, 2);
+  Bar(40, 50, 600, 450);  // the lawn
+  SetColor(7);
+  OutTextXY(405, 10, "Score:");
+  while (ItemCount < MaxItems) PlaceRandomItem();
+  FadeTo(PaletteTable, 100, 3);
+  StartTimer();
+}
+
+void Pause() {
+  SetColor(15);
+  OutTextXY(270, 464, "Paused");
+  FadeTo(PaletteTable, 75, 3);
+  // The key that ends the pause is left waiting: the next frame reads it.
+  WaitKey();
+  FadeTo(PaletteTable, 100, 3);
+  SetColor(0);
+  OutTextXY(270, 464, "Paused");
+}
+
+void TakeKey() {
+  if (!KeyPressed()) return;
+  LastKey = ReadKey();
+  if (LastKey == 0) {
+    LastKey = ReadKey();
+    switch (LastKey) {
+      case kScanLeft:
+        Direction = static_cast<std::uint8_t>(Heading::Left);
+        break;
+      case kScanRight:
+        Direction = static_cast<std::uint8_t>(Heading::Right);
+        break;
+      case kScanUp:
+        Direction = static_cast<std::uint8_t>(Heading::Up);
+        break;
+      case kScanDown:
+        Direction = static_cast<std::uint8_t>(Heading::Down);
+        break;
+      default:
+        break;
+    }
+  } else if (LastKey == 'P' || LastKey == 'p') {
+    Pause();
+  }
+}
+
+void GiveUpTail() {
+  if (GrowPending) {
+    GrowPending = false;
+    return;
+  }
+  CursorToTail();
+  Segment* oldTail = BodyCursor;
+  CellAt(oldTail->Column, oldTail->Row) = CellKind::Empty;
+  DrawCell(oldTail->Column, oldTail->Row);
+  AdvanceCursor();
+  pc::HeapFree(oldTail);
+  TailSegment = BodyCursor;
+}
+
+void MoveHead() {
+  switch (static_cast<Heading>(Direction)) {
+    case Heading::Right:
+      ++HeadColumn;
+      break;
+    case Heading::Up:
+      --HeadRow;
+      break;
+    case Heading::Left:
+      --HeadColumn;
+      break;
+    case Heading::Down:
+      ++HeadRow;
+      break;
+  }
+}
+
+// What the head finds in its new cell; false when it kills the caterpillar.
+bool EatCell() {
+  switch (CellAt(HeadColumn, HeadRow)) {
+    case CellKind::Leaf:
+      --ItemCount;
+      AddPoint();
+      Antidote = false;
+      ++LeavesSinceGrowth;
+      ShowScore();
+      if (LeavesSinceGrowth == 4) {
+        LeavesSinceGrowth = 0;
+        GrowPending = true;
+      }
+      return true;
+    case CellKind::Herb:
+      --ItemCount;
+      AddPoint();
+      Antidote = true;
+      ShowScore();
+      return true;
+    case CellKind::Poison:
+      --ItemCount;
+      if (!Antidote) {
+        MorphEntry(PaletteTable, kCaterpillarColour, 0, 42, 20, 10);  // the caterpillar turns green
+        Die(10, "Bleee... chcip.");
+        return false;
+      }
+      AddPoint();
+      Antidote = false;  // a herb cures one pile only
+      ShowScore();
+      return true;
+    case CellKind::Body:
+      Die(12, "Chramst... Auuu!");
+      return false;
+    case CellKind::Empty:
+    default:
+      return true;
+  }
+}
+
+struct Rect {
+  std::int16_t left, top, right, bottom;
+};
+struct Point {
+  std::int16_t x, y;
+};
+
+// The band from the previous head's centre to the new one's, and the eyes
+// 5 pixels ahead of the new centre and 6 to either side.
+void DrawHead(int prevC, int prevR) {
+  const int c = HeadColumn, r = HeadRow;
+  const std::int16_t cx = CentreX(c), cy = CentreY(r);
+  Rect band{};
+  Point eye1{}, eye2{};
+  switch (static_cast<Heading>(Direction)) {
+    case Heading::Right:
+      band = {CentreX(prevC), static_cast<std::int16_t>(40 * prevR + 60), CentreX(c),
+              static_cast<std::int16_t>(40 * r + 80)};
+      eye1 = {static_cast<std::int16_t>(cx + 5), static_cast<std::int16_t>(cy - 6)};
+      eye2 = {static_cast<std::int16_t>(cx + 5), static_cast<std::int16_t>(cy + 6)};
+      break;
+    case Heading::Up:
+      band = {static_cast<std::int16_t>(40 * c + 50), CentreY(r), static_cast<std::int16_t>(40 * prevC + 70),
+              CentreY(prevR)};
+      eye1 = {static_cast<std::int16_t>(cx - 6), static_cast<std::int16_t>(cy - 5)};
+      eye2 = {static_cast<std::int16_t>(cx + 6), static_cast<std::int16_t>(cy - 5)};
+      break;
+    case Heading::Left:
+      band = {CentreX(c), static_cast<std::int16_t>(40 * r + 60), CentreX(prevC),
+              static_cast<std::int16_t>(40 * prevR + 80)};
+      eye1 = {static_cast<std::int16_t>(cx - 5), static_cast<std::int16_t>(cy - 6)};
+      eye2 = {static_cast<std::int16_t>(cx - 5), static_cast<std::int16_t>(cy + 6)};
+      break;
+    case Heading::Down:
+      band = {static_cast<std::int16_t>(40 * prevC + 50), CentreY(prevR),
+              static_cast<std::int16_t>(40 * c + 70), CentreY(r)};
+      eye1 = {static_cast<std::int16_t>(cx - 6), static_cast<std::int16_t>(cy + 5)};
+      eye2 = {static_cast<std::int16_t>(cx + 6), static_cast<std::int16_t>(cy + 5)};
+      break;
+  }
+  SetFillStyle(1, kCaterpillarColour);
+  SetColor(kCaterpillarColour);
+  Bar(band.left, band.top, band.right, band.bottom);
+  FillEllipse(cx, cy, 10, 10);
+  if (Antidote) {
+    SetFillStyle(1, 12);  // red eyes while a herb protects
+    SetColor(4);
+  } else {
+    SetFillStyle(1, 0);
+    SetColor(8);
+  }
+  FillEllipse(eye1.x, eye1.y, 2, 2);
+  FillEllipse(eye2.x, eye2.y, 2, 2);
+}
+
+Outcome PlayFrame() {
+  WaitTimer(kFramePeriod);
+  StartTimer();
+
+  // The previous head becomes a plain body disc: its eyes are painted over.
+  SetFillStyle(1, kCaterpillarColour);
+  SetColor(kCaterpillarColour);
+  FillEllipse(CentreX(HeadColumn), CentreY(HeadRow), 10, 10);
+
+  TakeKey();
+  GiveUpTail();
+  MoveHead();
+  if (HeadColumn > 13 || HeadColumn < 0 || HeadRow < 0 || HeadRow > 9) {
+    Die(7, "Hlavou ani plot neprorazis.");
+    return Outcome::Dies;
+  }
+  if (!EatCell()) return Outcome::Dies;
+
+  CellAt(HeadColumn, HeadRow) = CellKind::Body;
+  SetFillStyle(9, 2);
+  Bar(CellLeft(HeadColumn), CellTop(HeadRow), static_cast<std::int16_t>(CellLeft(HeadColumn) + 39),
+      static_cast<std::int16_t>(CellTop(HeadRow) + 39));  // erases the item eaten here
+
+  CursorToNewest();
+  DrawHead(BodyCursor->Column, BodyCursor->Row);
+
+  Segment* head = NewSegment(HeadColumn, HeadRow);
+  if (head == nullptr) return Outcome::OutOfMemory;
+  BodyCursor->Next = head;
+  AdvanceCursor();
+
+  PlaceRandomItem();
+  return Outcome::Goes;
+}
+
+void EndGame() {
+  LoadRecord();
+  if (Score > BestScore) {
+    ShowNewRecord(Score);
+    SaveRecord(Score);
+  }
+  FlushKeys();
+  WaitKey();  // a fresh key; it stays waiting for the menu, which flushes it
+  FadeTo(PaletteTable, 0, 3);
+  MorphEntry(PaletteTable, kCaterpillarColour, 63, 28, 35, 0);  // unseen at brightness 0
+  pc::HeapRelease(HeapMark);                                    // every Segment still in the list at once
+  TailSegment = nullptr;
+  BodyCursor = nullptr;
+}
+
+}  // namespace
+
+void CursorToTail() {
+  BodyCursor = TailSegment;
+}
+
+void AdvanceCursor() {
+  BodyCursor = BodyCursor->Next;
+}
+
+void CursorToNewest() {
+  CursorToTail();
+  while (BodyCursor->Next != nullptr) AdvanceCursor();
+}
+
+void PlayGame() {
+  SetUp();
+  Observe(PlayMoment::SetUpDone);
+  // Memory for a Segment cannot really run out (at most 140 live at once);
+  // if it ever does, the game ends there as if Esc had been pressed, its
+  // score still counting for the record.
+  if (TailSegment != nullptr) {
+    for (;;) {
+      const Outcome outcome = PlayFrame();
+      if (outcome != Outcome::Goes) break;
+      Observe(PlayMoment::FrameDone);
+      if (LastKey == kEscKey) break;
+    }
+  }
+  Observe(PlayMoment::GameOver);
+  EndGame();
+}
