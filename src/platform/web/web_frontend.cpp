@@ -1,0 +1,197 @@
+// The browser front end: the emulated PC on a canvas. The program runs on the
+// page's one thread; its halting point gives the thread back to the browser
+// (the compiled code is suspended and resumed), which is when keys arrive,
+// the picture is painted and the record file is stored.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/program.hpp"
+#include "platform/machine.hpp"
+#include "platform/render.hpp"
+
+// ---------------------------------------------------------- the page's side
+// The functions named zk... live in web_glue.js.
+
+// Sleeps for about ms milliseconds, or until the page wakes the program for a key.
+EM_ASYNC_JS(void, ZkWebSleep, (double ms), { await zkSleep(ms); });
+EM_JS(void, ZkWebWake, (), { zkWake(); });
+EM_JS(void, ZkWebShow, (const std::uint8_t* rgba, int width, int height), { zkShow(rgba, width, height); });
+EM_JS(void, ZkWebStarted, (), { zkStarted(); });
+EM_JS(void, ZkWebEnded, (int exitCode), { zkEnded(exitCode); });
+EM_JS(void, ZkWebLogLine, (const char* line), { console.log(UTF8ToString(line)); });
+EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode),
+      { zkTrace(generation, dacWrites, videoMode); });
+// The local time of day, packed as hours, minutes, seconds and hundredths.
+EM_JS(std::uint32_t, ZkWebTimeOfDay, (), {
+  const d = new Date();
+  return ((d.getHours() << 24) | (d.getMinutes() << 16) | (d.getSeconds() << 8) |
+          Math.floor(d.getMilliseconds() / 10)) >>>
+         0;
+});
+
+namespace {
+
+// The VGA text cursor is on for 16 frames and off for 16, at 70 frames a second.
+constexpr std::int64_t kCursorPhaseClocks = pc::kPitInputHz * 16 / 70;
+
+struct NamedKey {
+  const char* name;
+  pc::Key key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", {13, 0x1C}}, {"Escape", {27, 0x01}}, {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},
+    {"ArrowUp", {0, 72}},  {"ArrowDown", {0, 80}}, {"ArrowLeft", {0, 75}},   {"ArrowRight", {0, 77}},
+    {"Home", {0, 71}},     {"End", {0, 79}},       {"PageUp", {0, 73}},      {"PageDown", {0, 81}},
+    {"Insert", {0, 82}},   {"Delete", {0, 83}},
+};
+
+// The scan codes of the main block, which a character key also delivers.
+std::uint8_t ScanCodeOf(char c) {
+  static constexpr const char* kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (int row = 0; row < 4; ++row) {
+    for (int i = 0; kRows[row][i]; ++i) {
+      if (kRows[row][i] == c) return static_cast<std::uint8_t>(kFirst[row] + i);
+    }
+  }
+  return c == ' ' ? 0x39 : 0;
+}
+
+// What the PC's keyboard would have delivered for a browser key, if anything:
+// keys with Alt or the system key, function keys and the like stay the browser's.
+std::optional<pc::Key> DosKey(const EmscriptenKeyboardEvent& event) {
+  const std::string key = event.key;
+  if (event.altKey || event.metaKey) return std::nullopt;
+  if (key == "Cancel" || (event.ctrlKey && key == "Pause")) return pc::Key{0, 0, true};
+  if (event.ctrlKey) {
+    if (key == "c" || key == "C") return pc::Key{3, 0x2E};
+    return std::nullopt;
+  }
+  for (const NamedKey& named : kNamedKeys) {
+    if (key == named.name) return named.key;
+  }
+  if (key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E) {
+    return pc::Key{static_cast<std::uint8_t>(key[0]), ScanCodeOf(key[0])};
+  }
+  return std::nullopt;
+}
+
+class WebFrontEnd final : public pc::FrontEnd {
+ public:
+  WebFrontEnd() : startMs_(emscripten_get_now()) {}
+
+  bool HasGraphicsDisplay() const override { return true; }
+  std::int64_t NowClocks() override {
+    return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * (pc::kPitInputHz / 1000.0));
+  }
+
+  void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
+    TraceScreenChange();
+    keyArrived_ = false;
+    for (;;) {
+      const std::int64_t now = NowClocks();
+      if (now >= deadlineClocks || (wakeOnInput && keyArrived_)) return;
+      // The browser's timers fire a little late, never early: sleep the whole
+      // milliseconds, then give way once more for the remainder.
+      const double ms = static_cast<double>(deadlineClocks - now) * 1000.0 / pc::kPitInputHz;
+      ZkWebSleep(std::floor(ms));
+    }
+  }
+
+  void WriteStandardOutput(std::uint8_t ch) override {
+    if (ch == '\n') {
+      ZkWebLogLine(line_.c_str());
+      line_.clear();
+    } else if (ch != '\r') {
+      line_.push_back(static_cast<char>(ch));
+    }
+  }
+
+  pc::TimeOfDay StartTimeOfDay() override {
+    const std::uint32_t packed = ZkWebTimeOfDay();
+    return {static_cast<std::uint8_t>(packed >> 24), static_cast<std::uint8_t>(packed >> 16),
+            static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
+  }
+
+  bool OnKey(const EmscriptenKeyboardEvent& event) {
+    const std::optional<pc::Key> key = DosKey(event);
+    if (!key) return false;
+    pc::PushKey(*key);
+    keyArrived_ = true;
+    ZkWebWake();
+    return true;  // the page must not scroll or move the focus as well
+  }
+
+  // Once per display frame, while the program is halted: paints the screen
+  // if it has changed since the last frame.
+  void Present() {
+    const std::uint64_t generation = pc::ScreenGeneration();
+    const bool cursorVisible = (NowClocks() / kCursorPhaseClocks) % 2 == 0;
+    const bool blinkChanged = pc::CurrentVideoMode() == pc::kBiosTextMode && cursorVisible != shownCursor_;
+    if (generation == shownGeneration_ && !blinkChanged) return;
+    shownGeneration_ = generation;
+    shownCursor_ = cursorVisible;
+    pc::RenderScreen(picture_, cursorVisible);
+    rgba_.resize(picture_.pixels.size() * 4);
+    std::uint8_t* out = rgba_.data();
+    for (const std::uint32_t pixel : picture_.pixels) {
+      *out++ = static_cast<std::uint8_t>(pixel >> 16);
+      *out++ = static_cast<std::uint8_t>(pixel >> 8);
+      *out++ = static_cast<std::uint8_t>(pixel);
+      *out++ = 255;
+    }
+    ZkWebShow(rgba_.data(), picture_.width, picture_.height);
+  }
+
+ private:
+  // For the page's timing trace: when each new picture became ready to show.
+  void TraceScreenChange() {
+    const std::uint64_t generation = pc::ScreenGeneration();
+    if (generation == tracedGeneration_) return;
+    tracedGeneration_ = generation;
+    ZkWebTrace(static_cast<double>(generation), static_cast<double>(pc::DacRegisterWrites()),
+               pc::CurrentVideoMode());
+  }
+
+  double startMs_;
+  bool keyArrived_ = false;
+  std::string line_;
+  std::uint64_t shownGeneration_ = 0;
+  bool shownCursor_ = false;
+  std::uint64_t tracedGeneration_ = 0;
+  pc::Picture picture_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+WebFrontEnd* running = nullptr;
+
+EM_BOOL OnKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
+  return running && running->OnKey(*event);
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebFrame() {
+  if (running) running->Present();
+}
+
+int main() {
+  WebFrontEnd frontEnd;
+  running = &frontEnd;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyDown);
+  ZkWebStarted();
+  const int exitCode = pc::RunProgram(frontEnd, ZirkovanMain);
+  frontEnd.Present();  // the last picture, as the program left it
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+  running = nullptr;
+  ZkWebEnded(exitCode);
+  return exitCode;
+}

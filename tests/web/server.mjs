@@ -1,0 +1,51 @@
+// A tiny static file server for the built page, on the loopback address only.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { extname, join, normalize } from 'node:path';
+
+const kTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the files of `root` on 127.0.0.1 at a free port; resolves to
+// { url, close }.
+export function servePage(root) {
+  const server = createServer(async (request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+    if (path.includes('..')) {
+      response.writeHead(403).end();
+      return;
+    }
+    const file = path === '/' ? 'zirkovan.html' : path;
+    try {
+      const body = await readFile(join(root, file));
+      response.writeHead(200, {
+        'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
+        'Cache-Control': 'no-store',
+      });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      resolve({
+        url: `http://127.0.0.1:${port}/`,
+        close: () => new Promise((done) => server.close(done)),
+      });
+    });
+  });
+}
+
+// Run directly, serves a build folder for playing in a local browser:
+//   node tests/web/server.mjs build/web
+if (import.meta.url === `file://${process.argv[1]}`) {
+  const root = process.argv[2] ?? 'build/web';
+  const { url } = await servePage(root);
+  console.log(`Serving ${root} at ${url}`);
+}
