@@ -49,7 +49,21 @@ void FillSpan(std::uint8_t* video, const Fill& fill, std::int64_t y, std::int64_
     std::memset(row + x1, colours[0], static_cast<std::size_t>(x2 - x1 + 1));
     return;
   }
-  for (std::int64_t x = x1; x <= x2; ++x) row[x] = colours[x & 7];
+  if (x2 - x1 < 64) {
+    for (std::int64_t x = x1; x <= x2; ++x) row[x] = colours[x & 7];
+    return;
+  }
+  // Long spans: one period of the pattern, then copies of what is done so far: every
+  // copy starts a multiple of 8 pixels on, so the pattern stays in phase.
+  std::uint8_t* span = row + x1;
+  const std::size_t length = static_cast<std::size_t>(x2 - x1 + 1);
+  const std::size_t period = std::min<std::size_t>(length, 8);
+  for (std::size_t i = 0; i < period; ++i) span[i] = colours[(x1 + static_cast<std::int64_t>(i)) & 7];
+  for (std::size_t done = period; done < length;) {
+    const std::size_t chunk = std::min(done, length - done);
+    std::memcpy(span + done, span, chunk);
+    done += chunk;
+  }
 }
 
 void FillRect(std::uint8_t* video, const Fill& fill, std::int64_t x1, std::int64_t y1, std::int64_t x2,
