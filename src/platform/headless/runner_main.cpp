@@ -1,2 +1,266 @@
-// Placeholder until the runner lands.
-int main() { return 0; }
+// zirkovan-headless: runs the game on the headless machine, with a virtual
+// clock, scripted keys and screenshots, for checks by hand and by scripts.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/program.hpp"
+#include "platform/headless/headless.hpp"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kTimedOutStatus = 124;
+
+constexpr const char* kUsage = R"(Usage: zirkovan-headless [options]
+
+Runs the game on an emulated PC whose clock is virtual: time passes only
+while the game waits, so a long session takes a moment.
+
+Options:
+  --start H:MM[:SS[.hh]]  time of day the machine starts at (default 12:00:00)
+  --key TIME:KEY          type KEY at virtual time TIME (repeatable)
+  --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments
+  --shot TIME:FILE        save the screen as a PNG at TIME (repeatable)
+  --dir DIR               run in DIR, where the record file ZIRKOVAN.REK lives
+  --limit TIME            cut the run off at TIME (default 3600s)
+  --display KIND          vga (default), none (a terminal without graphics)
+                          or novga (graphics, but no 640 x 480 x 16 mode)
+  --input-ends            standard input ends once the last key is typed
+  --help                  this text
+
+TIME is a whole number with a unit: 1500ms (or plain 1500), 40t for fast
+timer ticks of 3276 clocks (about 2.75 ms), or 3s.
+KEY is Enter, Esc, Up, Down, Left, Right, Space, Tab, Backspace, Ctrl+C,
+Ctrl+Break, or one character (P, a, 7, ...).
+
+The game's standard output is passed through. The exit code goes to
+standard error as "exit code N", and is also this program's exit status;
+a run cut off by the time limit reports "time limit reached" and exits 124.
+
+Example: zirkovan-headless --key 9s:Enter --key 12s:Esc --shot 10s:game.png
+)";
+
+struct Options {
+  pc::HeadlessConfig config;
+  std::vector<pc::ScriptedKey> keys;
+  struct Shot {
+    std::int64_t atClocks;
+    std::string path;
+  };
+  std::vector<Shot> shots;
+  std::string directory;
+};
+
+std::optional<std::int64_t> ParseNumber(std::string_view text) {
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> ParseTime(std::string_view text) {
+  struct Unit {
+    std::string_view suffix;
+    std::int64_t (*toClocks)(std::int64_t);
+  };
+  static constexpr Unit kUnits[] = {
+      {"ms", [](std::int64_t n) { return pc::MillisecondsToClocks(n); }},
+      {"t", [](std::int64_t n) { return n * pc::kClocksPerFastTick; }},
+      {"s", [](std::int64_t n) { return n * pc::kPitInputHz; }},
+      {"", [](std::int64_t n) { return pc::MillisecondsToClocks(n); }},
+  };
+  for (const Unit& unit : kUnits) {
+    if (!text.ends_with(unit.suffix)) continue;
+    auto n = ParseNumber(text.substr(0, text.size() - unit.suffix.size()));
+    return n ? std::optional(unit.toClocks(*n)) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<pc::TimeOfDay> ParseTimeOfDay(std::string_view text) {
+  // Hours, minutes, seconds, hundredths, and the character that ends each.
+  static constexpr char kEnds[] = {':', ':', '.'};
+  static constexpr int kLimits[] = {24, 60, 60, 100};
+  int parts[4] = {0, 0, 0, 0};
+  int last = 0;
+  for (;; ++last) {
+    const std::size_t end = last < 3 ? text.find(kEnds[last]) : std::string_view::npos;
+    auto n = ParseNumber(text.substr(0, end));
+    if (!n || *n >= kLimits[last]) return std::nullopt;
+    parts[last] = static_cast<int>(*n);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  if (last == 0) return std::nullopt;  // at least hours and minutes
+  return pc::TimeOfDay{static_cast<std::uint8_t>(parts[0]), static_cast<std::uint8_t>(parts[1]),
+                       static_cast<std::uint8_t>(parts[2]), static_cast<std::uint8_t>(parts[3])};
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<pc::Key> ParseKey(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    pc::Key (*make)();
+  };
+  static constexpr Named kNamed[] = {
+      {"Enter", pc::KeyEnter},
+      {"Esc", pc::KeyEsc},
+      {"Up", pc::KeyUp},
+      {"Down", pc::KeyDown},
+      {"Left", pc::KeyLeft},
+      {"Right", pc::KeyRight},
+      {"Space", [] { return pc::KeyChar(' '); }},
+      {"Tab", [] { return pc::KeyChar('\t'); }},
+      {"Backspace", [] { return pc::KeyChar('\b'); }},
+      {"Ctrl+C", pc::KeyCtrlC},
+      {"Ctrl+Break", pc::KeyCtrlBreak},
+  };
+  for (const Named& key : kNamed) {
+    if (SameName(name, key.name)) return key.make();
+  }
+  if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return pc::KeyChar(name[0]);
+  return std::nullopt;
+}
+
+// "TIME<sep>REST" split at the first separator.
+bool SplitTimed(std::string_view text, char separator, std::int64_t& atClocks, std::string_view& rest) {
+  const std::size_t at = text.find(separator);
+  if (at == std::string_view::npos) return false;
+  auto time = ParseTime(text.substr(0, at));
+  if (!time) return false;
+  atClocks = *time;
+  rest = text.substr(at + 1);
+  return !rest.empty();
+}
+
+bool AddKey(Options& options, std::string_view text, char separator) {
+  std::int64_t at = 0;
+  std::string_view name;
+  if (!SplitTimed(text, separator, at, name)) return false;
+  auto key = ParseKey(name);
+  if (!key) return false;
+  options.keys.push_back({at, *key});
+  return true;
+}
+
+bool ReadScript(Options& options, const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "zirkovan-headless: cannot read %s\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string_view text = line;
+    text = text.substr(0, text.find('#'));
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) continue;
+    text = text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    if (!AddKey(options, text, ' ')) {
+      std::fprintf(stderr, "zirkovan-headless: %s:%d: expected \"TIME KEY\"\n", path.c_str(), number);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Returns the exit status to leave with when parsing ends the run early.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
+  auto bad = [](const char* what, const char* value) {
+    std::fprintf(stderr, "zirkovan-headless: bad %s '%s' (see --help)\n", what, value);
+    return std::optional(kUsageError);
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (option == "--input-ends") {
+      options.config.inputEndsAfterScript = true;
+      continue;
+    }
+    if (i + 1 == argc) return bad("option without its value", argv[i]);
+    const char* value = argv[++i];
+    if (option == "--start") {
+      auto time = ParseTimeOfDay(value);
+      if (!time) return bad("time of day", value);
+      options.config.startTime = *time;
+    } else if (option == "--key") {
+      if (!AddKey(options, value, ':')) return bad("key", value);
+    } else if (option == "--script") {
+      if (!ReadScript(options, value)) return kUsageError;
+    } else if (option == "--shot") {
+      std::int64_t at = 0;
+      std::string_view path;
+      if (!SplitTimed(value, ':', at, path)) return bad("screenshot", value);
+      options.shots.push_back({at, std::string(path)});
+    } else if (option == "--dir") {
+      options.directory = value;
+    } else if (option == "--limit") {
+      auto limit = ParseTime(value);
+      if (!limit) return bad("time limit", value);
+      options.config.limitClocks = *limit;
+    } else if (option == "--display") {
+      const std::string_view kind = value;
+      if (kind == "vga") {
+        options.config.display = pc::HeadlessDisplay::Vga;
+      } else if (kind == "none") {
+        options.config.display = pc::HeadlessDisplay::NoGraphics;
+      } else if (kind == "novga") {
+        options.config.display = pc::HeadlessDisplay::NoVgaMode;
+      } else {
+        return bad("display", value);
+      }
+    } else {
+      return bad("option", argv[i - 1]);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (auto status = ParseOptions(argc, argv, options)) return *status;
+  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
+    std::perror(("zirkovan-headless: " + options.directory).c_str());
+    return kUsageError;
+  }
+
+  pc::HeadlessMachine machine(options.config);
+  for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
+  for (const Options::Shot& shot : options.shots) {
+    machine.AtTime(shot.atClocks, [path = shot.path] {
+      if (!pc::SaveScreenshot(path))
+        std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
+    });
+  }
+
+  const pc::RunResult result = machine.Run(ZirkovanMain);
+  std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);
+  std::fflush(stdout);
+  if (result.timedOut) {
+    std::fprintf(stderr, "time limit reached at %lld ms\n",
+                 static_cast<long long>(machine.Now() * 1000 / pc::kPitInputHz));
+    return kTimedOutStatus;
+  }
+  std::fprintf(stderr, "exit code %d\n", result.exitCode);
+  return result.exitCode;
+}
