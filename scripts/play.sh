@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the game (release) and starts it. The record file ZIRKOVAN.REK is
+# kept in the directory this script is started from.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/packages.sh
+source "$root/scripts/packages.sh"
+
+ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev
+(
+  cd "$root"
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target zirkovan -j "$(nproc)"
+)
+exec "$root/build/release/zirkovan"
