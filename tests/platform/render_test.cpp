@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -211,7 +212,7 @@ TEST(TextRender, CursorCoversItsShapesLinesInTheCellsForeground) {
 TEST(TextFont, PrintableGlyphsAreDistinctAndOtherCodesShowABox) {
   auto ink = [](const std::array<std::uint8_t, 16>& glyph) {
     int bits = 0;
-    for (std::uint8_t row : glyph) bits += __builtin_popcount(row);
+    for (std::uint8_t row : glyph) bits += std::popcount(row);
     return bits;
   };
   EXPECT_EQ(ink(pc::TextGlyph(' ')), 0);
