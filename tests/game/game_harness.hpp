@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,8 +194,30 @@ struct FrameLog {
   int length;
   std::uint8_t lastKey;
   std::uint64_t dacWrites;
+  int placements;                    // attempts to place an item so far, counted by their one r(20) draw
   std::vector<std::uint8_t> screen;  // only when asked for
 };
+
+// The interleave lawn as the screen shows it.
+inline std::uint8_t Lawn(int x, int y) {
+  constexpr std::uint8_t kRows[2] = {0xCC, 0x33};
+  return (kRows[y % 2] >> (7 - x % 8)) & 1 ? 2 : 0;
+}
+
+// The 5 by 5 corners of a cell, clear of the caterpillar's discs and bands.
+inline bool CornersAreLawn(const std::uint8_t* screen, int column, int row) {
+  const int left = 40 * column + 40, top = 40 * row + 50;
+  for (int cy : {top, top + 35}) {
+    for (int cx : {left, left + 35}) {
+      for (int y = cy; y < cy + 5; ++y) {
+        for (int x = cx; x < cx + 5; ++x) {
+          if (screen[y * pc::kScreenWidth + x] != Lawn(x, y)) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
 
 inline int BodyLength() {
   int n = 0;
@@ -215,6 +238,7 @@ struct ScriptedGame {
   bool keepScreens = false;
   std::function<void(pc::HeadlessMachine&, int frame)> afterFrame;  // extra checks or actions
   std::function<void()> beforeGame;                                 // inside the run, after the modules start
+  std::function<void()> atGameOver;  // when the play has ended, before the record check
 
   // What it saw.
   std::int64_t setUpDoneAt = -1;
@@ -231,6 +255,10 @@ struct ScriptedGame {
   std::size_t liveBlocksAfter = 0;
   std::uint8_t lastKeyAfter = 0;
   std::vector<std::uint8_t> screenAfter;
+  std::int64_t returnedAt = -1;
+  std::size_t keysLeftAfter = 0;
+  int placementsAtSetUp = 0;
+  int placementsAtGameOver = 0;
   pc::RunResult result;
 
   void LayOut() {
@@ -258,15 +286,19 @@ struct ScriptedGame {
   void Play() {
     pc::HeadlessMachine m(config);
     bool blockNewItems = false;
+    int placements = 0;
     // An attempt to place an item makes its fourth draw, r(3), only on a free
     // cell with room, and 0 there places nothing; other r(3) draws only shift
     // a poison pile's corners.
-    pc::SetRandomHook(
-        [&](std::uint32_t n, std::uint32_t drawn) { return blockNewItems && n == 3 ? 0u : drawn; });
+    pc::SetRandomHook([&](std::uint32_t n, std::uint32_t drawn) {
+      if (n == 20) ++placements;
+      return blockNewItems && n == 3 ? 0u : drawn;
+    });
     PlayObserver = [&](PlayMoment moment) {
       switch (moment) {
         case PlayMoment::SetUpDone:
           setUpDoneAt = m.NowClocks();
+          placementsAtSetUp = placements;
           if (layOutGarden) {
             LayOut();
             blockNewItems = true;
@@ -276,7 +308,7 @@ struct ScriptedGame {
           break;
         case PlayMoment::FrameDone: {
           FrameLog log{m.NowClocks(),           HeadColumn, HeadRow, Score, Antidote, BodyLength(), LastKey,
-                       pc::DacRegisterWrites(), {}};
+                       pc::DacRegisterWrites(), placements, {}};
           if (keepScreens) log.screen = CopyScreen();
           frames.push_back(std::move(log));
           const int frame = static_cast<int>(frames.size());
@@ -292,6 +324,8 @@ struct ScriptedGame {
           dac5AtGameOver = pc::DacRegisters()[DacIndex(5)];
           dacWritesAtGameOver = pc::DacRegisterWrites();
           scoreAtGameOver = Score;
+          placementsAtGameOver = placements;
+          if (atGameOver) atGameOver();
           break;
         }
       }
@@ -309,8 +343,43 @@ struct ScriptedGame {
       liveBlocksAfter = pc::HeapLiveBlocks();
       lastKeyAfter = LastKey;
       screenAfter = CopyScreen();
+      returnedAt = m.NowClocks();
+      keysLeftAfter = pc::TypeAheadCount();
     });
     PlayObserver = nullptr;
+  }
+};
+
+// Picks turns that keep the caterpillar alive most of the time: away from
+// the fence, its body and poison, now and then at random; with `fatal` the
+// chance of an arrow regardless of what lies ahead.
+struct Steering {
+  std::mt19937 rng;
+  double fatal = 0.005;
+
+  bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+
+  void operator()(pc::HeadlessMachine& m) {
+    static constexpr std::array<std::array<int, 2>, 4> kStep = {{{1, 0}, {0, -1}, {-1, 0}, {0, 1}}};
+    const std::array<pc::Key, 4> arrows = {pc::KeyRight(), pc::KeyUp(), pc::KeyLeft(), pc::KeyDown()};
+    auto safe = [&](int d) {
+      const int c = HeadColumn + kStep[static_cast<std::size_t>(d)][0];
+      const int r = HeadRow + kStep[static_cast<std::size_t>(d)][1];
+      return c >= 0 && c < GardenColumns && r >= 0 && r < GardenRows && Garden[c][r] != CellKind::Body &&
+             Garden[c][r] != CellKind::Poison;
+    };
+    if (Chance(fatal)) {
+      m.TypeKeyNow(arrows[std::uniform_int_distribution<std::size_t>(0, 3)(rng)]);
+    } else if (!safe(Direction) || Chance(0.2)) {
+      std::vector<int> choices;
+      for (int d = 0; d < 4; ++d) {
+        if (safe(d)) choices.push_back(d);
+      }
+      if (!choices.empty()) {
+        m.TypeKeyNow(arrows[static_cast<std::size_t>(
+            choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(rng)])]);
+      }
+    }
   }
 };
 

@@ -95,6 +95,7 @@ struct PropertyRun {
     std::mt19937 rng(static_cast<std::uint32_t>(seed));
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
     const std::array<pc::Key, 4> arrows = {pc::KeyRight(), pc::KeyUp(), pc::KeyLeft(), pc::KeyDown()};
+    gametest::Steering steering{std::mt19937(static_cast<std::uint32_t>(seed) * 7919u)};
     ScriptedGame game;
     game.layOutGarden = false;
     game.config.startTime = {static_cast<std::uint8_t>(seed % 24), static_cast<std::uint8_t>(seed * 7 % 60),
@@ -125,25 +126,7 @@ struct PropertyRun {
         m.TypeKeyNow(pc::KeyEsc());
         return;
       }
-      static constexpr std::array<std::array<int, 2>, 4> kStep = {{{1, 0}, {0, -1}, {-1, 0}, {0, 1}}};
-      auto safe = [&](int d) {
-        const int c = HeadColumn + kStep[static_cast<std::size_t>(d)][0];
-        const int r = HeadRow + kStep[static_cast<std::size_t>(d)][1];
-        return c >= 0 && c < GardenColumns && r >= 0 && r < GardenRows && Garden[c][r] != CellKind::Body &&
-               Garden[c][r] != CellKind::Poison;
-      };
-      if (chance(0.005)) {
-        m.TypeKeyNow(arrows[std::uniform_int_distribution<std::size_t>(0, 3)(rng)]);  // maybe fatal
-      } else if (!safe(Direction) || chance(0.2)) {
-        std::vector<int> choices;
-        for (int d = 0; d < 4; ++d) {
-          if (safe(d)) choices.push_back(d);
-        }
-        if (!choices.empty()) {
-          m.TypeKeyNow(arrows[static_cast<std::size_t>(
-              choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(rng)])]);
-        }
-      }
+      steering(m);
       if (chance(0.01)) {
         m.TypeKeyNow(pc::KeyChar('P'));
         m.TypeKeyNow(pc::KeyChar('x'));

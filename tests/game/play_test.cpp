@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +58,15 @@ const pc::Key kUp = pc::KeyUp(), kDown = pc::KeyDown(), kLeft = pc::KeyLeft(), k
               kEsc = pc::KeyEsc();
 
 const std::vector<GameCase> kCases = {
-    {"UpIntoTheFence", {}, {}, End::Fence, 5, 0, {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}}, {2, 2, 2, 2, 2}},
+    // Keys still waiting at the death are dropped before the wait for a fresh one.
+    {"UpIntoTheFence",
+     {},
+     {{4, {kUp, kUp, kUp, kUp}}},
+     End::Fence,
+     5,
+     0,
+     {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}},
+     {2, 2, 2, 2, 2}},
     {"RightIntoTheFence",
      {},
      {{0, {kRight}}},
@@ -204,6 +215,13 @@ TEST_P(PlayGameTest, PlaysAsScripted) {
       EXPECT_TRUE(gametest::TextExact(f.screen, 500, 10, 2, NumberText(f.score).View(), 7)) << where;
     }
     ExpectEyes(f.screen, {f.column, f.row}, f.antidote, where);
+    // The head's cell was cleared to lawn, whatever lay there.
+    EXPECT_TRUE(gametest::CornersAreLawn(f.screen.data(), f.column, f.row)) << where;
+    // One attempt to place an item in every step.
+    EXPECT_EQ(f.placements - (k == 0 ? game.placementsAtSetUp : game.frames[k - 1].placements), 1) << where;
+  }
+  if (!game.frames.empty()) {
+    EXPECT_EQ(game.placementsAtGameOver - game.frames.back().placements, 0);
   }
 
   // The end: the death's text, and for a death no new head (no eyes anywhere).
@@ -247,6 +265,10 @@ TEST_P(PlayGameTest, PlaysAsScripted) {
   EXPECT_EQ(game.entry5After.green, 28);
   EXPECT_EQ(game.entry5After.blue, 35);
   EXPECT_EQ(game.liveBlocksAfter, 0u);
+  // Keys typed ahead were dropped; the fresh key that ended the wait is left for the menu.
+  EXPECT_GE(game.returnedAt, gametest::kEndKeyAt);
+  EXPECT_LT(game.returnedAt, gametest::kEndKeyAt + Ticks(101));
+  EXPECT_EQ(game.keysLeftAfter, 1u);
   const auto record = gametest::ReadBytes("ZIRKOVAN.REK");
   if (c.score == 0) {
     EXPECT_FALSE(record.has_value());
@@ -474,6 +496,65 @@ TEST(PlayPace, EveryFrameAPeriodApartOverALongWalk) {
     EXPECT_EQ(game.frames[k].column, kLap[k % 4][0]) << "frame " << k + 1;
     EXPECT_EQ(game.frames[k].row, kLap[k % 4][1]) << "frame " << k + 1;
   }
+}
+
+// Not a check: writes the pictures of a game in progress and of each death
+// for the documentation (run with --gtest_also_run_disabled_tests; the
+// directory from ZK_SCREENSHOT_DIR, else docs/screenshots of the sources).
+TEST(PlayScreenshots, DISABLED_Write) {
+  const char* env = std::getenv("ZK_SCREENSHOT_DIR");
+  const std::string out = env ? env : std::string(ZK_SOURCE_DIR) + "/docs/screenshots";
+  gametest::ScratchDir dir;
+  std::map<End, std::string> deaths = {
+      {End::Fence, "death-fence.png"}, {End::Poison, "death-poison.png"}, {End::Body, "death-body.png"}};
+  bool inProgress = false;
+  for (int seed = 1; seed < 300 && (!deaths.empty() || !inProgress); ++seed) {
+    ScriptedGame game;
+    game.layOutGarden = false;
+    game.config.startTime = {static_cast<std::uint8_t>(seed % 24), static_cast<std::uint8_t>(seed * 7 % 60),
+                             static_cast<std::uint8_t>(seed * 13 % 60), 0};
+    gametest::Steering steering{std::mt19937(static_cast<std::uint32_t>(seed))};
+    steering.fatal = 0;
+    const int steered = 50 + seed % 30;
+    game.afterFrame = [&](pc::HeadlessMachine& m, int frame) {
+      if (frame == 45 && !inProgress && gametest::BodyLength() >= 6 && Antidote) {
+        ASSERT_TRUE(pc::SaveScreenshot(out + "/game-in-progress.png"));
+        inProgress = true;
+      }
+      if (frame < steered) {
+        steering(m);
+      } else if (deaths.count(End::Body) != 0) {
+        // Into its own body where it lies beside the head.
+        static constexpr std::array<std::array<int, 2>, 4> kStep = {{{1, 0}, {0, -1}, {-1, 0}, {0, 1}}};
+        const std::array<pc::Key, 4> arrows = {kRight, kUp, kLeft, kDown};
+        for (int d = 0; d < 4; ++d) {
+          const int c = HeadColumn + kStep[d][0], r = HeadRow + kStep[d][1];
+          if (d != (Direction + 2) % 4 && c >= 0 && c < 14 && r >= 0 && r < 10 &&
+              Garden[c][r] == CellKind::Body) {
+            m.TypeKeyNow(arrows[d]);
+            break;
+          }
+        }
+      }
+    };
+    game.atGameOver = [&] {
+      End end = End::Esc;
+      if (HeadColumn < 0 || HeadColumn > 13 || HeadRow < 0 || HeadRow > 9) {
+        end = End::Fence;
+      } else if (Garden[HeadColumn][HeadRow] == CellKind::Poison) {
+        end = End::Poison;
+      } else if (Garden[HeadColumn][HeadRow] == CellKind::Body) {
+        end = End::Body;
+      }
+      auto wanted = deaths.find(end);
+      if (wanted == deaths.end() || gametest::BodyLength() < 5) return;
+      ASSERT_TRUE(pc::SaveScreenshot(out + "/" + wanted->second));
+      deaths.erase(wanted);
+    };
+    game.Play();
+  }
+  EXPECT_TRUE(inProgress);
+  EXPECT_TRUE(deaths.empty());
 }
 
 }  // namespace

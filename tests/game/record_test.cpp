@@ -265,12 +265,12 @@ TEST(RecordSave, ReplacesAnExistingFileKeepingItsPermissions) {
   ScratchDir dir;
   BindRecordFile();
   ASSERT_TRUE(WriteBytes(kName, {1, 0, 9, 9}));
-  ASSERT_EQ(::chmod(kName, 0600), 0);
+  ASSERT_EQ(::chmod(kName, 0640), 0);
   SaveRecord(513);
   const auto state = StateOf(kName);
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(state->bytes, (Bytes{1, 2}));
-  EXPECT_EQ(state->mode & 07777, 0600u);
+  EXPECT_EQ(state->mode & 07777, 0640u);
   EXPECT_EQ(gametest::DirectoryNames(".").size(), 1u);
 }
 
