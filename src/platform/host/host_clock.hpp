@@ -1,0 +1,77 @@
+// The host's steady clock as the front ends see it: interval-timer input
+// clocks since the front end started, and sleeping to an absolute deadline.
+// Header only: both real front ends use it, the headless machine does not.
+#pragma once
+
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+
+#include "platform/platform.hpp"
+
+namespace pc::host {
+
+inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+inline std::int64_t MonotonicNanos() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
+}
+
+inline timespec ToTimespec(std::int64_t nanos) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(nanos / kNanosPerSecond);
+  ts.tv_nsec = static_cast<long>(nanos % kNanosPerSecond);
+  return ts;
+}
+
+// Clocks are derived from the nanosecond count each time rather than summed
+// up, so the tick rate follows the host clock without drift.
+class SteadyClock {
+ public:
+  SteadyClock() : startNanos_(MonotonicNanos()) {}
+
+  std::int64_t NowClocks() const { return NanosToClocks(MonotonicNanos() - startNanos_); }
+  // The first host instant at which NowClocks() reads at least clocks.
+  std::int64_t DeadlineNanos(std::int64_t clocks) const {
+    const __int128 scaled = static_cast<__int128>(clocks) * kNanosPerSecond;
+    return startNanos_ + static_cast<std::int64_t>((scaled + kPitInputHz - 1) / kPitInputHz);
+  }
+  std::int64_t StartNanos() const { return startNanos_; }
+
+  static std::int64_t NanosToClocks(std::int64_t nanos) {
+    return static_cast<std::int64_t>(static_cast<__int128>(nanos) * kPitInputHz / kNanosPerSecond);
+  }
+
+ private:
+  std::int64_t startNanos_;
+};
+
+// The default timer slack of 50 us would make every tick wake that late;
+// the program's tick is only 2.7 ms long.
+inline void UseFineTimerSlack() {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
+inline void SleepUntilNanos(std::int64_t deadlineNanos) {
+  const timespec ts = ToTimespec(deadlineNanos);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+inline TimeOfDay LocalTimeOfDay() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm local{};
+  const time_t seconds = ts.tv_sec;
+  localtime_r(&seconds, &local);
+  return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+                   static_cast<std::uint8_t>(local.tm_sec),
+                   static_cast<std::uint8_t>(ts.tv_nsec / 10'000'000)};
+}
+
+}  // namespace pc::host

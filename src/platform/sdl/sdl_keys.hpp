@@ -1,0 +1,30 @@
+// SDL keyboard events as DOS keyboard codes. Keys with a character come
+// from text input (so the layout applies); the rest from key presses.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/machine.hpp"
+
+namespace pc::sdl {
+
+// The PC scan code of a physical key (0 for keys the PC had no code for).
+std::uint8_t PcScanCode(SDL_Scancode scancode);
+
+// The DOS code of a key press that types no character through text input:
+// Enter, Esc, Backspace, Tab, the cursor and function keys, Ctrl and Alt
+// combinations, Ctrl+Break. Nothing for keys whose character arrives as text.
+std::optional<Key> TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod);
+
+// Whether the key press is the window's own: Alt+Enter or F11 (fullscreen).
+bool IsFullscreenToggle(SDL_Keycode sym, std::uint16_t mod);
+
+// Printable ASCII characters of a text input event, each with the scan code
+// of the key that typed it; other characters are dropped. Returns how many
+// keys were written to out.
+int TranslateText(const char* utf8, std::uint8_t scan, Key* out, int capacity);
+
+}  // namespace pc::sdl

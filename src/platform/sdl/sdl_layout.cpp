@@ -1,0 +1,38 @@
+#include "platform/sdl/sdl_layout.hpp"
+
+#include <algorithm>
+
+namespace pc::sdl {
+namespace {
+constexpr int kAspectWidth = 640, kAspectHeight = 480;
+// A window a few pixels larger than a whole multiple keeps the whole
+// multiple with a slightly wider border: crisper than filling it.
+constexpr double kSnapToWholeScale = 0.05;
+}  // namespace
+
+PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight) {
+  PictureLayout l;
+  if (outputWidth <= 0 || outputHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return l;
+  const double fill = std::min(static_cast<double>(outputWidth) / kAspectWidth,
+                               static_cast<double>(outputHeight) / kAspectHeight);
+  const int whole = std::min(outputWidth / kAspectWidth, outputHeight / kAspectHeight);
+  if (whole >= 1 && fill - whole < kSnapToWholeScale) {
+    l.width = kAspectWidth * whole;
+    l.height = kAspectHeight * whole;
+  } else if (outputWidth * kAspectHeight >= outputHeight * kAspectWidth) {
+    l.height = outputHeight;
+    l.width = std::max(1, outputHeight * kAspectWidth / kAspectHeight);
+  } else {
+    l.width = outputWidth;
+    l.height = std::max(1, outputWidth * kAspectHeight / kAspectWidth);
+  }
+  l.x = (outputWidth - l.width) / 2;
+  l.y = (outputHeight - l.height) / 2;
+  if (l.width % pictureWidth != 0 || l.height % pictureHeight != 0) {
+    l.stageWidth = pictureWidth * ((l.width + pictureWidth - 1) / pictureWidth);
+    l.stageHeight = pictureHeight * ((l.height + pictureHeight - 1) / pictureHeight);
+  }
+  return l;
+}
+
+}  // namespace pc::sdl

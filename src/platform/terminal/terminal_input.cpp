@@ -1,0 +1,211 @@
+#include "platform/terminal/terminal_input.hpp"
+
+#include "platform/host/pc_scancodes.hpp"
+
+namespace pc::term {
+namespace {
+
+constexpr Key Extended(std::uint8_t code) {
+  return Key{0, code, false};
+}
+
+// The key of a single byte outside any sequence.
+bool ByteKey(unsigned char c, Key& key) {
+  switch (c) {
+    case 13:
+      key = Key{13, scan::kEnter, false};
+      return true;
+    case 10:
+      key = Key{10, scan::kEnter, false};
+      return true;  // Ctrl+Enter; redirected files keep their bytes
+    case 9:
+      key = Key{9, scan::kTab, false};
+      return true;
+    case 8:
+    case 127:
+      key = Key{8, scan::kBackspace, false};
+      return true;
+    case 0:
+      key = Extended(0x03);
+      return true;  // Ctrl+2 / Ctrl+@
+    default:
+      break;
+  }
+  if (c >= 1 && c <= 26) {
+    key = Key{c, scan::ForAscii(static_cast<char>('a' + c - 1)), false};
+    return true;
+  }
+  if (c >= 0x20 && c <= 0x7E) {
+    key = Key{c, scan::ForAscii(static_cast<char>(c)), false};
+    return true;
+  }
+  if (c >= 28 && c <= 31) {
+    key = Key{c, 0, false};
+    return true;
+  }
+  return false;
+}
+
+// Final byte of an SS3 sequence (Esc O x) or of a CSI sequence without a
+// number (Esc [ x).
+std::uint8_t LetterKey(char c) {
+  switch (c) {
+    case 'A':
+      return scan::kUp;
+    case 'B':
+      return scan::kDown;
+    case 'C':
+      return scan::kRight;
+    case 'D':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    case 'E':
+      return scan::kCentre;
+    case 'P':
+      return scan::kF1;
+    case 'Q':
+      return scan::kF1 + 1;
+    case 'R':
+      return scan::kF1 + 2;
+    case 'S':
+      return scan::kF1 + 3;
+    default:
+      return 0;
+  }
+}
+
+// Esc [ n ~
+std::uint8_t TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return scan::kHome;
+    case 2:
+      return scan::kInsert;
+    case 3:
+      return scan::kDelete;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 5:
+      return scan::kPageUp;
+    case 6:
+      return scan::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<std::uint8_t>(scan::kF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<std::uint8_t>(scan::kF1 + 5 + n - 17);
+    case 23:
+      return scan::kF11;
+    case 24:
+      return scan::kF12;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void InputDecoder::Feed(const char* bytes, std::size_t count, std::vector<Key>& out) {
+  pending_.append(bytes, count);
+  Decode(false, out);
+}
+
+void InputDecoder::Flush(std::vector<Key>& out) {
+  Decode(true, out);
+}
+
+void InputDecoder::Decode(bool final, std::vector<Key>& out) {
+  std::size_t i = 0;
+  const std::size_t n = pending_.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(pending_[i]);
+    if (skipContinuation_ > 0) {
+      if ((c & 0xC0) == 0x80) {
+        --skipContinuation_;
+        ++i;
+        continue;
+      }
+      skipContinuation_ = 0;
+    }
+    if (c >= 0x80) {
+      // Characters beyond ASCII have no code the program reads.
+      skipContinuation_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+      ++i;
+      continue;
+    }
+    if (c != 27) {
+      Key key;
+      if (ByteKey(c, key)) out.push_back(key);
+      ++i;
+      continue;
+    }
+    // An escape: a lone Esc, Alt with a key, or a sequence.
+    if (i + 1 >= n) {
+      if (!final) break;
+      out.push_back(Key{27, scan::kEsc, false});
+      ++i;
+      continue;
+    }
+    const char next = pending_[i + 1];
+    if (next == 'O') {
+      if (i + 2 >= n) {
+        if (!final) break;
+        out.push_back(Extended(scan::ForAscii('o')));  // Alt+O
+        i += 2;
+        continue;
+      }
+      if (std::uint8_t code = LetterKey(pending_[i + 2])) out.push_back(Extended(code));
+      i += 3;
+      continue;
+    }
+    if (next == '[') {
+      // CSI: parameters (digits and ';'), then one final byte.
+      std::size_t j = i + 2;
+      while (j < n && ((pending_[j] >= '0' && pending_[j] <= '9') || pending_[j] == ';')) ++j;
+      if (j >= n) {
+        if (!final) break;
+        i = n;  // a cut-off sequence is dropped
+        continue;
+      }
+      int first = 0;
+      for (std::size_t k = i + 2; k < j && pending_[k] != ';'; ++k) first = first * 10 + (pending_[k] - '0');
+      const char last = pending_[j];
+      const std::uint8_t code = last == '~' ? TildeKey(first) : LetterKey(last);
+      if (code != 0) out.push_back(Extended(code));
+      i = j + 1;
+      continue;
+    }
+    if (next == 27) {
+      out.push_back(Key{27, scan::kEsc, false});
+      ++i;
+      continue;
+    }
+    // Alt with a key: the terminal sends Esc before the character.
+    std::uint8_t altScan = scan::ForAscii(next);
+    if (next >= '1' && next <= '9') altScan = static_cast<std::uint8_t>(scan::kAlt1 + (next - '1'));
+    if (next == '0') altScan = scan::kAlt1 + 9;
+    if (altScan != 0 && next != ' ') {
+      out.push_back(Extended(altScan));
+    } else {
+      out.push_back(Key{27, scan::kEsc, false});
+      Key key;
+      if (ByteKey(static_cast<unsigned char>(next), key)) out.push_back(key);
+    }
+    i += 2;
+  }
+  pending_.erase(0, i);
+}
+
+}  // namespace pc::term

@@ -1,0 +1,30 @@
+// Bytes from a terminal (or a redirected standard input) as DOS keyboard
+// codes: escape sequences of the cursor and function keys become 0 and the
+// key's scan code, control bytes their control keys.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace pc::term {
+
+class InputDecoder {
+ public:
+  // Decodes what can be decoded of the bytes so far. An escape byte that may
+  // begin a sequence is held back until more bytes arrive or Flush is called.
+  void Feed(const char* bytes, std::size_t count, std::vector<Key>& out);
+  // No more bytes came in time: what is held back is a lone Esc (and the
+  // bytes after it are keys of their own).
+  void Flush(std::vector<Key>& out);
+  bool Holding() const { return !pending_.empty(); }
+
+ private:
+  void Decode(bool final, std::vector<Key>& out);
+  std::string pending_;
+  int skipContinuation_ = 0;  // bytes of a UTF-8 character still to drop
+};
+
+}  // namespace pc::term

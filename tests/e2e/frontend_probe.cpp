@@ -1,0 +1,110 @@
+// A small program on the real front ends for the end-to-end tests and the
+// benchmarks: it shows a known screen, reports the keys it reads, ends by the
+// break key or a closed window, or times a fade. It reports on standard
+// output, one line per event.
+//
+//   zk-frontend-probe screen   graphics test screen, then waits for a key
+//   zk-frontend-probe text     text test screen, then waits for a key
+//   zk-frontend-probe keys     prints every code read, until it reads 'q'
+//   zk-frontend-probe break    polls for keys like a menu; an exit procedure reports the end
+//   zk-frontend-probe fade N   fades the graphics test screen in and out N times, printing seconds
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "graphics/palette.hpp"
+#include "graphics/startup.hpp"
+#include "platform/machine.hpp"
+#include "platform/platform.hpp"
+#include "platform/terminal/terminal_frontend.hpp"
+#include "test_screens.hpp"
+#include "timing/keyboard.hpp"
+#include "timing/timer.hpp"
+#ifdef ZK_HAVE_SDL
+#include "platform/sdl/sdl_frontend.hpp"
+#endif
+
+namespace {
+
+void Say(const std::string& line) {
+  for (char c : line) pc::ConsoleWriteChar(static_cast<std::uint8_t>(c));
+  pc::ConsoleWriteChar('\n');
+}
+
+void WaitAnyKey() {
+  while (!pc::ConsoleInputReady()) pc::WaitForInput();
+  pc::ConsoleReadNoEcho();
+}
+
+void ReportExit() {
+  Say("exit procedure ran");
+}
+
+int fadeRounds = 1;
+
+void RunFades() {
+  InitTimer();
+  e2e::DrawGraphicsTestScreen();
+  VideoMode = 0x0902;
+  InitPalette();
+  ApplyPalette(PaletteTable, 0);
+  for (int i = 0; i < fadeRounds; ++i) {
+    for (std::uint8_t target : {std::uint8_t{100}, std::uint8_t{0}}) {
+      const auto start = std::chrono::steady_clock::now();
+      FadeTo(PaletteTable, target, 3);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      char line[64];
+      std::snprintf(line, sizeof line, "fade %s %.4f", target == 100 ? "in" : "out", took.count());
+      Say(line);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "screen";
+  if (argc > 2) fadeRounds = std::max(1, std::atoi(argv[2]));
+  std::unique_ptr<pc::FrontEnd> frontEnd;
+#ifdef ZK_HAVE_SDL
+  frontEnd = pc::OpenSdlFrontEnd();
+#endif
+  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+  return pc::RunProgram(*frontEnd, [&] {
+    if (mode == "screen" || mode == "text") {
+      if (mode == "screen") {
+        e2e::DrawGraphicsTestScreen();
+      } else {
+        e2e::DrawTextTestScreen();
+      }
+      e2e::AnnounceReady();
+      WaitAnyKey();
+      Say("done");
+    } else if (mode == "keys") {
+      Say("ready");
+      for (;;) {
+        const std::uint8_t code = pc::ConsoleReadNoEcho();
+        Say(std::to_string(code));
+        if (code == 'q') break;
+      }
+    } else if (mode == "break") {
+      pc::SetExitProc(ReportExit);
+      e2e::DrawGraphicsTestScreen();
+      Say("ready");
+      for (;;) {
+        WaitKey();
+        Say(std::to_string(ReadKey()));
+      }
+    } else if (mode == "fade") {
+      RunFades();
+    } else {
+      Say("unknown mode " + mode);
+      pc::Terminate(2);
+    }
+  });
+}

@@ -1,0 +1,117 @@
+// The window front end's pure parts: key presses and text to DOS codes, and
+// where the picture goes in the window.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/sdl/sdl_keys.hpp"
+#include "platform/sdl/sdl_layout.hpp"
+
+namespace pc::sdl {
+namespace {
+
+struct KeyDownCase {
+  SDL_Scancode scancode;
+  SDL_Keycode sym;
+  std::uint16_t mod;
+  std::optional<Key> key;  // nothing: the character comes as text
+};
+
+std::string Describe(const std::optional<Key>& key) {
+  if (!key) return "text";
+  if (key->ctrlBreak) return "break";
+  return std::to_string(key->ascii) + "/" + std::to_string(key->scan);
+}
+
+TEST(TranslateKeyDownTest, KeysWithoutTextGiveTheirDosCodes) {
+  const KeyDownCase cases[] = {
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, Key{13, 0x1C}},
+      {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, Key{13, 0x1C}},
+      {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, Key{27, 0x01}},
+      {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, Key{8, 0x0E}},
+      {SDL_SCANCODE_TAB, SDLK_TAB, 0, Key{9, 0x0F}},
+      {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, Key{0, 0x0F}},
+      {SDL_SCANCODE_UP, SDLK_UP, 0, Key{0, 72}},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, Key{0, 80}},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, Key{0, 75}},
+      {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, Key{0, 77}},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, Key{0, 0x73}},
+      {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, Key{0, 72}},  // keypad arrows, Num Lock off
+      {SDL_SCANCODE_KP_4, SDLK_KP_4, 0, Key{0, 75}},
+      {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, std::nullopt},  // Num Lock on: the digit, as text
+      {SDL_SCANCODE_KP_5, SDLK_KP_5, 0, std::nullopt},
+      {SDL_SCANCODE_F1, SDLK_F1, 0, Key{0, 0x3B}},
+      {SDL_SCANCODE_F10, SDLK_F10, KMOD_LSHIFT, Key{0, 0x5D}},
+      {SDL_SCANCODE_F12, SDLK_F12, 0, Key{0, 0x86}},
+      {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, Key{0, 0x53}},
+      {SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, Key{3, 0x2E}},   // the break character
+      {SDL_SCANCODE_Z, SDLK_y, KMOD_RCTRL, Key{25, 0x2C}},  // Ctrl follows the layout's letter
+      {SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, Key{0, 0, true}},
+      {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, std::nullopt},
+      {SDL_SCANCODE_X, SDLK_x, KMOD_LALT, Key{0, 0x2D}},
+      {SDL_SCANCODE_1, SDLK_1, KMOD_LALT, Key{0, 0x78}},
+      {SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, std::nullopt},  // AltGr types the layout's character
+      {SDL_SCANCODE_P, SDLK_p, 0, std::nullopt},
+      {SDL_SCANCODE_SPACE, SDLK_SPACE, 0, std::nullopt},
+  };
+  for (const KeyDownCase& c : cases) {
+    EXPECT_EQ(Describe(TranslateKeyDown(c.scancode, c.sym, c.mod)), Describe(c.key))
+        << SDL_GetScancodeName(c.scancode) << " with modifiers " << c.mod;
+  }
+}
+
+TEST(TranslateKeyDownTest, WindowKeysAreFullscreenToggles) {
+  EXPECT_TRUE(IsFullscreenToggle(SDLK_F11, 0));
+  EXPECT_TRUE(IsFullscreenToggle(SDLK_RETURN, KMOD_LALT));
+  EXPECT_TRUE(IsFullscreenToggle(SDLK_KP_ENTER, KMOD_RALT));
+  EXPECT_FALSE(IsFullscreenToggle(SDLK_RETURN, 0));
+  EXPECT_FALSE(IsFullscreenToggle(SDLK_F10, 0));
+}
+
+TEST(TranslateTextTest, PrintableAsciiWithTheKeysScanCode) {
+  Key keys[8];
+  ASSERT_EQ(TranslateText("P", 0x19, keys, 8), 1);
+  EXPECT_EQ(keys[0].ascii, 'P');
+  EXPECT_EQ(keys[0].scan, 0x19);
+  // A Czech layout: the key left of U types z; the PC reports that key.
+  ASSERT_EQ(TranslateText("z", 0x15, keys, 8), 1);
+  EXPECT_EQ(keys[0].ascii, 'z');
+  EXPECT_EQ(keys[0].scan, 0x15);
+  EXPECT_EQ(TranslateText("\xc4\x9b", 0x03, keys, 8), 0);  // e with caron: no code the program reads
+  ASSERT_EQ(TranslateText("a b", 0, keys, 8), 3);          // without a key: the US layout's scan codes
+  EXPECT_EQ(keys[1].ascii, ' ');
+  EXPECT_EQ(keys[1].scan, 0x39);
+  EXPECT_EQ(keys[2].scan, 0x30);
+}
+
+struct LayoutCase {
+  int outW, outH, picW, picH;
+  PictureLayout want;
+};
+
+TEST(ComputeLayoutTest, FourThirdsCrispAndCentred) {
+  const LayoutCase cases[] = {
+      {1280, 960, 640, 480, {0, 0, 1280, 960, 0, 0}},  // whole scale
+      {640, 480, 640, 480, {0, 0, 640, 480, 0, 0}},
+      {1300, 1000, 640, 480, {10, 20, 1280, 960, 0, 0}},    // nearly whole: kept whole
+      {1000, 750, 640, 480, {0, 0, 1000, 750, 1280, 960}},  // uneven: staged at 2 x, then down
+      {1920, 1080, 640, 480, {240, 0, 1440, 1080, 1920, 1440}},
+      {1280, 960, 640, 400, {0, 0, 1280, 960, 1280, 1200}},  // text: 400 rows stretched to 960
+      {3200, 2400, 640, 400, {0, 0, 3200, 2400, 0, 0}},      // 5 x: 400 rows become 2400 exactly
+      {600, 400, 640, 480, {33, 0, 533, 400, 640, 480}},     // smaller than the picture
+  };
+  for (const LayoutCase& c : cases) {
+    const PictureLayout l = ComputeLayout(c.outW, c.outH, c.picW, c.picH);
+    EXPECT_EQ(std::to_string(l.x) + "," + std::to_string(l.y) + " " + std::to_string(l.width) + "x" +
+                  std::to_string(l.height) + " stage " + std::to_string(l.stageWidth) + "x" +
+                  std::to_string(l.stageHeight),
+              std::to_string(c.want.x) + "," + std::to_string(c.want.y) + " " + std::to_string(c.want.width) +
+                  "x" + std::to_string(c.want.height) + " stage " + std::to_string(c.want.stageWidth) + "x" +
+                  std::to_string(c.want.stageHeight))
+        << "output " << c.outW << " x " << c.outH << ", picture " << c.picW << " x " << c.picH;
+  }
+}
+
+}  // namespace
+}  // namespace pc::sdl

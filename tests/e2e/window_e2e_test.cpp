@@ -1,0 +1,281 @@
+// The window front end under a private X server: the probe program (and the
+// game) in the real window, seen through screenshots, typed at with xdotool.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+#include "platform/headless/headless.hpp"
+#include "platform/render.hpp"
+#include "test_screens.hpp"
+#include "x11_harness.hpp"
+
+namespace e2e {
+namespace {
+
+pc::Picture HeadlessPicture(void (*draw)()) {
+  pc::Picture picture;
+  pc::HeadlessMachine machine;
+  machine.Run([&] {
+    draw();
+    pc::RenderScreen(picture, false);
+  });
+  return picture;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string missing = Xvfb::MissingTools(); !missing.empty()) {
+      GTEST_SKIP() << "window tests need an X server and tools that are not installed: " << missing
+                   << " (apt-get install xvfb xdotool x11-apps)";
+    }
+    xvfb_ = std::make_unique<Xvfb>();
+    ASSERT_TRUE(xvfb_->Running()) << "Xvfb did not start";
+  }
+
+  // Starts the probe in the given mode and waits for its window and its
+  // first report.
+  void StartProbe(const std::vector<std::string>& args) {
+    ProcessOptions options;
+    options.argv = {ZK_PROBE_PATH};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.setEnv = {{"DISPLAY", xvfb_->Display()}};
+    options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
+    probe_ = std::make_unique<Process>(options);
+    ASSERT_TRUE(probe_->WaitForOutput("ready\n", 10s)) << "probe output: " << probe_->Output();
+    auto id = FindWindow(xvfb_->Display(), "Zirkovan");
+    ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+    window_ = *id;
+  }
+
+  std::unique_ptr<Xvfb> xvfb_;
+  std::unique_ptr<Process> probe_;
+  WindowId window_ = 0;
+};
+
+struct WholeScaleCase {
+  int windowWidth, windowHeight;  // 0: as the window opened
+  int scale, left, top;
+};
+
+TEST_F(WindowTest, GraphicsScreenIsTheHeadlessPictureAtWholeScales) {
+  const pc::Picture expected = HeadlessPicture(DrawGraphicsTestScreen);
+  ASSERT_EQ(expected.width, 640);
+  StartProbe({"screen"});
+  // The 1600 x 1200 desktop fits 2 x 640 x 480 with room to spare, not 3 x.
+  const WholeScaleCase cases[] = {
+      {0, 0, 2, 0, 0},          // as opened: 1280 x 960
+      {640, 480, 1, 0, 0},      // the smallest whole scale
+      {1300, 1000, 2, 10, 20},  // a little larger than 2 x: letterboxed, still crisp
+      {1400, 980, 2, 60, 10},   // wider than 4:3: black on all sides
+  };
+  for (const WholeScaleCase& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.windowWidth) + " x " + std::to_string(c.windowHeight));
+    if (c.windowWidth != 0) {
+      ASSERT_TRUE(ResizeWindow(xvfb_->Display(), window_, c.windowWidth, c.windowHeight));
+    }
+    const int width = c.windowWidth != 0 ? c.windowWidth : 1280;
+    const int height = c.windowHeight != 0 ? c.windowHeight : 960;
+    EXPECT_EQ(WaitForScreenshot(xvfb_->Display(), window_,
+                                [&](const RgbImage& shot) -> std::string {
+                                  if (shot.width != width || shot.height != height) {
+                                    return "window is " + std::to_string(shot.width) + " x " +
+                                           std::to_string(shot.height);
+                                  }
+                                  return CompareAtWholeScale(shot, expected, c.scale, c.left, c.top);
+                                }),
+              "");
+  }
+}
+
+TEST_F(WindowTest, UnevenScaleFillsTheWindowAndKeepsFlatAreasExact) {
+  const pc::Picture expected = HeadlessPicture(DrawGraphicsTestScreen);
+  StartProbe({"screen"});
+  ASSERT_TRUE(ResizeWindow(xvfb_->Display(), window_, 1000, 750));  // 1.5625 x
+  const double scale = 1000.0 / 640;
+  EXPECT_EQ(WaitForScreenshot(xvfb_->Display(), window_,
+                              [&](const RgbImage& shot) -> std::string {
+                                if (shot.width != 1000 || shot.height != 750)
+                                  return "window has the wrong size";
+                                // Inside every broad band, away from its edges, the colour is exact: no blur.
+                                for (int band = 0; band < 16; ++band) {
+                                  const int from = static_cast<int>((band * 40 + 2) * scale) + 1;
+                                  const int to = static_cast<int>((band * 40 + 38) * scale) - 1;
+                                  const std::uint32_t want =
+                                      expected.pixels[static_cast<std::size_t>(100) * 640 + band * 40 + 20];
+                                  for (int y = 8; y < 370; y += 9) {
+                                    for (int x = from; x <= to; ++x) {
+                                      if (shot.At(x, y) != want) {
+                                        return "band " + std::to_string(band) + " differs at (" +
+                                               std::to_string(x) + ", " + std::to_string(y) + ")";
+                                      }
+                                    }
+                                  }
+                                }
+                                // The picture reaches the window's edges: the frame's colour is there.
+                                const std::uint32_t frame = expected.pixels[0];
+                                if (shot.At(0, 400) != frame || shot.At(999, 400) != frame ||
+                                    shot.At(500, 0) != frame || shot.At(500, 749) != frame) {
+                                  return "the picture does not fill the window";
+                                }
+                                return {};
+                              }),
+            "");
+}
+
+TEST_F(WindowTest, TextScreenIsStretchedToFourThirdsWithoutBlurWithinRows) {
+  const pc::Picture expected = HeadlessPicture([] {
+    DrawTextTestScreen();
+    AnnounceReady();
+  });
+  ASSERT_EQ(expected.height, 400);
+  StartProbe({"text"});
+  // 400 rows shown as 960: each picture row covers 2.4 window rows. A window
+  // row whose picture row has the same colour above and below shows it exactly.
+  EXPECT_EQ(WaitForScreenshot(xvfb_->Display(), window_,
+                              [&](const RgbImage& shot) -> std::string {
+                                if (shot.width != 1280 || shot.height != 960)
+                                  return "window has the wrong size";
+                                auto at = [&](int x, int y) {
+                                  return expected.pixels[static_cast<std::size_t>(y) * 640 + x];
+                                };
+                                int checked = 0;
+                                for (int y = 1; y < 399; ++y) {
+                                  const int row = static_cast<int>((y + 0.5) * 2.4);
+                                  for (int x = 0; x < 640; ++x) {
+                                    if (at(x, y - 1) != at(x, y) || at(x, y + 1) != at(x, y)) continue;
+                                    ++checked;
+                                    for (int dx = 0; dx < 2; ++dx) {
+                                      if (shot.At(2 * x + dx, row) != at(x, y)) {
+                                        std::string column;
+                                        for (int r = row - 3; r <= row + 3; ++r)
+                                          column += " " + std::to_string(shot.At(2 * x + dx, r));
+                                        return "picture pixel (" + std::to_string(x) + ", " +
+                                               std::to_string(y) + ") " + std::to_string(at(x, y)) +
+                                               " differs at window (" + std::to_string(2 * x + dx) + ", " +
+                                               std::to_string(row) + "):" + column;
+                                      }
+                                    }
+                                  }
+                                }
+                                return checked > 100000 ? "" : "too few pixels to compare";
+                              }),
+            "");
+}
+
+TEST_F(WindowTest, KeysArriveAsDosCodes) {
+  StartProbe({"keys"});
+  struct KeyCase {
+    const char* name;
+    std::vector<int> codes;
+  };
+  const KeyCase keys[] = {
+      {"Return", {13}},     {"KP_Enter", {13}},    {"Escape", {27}},   {"BackSpace", {8}},
+      {"Tab", {9}},         {"space", {32}},       {"p", {112}},       {"shift+p", {80}},
+      {"a", {97}},          {"N", {78}},           {"Up", {0, 72}},    {"Down", {0, 80}},
+      {"Left", {0, 75}},    {"Right", {0, 77}},    {"KP_Up", {0, 72}}, {"KP_Down", {0, 80}},
+      {"KP_Left", {0, 75}}, {"KP_Right", {0, 77}}, {"F1", {0, 59}},    {"Home", {0, 71}},
+      {"Delete", {0, 83}},  {"ctrl+c", {3}},       {"p", {112}},       {"q", {113}},
+  };
+  std::vector<std::string> names;
+  std::string expected = "ready\n";
+  for (const KeyCase& k : keys) {
+    names.emplace_back(k.name);
+    for (int code : k.codes) expected += std::to_string(code) + "\n";
+  }
+  ASSERT_TRUE(SendKeys(xvfb_->Display(), names));
+  ASSERT_EQ(probe_->WaitExit(10s), 0);
+  EXPECT_EQ(probe_->Output(), expected);
+}
+
+TEST_F(WindowTest, HeldKeyRepeats) {
+  StartProbe({"keys"});
+  ASSERT_EQ(
+      RunCommand({"xdotool", "keydown", "p", "sleep", "1.5", "keyup", "p", "key", "q"}, xvfb_->Display())
+          .exitCode,
+      0);
+  ASSERT_EQ(probe_->WaitExit(10s), 0);
+  const std::string& out = probe_->Output();
+  int repeats = 0;
+  for (std::size_t at = out.find("112\n"); at != std::string::npos; at = out.find("112\n", at + 1)) ++repeats;
+  EXPECT_GE(repeats, 5) << out;
+}
+
+enum class WayOut { CtrlC, CtrlBreak, CloseWindow, Interrupt };
+
+class BreakTest : public WindowTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(BreakTest, EndsWith255AfterTheExitProcedures) {
+  StartProbe({"break"});
+  switch (GetParam()) {
+    case WayOut::CtrlC:
+      ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+c"}));
+      break;
+    case WayOut::CtrlBreak:
+      ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+Pause"}));
+      break;
+    case WayOut::CloseWindow:
+      ASSERT_TRUE(CloseWindow(xvfb_->Display(), window_));
+      break;
+    case WayOut::Interrupt:
+      probe_->Signal(SIGINT);
+      break;
+  }
+  EXPECT_EQ(probe_->WaitExit(10s), 255);
+  EXPECT_EQ(probe_->Output(), "ready\nexit procedure ran\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, BreakTest,
+                         ::testing::Values(WayOut::CtrlC, WayOut::CtrlBreak, WayOut::CloseWindow,
+                                           WayOut::Interrupt),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case WayOut::CtrlC:
+                               return std::string("CtrlC");
+                             case WayOut::CtrlBreak:
+                               return std::string("CtrlBreak");
+                             case WayOut::CloseWindow:
+                               return std::string("CloseWindow");
+                             case WayOut::Interrupt:
+                               return std::string("Interrupt");
+                           }
+                           return std::string();
+                         });
+
+TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
+  // Fullscreen is the window manager's to grant.
+  if (const std::string missing = WindowManager::MissingTools(); !missing.empty()) {
+    GTEST_SKIP() << "the fullscreen test needs a window manager: " << missing << " (apt-get install openbox)";
+  }
+  WindowManager manager(xvfb_->Display());
+  ASSERT_TRUE(manager.Running());
+  const pc::Picture expected = HeadlessPicture(DrawGraphicsTestScreen);
+  StartProbe({"screen"});
+  for (const char* key : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(SendKeys(xvfb_->Display(), {key}));
+    // The whole 1600 x 1200 desktop: 2.5 x does not fit whole, the picture fills it.
+    EXPECT_EQ(WaitForScreenshot(xvfb_->Display(), window_,
+                                [&](const RgbImage& shot) -> std::string {
+                                  if (shot.width != 1600 || shot.height != 1200) {
+                                    return "window is " + std::to_string(shot.width) + " x " +
+                                           std::to_string(shot.height);
+                                  }
+                                  return {};
+                                }),
+              "");
+    ASSERT_TRUE(SendKeys(xvfb_->Display(), {key}));
+    EXPECT_EQ(
+        WaitForScreenshot(xvfb_->Display(), window_,
+                          [&](const RgbImage& shot) { return CompareAtWholeScale(shot, expected, 2, 0, 0); }),
+        "");
+  }
+  // The keys of the window are not the program's.
+  ASSERT_TRUE(SendKeys(xvfb_->Display(), {"x"}));
+  EXPECT_EQ(probe_->WaitExit(10s), 0);
+  EXPECT_EQ(probe_->Output(), "ready\ndone\n");
+}
+
+}  // namespace
+}  // namespace e2e
