@@ -1,0 +1,192 @@
+#include "game_script.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+namespace {
+
+constexpr int kStartColumn = 5, kStartRow = 5;
+// Keys go in well inside the period before the step that reads them.
+constexpr std::int64_t kKeyLeadNanos = 100'000'000;
+constexpr std::int64_t kMenuKeyDelayNanos = 50'000'000;
+
+constexpr pc::Key kEnter{13, 0x1C};
+constexpr pc::Key kEsc{27, 0x01};
+constexpr pc::Key kArrowDown{0, 80};
+
+pc::Key ArrowFor(Heading h) {
+  switch (h) {
+    case Heading::Right:
+      return {0, 77};
+    case Heading::Up:
+      return {0, 72};
+    case Heading::Left:
+      return {0, 75};
+    case Heading::Down:
+    default:
+      return {0, 80};
+  }
+}
+
+void Move(Heading h, int& column, int& row) {
+  switch (h) {
+    case Heading::Right:
+      ++column;
+      break;
+    case Heading::Up:
+      --row;
+      break;
+    case Heading::Left:
+      --column;
+      break;
+    case Heading::Down:
+      ++row;
+      break;
+  }
+}
+
+}  // namespace
+
+std::string Route::Describe() const {
+  char text[96];
+  if (kind == Kind::Shuttle) return "shuttle between cells (5,5) and (5,6)";
+  std::snprintf(text, sizeof text, "loop round columns %d..%d, rows %d..%d, %s", left, right, top, bottom,
+                left == kStartColumn ? "clockwise" : "anticlockwise");
+  return text;
+}
+
+Heading RouteHeading(const Route& route, int column, int row, Heading current, int nextStep) {
+  if (route.kind == Route::Kind::Shuttle) return nextStep % 2 == 1 ? Heading::Down : Heading::Up;
+  const int l = route.left, t = route.top, r = route.right, b = route.bottom;
+  if (l == kStartColumn) {  // clockwise: right along the top, down, left along the bottom, up
+    if (row == t && column < r) return Heading::Right;
+    if (column == r && row < b) return Heading::Down;
+    if (row == b && column > l) return Heading::Left;
+    if (column == l && row > t) return Heading::Up;
+  } else {  // anticlockwise: left along the top, down, right along the bottom, up
+    if (row == t && column > l) return Heading::Left;
+    if (column == l && row < b) return Heading::Down;
+    if (row == b && column < r) return Heading::Right;
+    if (column == r && row > t) return Heading::Up;
+  }
+  return current;
+}
+
+std::vector<Route> CandidateRoutes() {
+  std::vector<Route> routes;
+  for (int top = 0; top < kStartRow; ++top) {
+    for (int bottom = kStartRow; bottom <= 9; ++bottom) {
+      for (int other = 0; other <= 13; ++other) {
+        if (other == kStartColumn) continue;
+        Route route;
+        route.kind = Route::Kind::Rectangle;
+        route.top = top;
+        route.bottom = bottom;
+        route.left = std::min(other, kStartColumn);
+        route.right = std::max(other, kStartColumn);
+        routes.push_back(route);
+      }
+    }
+  }
+  // Long loops first: they eat more on their way, which is the harder test.
+  std::stable_sort(routes.begin(), routes.end(), [](const Route& a, const Route& b) {
+    return (a.right - a.left) + (a.bottom - a.top) > (b.right - b.left) + (b.bottom - b.top);
+  });
+  return routes;
+}
+
+GameScript::GameScript(std::vector<GamePlan> games) : plans_(std::move(games)) {}
+
+bool GameScript::AllComplete() const {
+  if (records_.size() != plans_.size()) return false;
+  return std::all_of(records_.begin(), records_.end(), [](const GameRecord& g) { return g.Complete(); });
+}
+
+Driver GameScript::MakeDriver() {
+  Driver driver;
+  driver.onBurst = [this](PacedFrontEnd& fe, const Burst& b) { OnBurst(fe, b); };
+  driver.onInputWait = [this](PacedFrontEnd& fe) { OnInputWait(fe); };
+  return driver;
+}
+
+void GameScript::PlanGame(const GamePlan& plan) {
+  GameRecord record;
+  headings_.assign(1, Heading::Up);
+  int column = kStartColumn, row = kStartRow;
+  for (int step = 1;; ++step) {
+    const Heading h = RouteHeading(plan.route, column, row, headings_.back(), step);
+    const bool turn = h != headings_.back();
+    if (step >= plan.steps && (!turn || plan.route.kind == Route::Kind::Shuttle)) {
+      // Esc takes this step's key: the caterpillar goes straight on.
+      headings_.push_back(headings_.back());
+      record.plannedEscStep = step;
+      break;
+    }
+    headings_.push_back(h);
+    Move(h, column, row);
+  }
+  records_.push_back(record);
+}
+
+void GameScript::KeyForStep(PacedFrontEnd& fe, int step, std::int64_t atNanos) {
+  const GameRecord& record = records_.back();
+  if (step == record.plannedEscStep) {
+    fe.TypeKeyAt(atNanos, kEsc);
+  } else if (step < record.plannedEscStep &&
+             headings_[static_cast<std::size_t>(step)] != headings_[static_cast<std::size_t>(step - 1)]) {
+    fe.TypeKeyAt(atNanos, ArrowFor(headings_[static_cast<std::size_t>(step)]));
+  }
+}
+
+void GameScript::OnBurst(PacedFrontEnd& fe, const Burst& burst) {
+  if (state_ == State::SetUp) {
+    if (burst.otherChanges > 0 && burst.dacWrites > 0) {
+      // The garden is drawn and its fade-in begins: the first step's key.
+      KeyForStep(fe, 1, burst.startNanos + kKeyLeadNanos);
+    } else if (burst.otherChanges > 0) {
+      state_ = State::Playing;
+    } else {
+      return;
+    }
+    if (state_ != State::Playing) return;
+  }
+  if (state_ != State::Playing || burst.otherChanges == 0) return;
+  GameRecord& record = records_.back();
+  record.stepBursts.push_back(fe.Bursts().size() - 1);
+  const int step = static_cast<int>(record.stepBursts.size());
+  if (burst.dacWrites > 0 && record.poisonedAtStep == 0) record.poisonedAtStep = step;
+  if (step < record.plannedEscStep) KeyForStep(fe, step + 1, burst.startNanos + kKeyLeadNanos);
+}
+
+void GameScript::OnInputWait(PacedFrontEnd& fe) {
+  const std::int64_t at = fe.NowNanos() + kMenuKeyDelayNanos;
+  switch (state_) {
+    case State::Menu:
+      if (game_ < plans_.size()) {
+        PlanGame(plans_[game_]);
+        fe.TypeKeyAt(at, kEnter);
+        state_ = State::SetUp;
+      } else {
+        state_ = State::Quitting;
+        fe.TypeKeyAt(at, kArrowDown);
+        quitKeys_ = 1;
+      }
+      break;
+    case State::SetUp:
+    case State::Playing:
+      // The game's last wait for a key: it has ended.
+      records_.back().ended = true;
+      ++game_;
+      fe.TypeKeyAt(at, kEnter);
+      state_ = State::Menu;
+      break;
+    case State::Quitting:
+      // Down to "konec", then Enter.
+      fe.TypeKeyAt(at, quitKeys_ < 3 ? kArrowDown : kEnter);
+      ++quitKeys_;
+      break;
+  }
+}
+
+}  // namespace bench
