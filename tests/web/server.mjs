@@ -9,9 +9,9 @@ const kTypes = {
   '.wasm': 'application/wasm',
 };
 
-// Serves the files of `root` on 127.0.0.1 at a free port; resolves to
-// { url, close }.
-export function servePage(root) {
+// Serves the files of `root` on 127.0.0.1 at the given port (a free one by
+// default); resolves to { url, close }.
+export function servePage(root, port = 0) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
     if (path.includes('..')) {
@@ -32,10 +32,9 @@ export function servePage(root) {
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
+    server.listen(port, '127.0.0.1', () => {
       resolve({
-        url: `http://127.0.0.1:${port}/`,
+        url: `http://127.0.0.1:${server.address().port}/`,
         close: () => new Promise((done) => server.close(done)),
       });
     });
@@ -43,9 +42,9 @@ export function servePage(root) {
 }
 
 // Run directly, serves a build folder for playing in a local browser:
-//   node tests/web/server.mjs build/web
+//   node tests/web/server.mjs build/web 8000
 if (import.meta.url === `file://${process.argv[1]}`) {
   const root = process.argv[2] ?? 'build/web';
-  const { url } = await servePage(root);
-  console.log(`Serving ${root} at ${url}`);
+  const { url } = await servePage(root, Number(process.argv[3] ?? 8000));
+  console.log(`Serving ${root} at ${url} (Ctrl+C stops)`);
 }

@@ -4,6 +4,7 @@
 // the picture is painted and the record file is stored.
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,7 @@ namespace {
 
 // The VGA text cursor is on for 16 frames and off for 16, at 70 frames a second.
 constexpr std::int64_t kCursorPhaseClocks = pc::kPitInputHz * 16 / 70;
+constexpr double kPaintSlackMs = 4;
 
 struct NamedKey {
   const char* name;
@@ -95,6 +97,9 @@ class WebFrontEnd final : public pc::FrontEnd {
 
   void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
     TraceScreenChange();
+    // A frame that fell due while the program ran is painted now, at the
+    // start of the sleep, where it delays no wake-up.
+    if (frameDue_) Present();
     keyArrived_ = false;
     for (;;) {
       const std::int64_t now = NowClocks();
@@ -130,9 +135,17 @@ class WebFrontEnd final : public pc::FrontEnd {
     return true;  // the page must not scroll or move the focus as well
   }
 
-  // Once per display frame, while the program is halted: paints the screen
-  // if it has changed since the last frame.
+  // Once per display frame, while the program sleeps with sleepLeftMs to go.
+  // Painting takes about a millisecond: in a short sleep, between two timer
+  // ticks, it waits for the next sleep's start.
+  void OnFrame(double sleepLeftMs) {
+    frameDue_ = true;
+    if (sleepLeftMs > kPaintSlackMs) Present();
+  }
+
+  // Paints the screen if it has changed since it was last painted.
   void Present() {
+    frameDue_ = false;
     const std::uint64_t generation = pc::ScreenGeneration();
     const bool cursorVisible = (NowClocks() / kCursorPhaseClocks) % 2 == 0;
     const bool blinkChanged = pc::CurrentVideoMode() == pc::kBiosTextMode && cursorVisible != shownCursor_;
@@ -140,15 +153,14 @@ class WebFrontEnd final : public pc::FrontEnd {
     shownGeneration_ = generation;
     shownCursor_ = cursorVisible;
     pc::RenderScreen(picture_, cursorVisible);
-    rgba_.resize(picture_.pixels.size() * 4);
-    std::uint8_t* out = rgba_.data();
+    // The canvas takes bytes red, green, blue, alpha: on this little-endian
+    // machine one word 0xAABBGGRR.
+    rgba_.resize(picture_.pixels.size());
+    std::uint32_t* out = rgba_.data();
     for (const std::uint32_t pixel : picture_.pixels) {
-      *out++ = static_cast<std::uint8_t>(pixel >> 16);
-      *out++ = static_cast<std::uint8_t>(pixel >> 8);
-      *out++ = static_cast<std::uint8_t>(pixel);
-      *out++ = 255;
+      *out++ = 0xFF000000u | (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
     }
-    ZkWebShow(rgba_.data(), picture_.width, picture_.height);
+    ZkWebShow(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height);
   }
 
  private:
@@ -163,12 +175,13 @@ class WebFrontEnd final : public pc::FrontEnd {
 
   double startMs_;
   bool keyArrived_ = false;
+  bool frameDue_ = false;
   std::string line_;
   std::uint64_t shownGeneration_ = 0;
   bool shownCursor_ = false;
   std::uint64_t tracedGeneration_ = 0;
   pc::Picture picture_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> rgba_;
 };
 
 WebFrontEnd* running = nullptr;
@@ -179,11 +192,14 @@ EM_BOOL OnKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void*
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebFrame() {
-  if (running) running->Present();
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebFrame(double sleepLeftMs) {
+  if (running) running->OnFrame(sleepLeftMs);
 }
 
 int main() {
+  // Files are created as a shell would create them; the browser's file
+  // system otherwise starts with every permission masked off.
+  ::umask(022);
   WebFrontEnd frontEnd;
   running = &frontEnd;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyDown);

@@ -9,6 +9,7 @@
 // afresh, and short timers keep their length.
 var zkWakeUp = null;
 var zkTimer = 0;
+var zkSleepEnds = 0;
 var zkChannel = new MessageChannel();
 zkChannel.port1.onmessage = function () {
   var wakeUp = zkWakeUp;
@@ -22,6 +23,7 @@ function zkHop() {
 function zkSleep(ms) {
   return new Promise(function (resolve) {
     zkWakeUp = resolve;
+    zkSleepEnds = performance.now() + ms;
     if (ms > 0) {
       zkTimer = setTimeout(zkHop, ms);
     } else {
@@ -70,7 +72,7 @@ function zkShow(rgba, width, height) {
 function zkFrame() {
   zkFrameRequested = false;
   if (!zkRunning) return;
-  _ZkWebFrame();
+  _ZkWebFrame(zkWakeUp ? zkSleepEnds - performance.now() : 0);
   zkFrameRequested = true;
   requestAnimationFrame(zkFrame);
 }

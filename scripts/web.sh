@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The browser version: installs what is missing (Emscripten, Chromium, the
+# test driver), builds the page with the web preset into build/web
+# (zirkovan.html, zirkovan.js, zirkovan.wasm) and runs its tests in Chromium.
+#   scripts/web.sh           build and test; the exit status is the tests' result
+#   scripts/web.sh --build   build only
+#   scripts/web.sh --serve   build, then serve the page on http://127.0.0.1:8000/
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/packages.sh
+source "$root/scripts/packages.sh"
+
+mode=test
+case "${1:-}" in
+  "") ;;
+  --build) mode=build ;;
+  --serve) mode=serve ;;
+  *)
+    echo "usage: $0 [--build | --serve]" >&2
+    exit 2
+    ;;
+esac
+
+ensure_packages cmake make emscripten chromium
+command -v node >/dev/null 2>&1 || ensure_packages nodejs npm
+cd "$root"
+if [ ! -f tests/web/node_modules/playwright-core/package.json ]; then
+  npm ci --prefix tests/web --no-audit --no-fund
+fi
+
+cmake --preset web
+cmake --build --preset web -j "$(nproc)"
+total=0
+for file in build/web/zirkovan.html build/web/zirkovan.js build/web/zirkovan.wasm; do
+  size=$(stat -c %s "$file")
+  total=$((total + size))
+  printf '%8d  %s\n' "$size" "$file"
+done
+printf '%8d  bytes in all\n' "$total"
+
+case "$mode" in
+  test) cd tests/web && node --test game.test.mjs ;;
+  serve) node tests/web/server.mjs build/web 8000 ;;
+  build) ;;
+esac

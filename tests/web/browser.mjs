@@ -1,0 +1,135 @@
+// Starting Chromium on the page, and waiting for what the game shows.
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+// The installed Chromium: ZK_CHROMIUM, or the first browser found on PATH.
+export function findChromium() {
+  if (process.env.ZK_CHROMIUM) return process.env.ZK_CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome-stable', 'google-chrome']) {
+      try {
+        accessSync(join(dir, name), constants.X_OK);
+        return join(dir, name);
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('No Chromium found: install it (apt-get install chromium) or set ZK_CHROMIUM');
+}
+
+// A headless Chromium with a profile of its own that nothing outlives.
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'zk-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    viewport: { width: 1280, height: 960 },
+    deviceScaleFactor: 1,
+    args: [
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page and waits until the program runs; with the timing trace on.
+export async function openGame(context, url) {
+  const page = context.pages()[0] ?? (await context.newPage());
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(`${url}?trace`);
+  await waitForStart(page);
+  return { page, errors };
+}
+
+export async function waitForStart(page) {
+  await page.waitForFunction(() => document.getElementById('status')?.textContent === '' && window.Module?.zkTrace);
+}
+
+// Waits until every listed canvas pixel [x, y, [r, g, b]] shows its colour
+// and has gone on showing it for stableMs (a fade passes every colour once).
+export async function waitForPixels(page, checks, { stableMs = 0, timeout = 30000 } = {}) {
+  await page.evaluate(() => {
+    window.zkSince = null;
+  });
+  await page.waitForFunction(
+    ({ checks, stableMs }) => {
+      const canvas = document.getElementById('screen');
+      const context = canvas.getContext('2d');
+      const ok =
+        canvas.height === 480 &&
+        checks.every(([x, y, rgb]) => {
+          const p = context.getImageData(x, y, 1, 1).data;
+          return p[0] === rgb[0] && p[1] === rgb[1] && p[2] === rgb[2];
+        });
+      if (!ok) {
+        window.zkSince = null;
+        return false;
+      }
+      window.zkSince ??= performance.now();
+      return performance.now() - window.zkSince >= stableMs;
+    },
+    { checks, stableMs },
+    { polling: 30, timeout },
+  );
+}
+
+// Waits until the screen has changed since the trace had afterLength
+// entries, and then not for quietMs: the program waits for a key.
+export async function waitForQuiet(page, quietMs, afterLength = 0, timeout = 30000) {
+  await page.waitForFunction(
+    ([quietMs, afterLength]) => {
+      const trace = window.Module.zkTrace;
+      if (trace.length <= afterLength) return false;
+      return performance.now() - trace[trace.length - 1][0] >= quietMs;
+    },
+    [quietMs, afterLength],
+    { polling: 50, timeout },
+  );
+}
+
+export function trace(page) {
+  return page.evaluate(() => window.Module.zkTrace.slice());
+}
+
+// The record file as the page keeps it in IndexedDB: its bytes, or null.
+export function storedRecord(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const open = indexedDB.open('/zirkovan');
+        open.onerror = () => resolve(null);
+        open.onsuccess = () => {
+          const db = open.result;
+          if (!db.objectStoreNames.contains('FILE_DATA')) {
+            db.close();
+            resolve(null);
+            return;
+          }
+          const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/zirkovan/ZIRKOVAN.REK');
+          get.onsuccess = () => {
+            db.close();
+            resolve(get.result ? Array.from(get.result.contents) : null);
+          };
+          get.onerror = () => {
+            db.close();
+            resolve(null);
+          };
+        };
+      }),
+  );
+}

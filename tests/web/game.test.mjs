@@ -1,0 +1,258 @@
+// The browser build in a real Chromium: through the splash, the menu and a
+// game into the fence, checking what the page shows, that the record stays
+// in the browser's storage across a reload, and how the game keeps time.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { launchBrowser, openGame, storedRecord, trace, waitForPixels, waitForQuiet, waitForStart } from './browser.mjs';
+import { canvasRegion, captureScreen, classifyCells, filled, mismatches, shown } from './screen.mjs';
+import { servePage } from './server.mjs';
+import { fades, mean, moveIntervals } from './timing.mjs';
+
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+
+// One timer tick of the game's fast timer, and a move of 220 units: 74 ticks.
+const kTickMs = (3276 / 1193182) * 1000;
+const kMoveMs = 74 * kTickMs;
+
+let server;
+let browser;
+let page;
+let errors;
+let firstVisitTrace;
+const state = {};
+
+before(async () => {
+  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
+  server = await servePage(kBuild);
+  browser = await launchBrowser();
+  ({ page, errors } = await openGame(browser.context, server.url));
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The title screen at full brightness: its background pattern shows colour 2 exactly.
+const titleShown = [
+  [0, 0, shown(2)],
+  [2, 0, [0, 0, 0]],
+];
+
+async function skipSplashToTitle() {
+  await page.keyboard.press('Space');
+  await waitForPixels(page, titleShown, { stableMs: 150 });
+}
+
+async function openRecordScreen() {
+  await page.keyboard.press('ArrowDown');
+  await waitForPixels(page, [[200, 264, shown(10)]], { stableMs: 50 });
+  await page.keyboard.press('Enter');
+  await waitForPixels(page, [[156, 101, shown(14)]], { stableMs: 100 });
+  // The panel with the best score in big digits, above the two lines of text.
+  return canvasRegion(page, 165, 110, 291, 125);
+}
+
+async function backToTitle() {
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => {
+    const p = document.getElementById('screen').getContext('2d').getImageData(0, 0, 1, 1).data;
+    return p[1] !== 170;
+  });
+  await waitForPixels(page, titleShown, { stableMs: 150 });
+}
+
+test('the splash runs in text mode on a 4:3 canvas, twice the size on a page that fits it', async () => {
+  const layout = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    return {
+      width: canvas.width,
+      height: canvas.height,
+      box: [box.width, box.height],
+      rendering: getComputedStyle(canvas).imageRendering,
+    };
+  });
+  assert.deepEqual([layout.width, layout.height], [640, 400]);
+  assert.deepEqual(layout.box, [1280, 960]);
+  assert.equal(layout.rendering, 'pixelated');
+});
+
+test('the title screen shows the background pattern and the highlight band, sharp at scale 2', async () => {
+  await skipSplashToTitle();
+  const screen = await captureScreen(page);
+  assert.deepEqual([screen.scaleX, screen.scaleY], [2, 2]);
+  // Background: pattern 9 in colour 2, (0, 42, 0) in the DAC, left of the title.
+  assert.deepEqual(mismatches(screen, 0, 0, 79, 95, (x, y) => filled(9, 2, 100, x, y)), []);
+  // The highlight behind "Start!": pattern 9 in colour 10, left and right of the entry.
+  assert.deepEqual(mismatches(screen, 200, 231, 247, 259, (x, y) => filled(9, 10, 100, x, y)), []);
+  assert.deepEqual(mismatches(screen, 360, 231, 390, 259, (x, y) => filled(9, 10, 100, x, y)), []);
+  // Below the last entry the menu area is background again.
+  assert.deepEqual(mismatches(screen, 200, 360, 390, 400, (x, y) => filled(9, 2, 100, x, y)), []);
+});
+
+test('the arrows move the highlight, and the page keeps the keys the game uses', async () => {
+  await page.evaluate(() => {
+    window.zkKeys = [];
+    window.addEventListener('keydown', (event) => window.zkKeys.push([event.key, event.defaultPrevented]));
+  });
+  await page.keyboard.press('ArrowDown');
+  await waitForPixels(page, [[200, 264, shown(10)], [200, 232, shown(2)]], { stableMs: 50 });
+  await page.keyboard.press('ArrowUp');
+  await waitForPixels(page, [[200, 232, shown(10)], [200, 264, shown(2)]], { stableMs: 50 });
+  await page.keyboard.press('F1');
+  const keys = await page.evaluate(() => window.zkKeys);
+  assert.deepEqual(keys, [
+    ['ArrowDown', true],
+    ['ArrowUp', true],
+    ['F1', false],
+  ]);
+});
+
+test('without a record file the record screen shows the score 0', async () => {
+  assert.equal(await storedRecord(page), null);
+  state.zeroScore = await openRecordScreen();
+  await backToTitle();
+});
+
+// Plans the caterpillar's way from the cell it is about to enter, (5, 4), to
+// the nearest leaf or herb over bare lawn: the arrow keys, one per move.
+function planToFood(cells) {
+  const food = (kind) => kind === 'leaf' || kind === 'herb';
+  if (food(cells[5][4])) return ['ArrowUp'];
+  if (cells[5][4] !== 'lawn') return null;
+  const from = new Map([['5,4', null]]);
+  const queue = [[5, 4]];
+  const moves = [
+    [1, 0, 'ArrowRight'],
+    [-1, 0, 'ArrowLeft'],
+    [0, -1, 'ArrowUp'],
+    [0, 1, 'ArrowDown'],
+  ];
+  while (queue.length) {
+    const [c, r] = queue.shift();
+    for (const [dc, dr, key] of moves) {
+      const [nc, nr] = [c + dc, r + dr];
+      const name = `${nc},${nr}`;
+      if (nc < 0 || nc > 13 || nr < 0 || nr > 9 || from.has(name) || name === '5,5') continue;
+      from.set(name, [`${c},${r}`, key]);
+      if (food(cells[nc][nr])) {
+        const keys = [];
+        for (let at = name; from.get(at); at = from.get(at)[0]) keys.unshift(from.get(at)[1]);
+        return keys.length <= 14 ? keys : null;
+      }
+      if (cells[nc][nr] === 'lawn') queue.push([nc, nr]);
+    }
+  }
+  return null;
+}
+
+test('a game: the garden with 60 items in the fence, a leaf eaten, the fence hit, a new record saved', async () => {
+  const fence = (level) => (x, y) => filled(8, 7, level, x, y);
+  for (let attempt = 1; attempt <= 5 && !state.score; attempt++) {
+    // P right away: the first move pauses the game, dimmed, before the caterpillar moves.
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('p');
+    await waitForPixels(page, [[32, 40, shown(7, 75)]], { stableMs: 300 });
+    const paused = await captureScreen(page);
+    assert.deepEqual(mismatches(paused, 25, 35, 39, 449, fence(75)), [], 'the left fence at brightness 75');
+    const cells = classifyCells(paused, 75);
+    const count = (kind) => cells.flat().filter((k) => k === kind).length;
+    assert.equal(cells[5][5], 'other', 'the head at the start cell');
+    assert.equal(count('leaf') + count('herb') + count('poison'), 60, 'items in the new garden');
+    assert.equal(count('lawn'), 79, 'bare lawn cells');
+
+    // The move Up is taken as the pause ends; the keys then steer one move each.
+    const keys = planToFood(cells) ?? ['ArrowUp'];
+    state.gameStart = (await trace(page)).length;
+    for (const key of keys) await page.keyboard.press(key);
+    await waitForQuiet(page, 800, state.gameStart);
+    state.gameEnd = (await trace(page)).length;
+    const end = await captureScreen(page);
+    assert.deepEqual(mismatches(end, 25, 35, 39, 464, fence(100)), [], 'the left fence');
+    assert.deepEqual(mismatches(end, 601, 35, 615, 464, fence(100)), [], 'the right fence');
+    assert.deepEqual(mismatches(end, 25, 35, 615, 49, fence(100)), [], 'the top fence');
+    assert.ok(classifyCells(end, 100).flat().filter((k) => k === 'lawn').length >= 30, 'lawn at full brightness');
+    const newRecord = [end.at(201, 101), end.at(205, 295)].every((p) => p.join() === shown(14).join());
+    if (newRecord) {
+      for (let i = 0; i < 50 && !state.score; i++) {
+        const bytes = await storedRecord(page);
+        if (bytes) {
+          assert.equal(bytes.length, 2);
+          state.score = bytes[0] | (bytes[1] << 8);
+        } else {
+          await page.waitForTimeout(100);
+        }
+      }
+      assert.ok(state.score >= 1, 'the record file in the browser holds the score');
+    }
+    await backToTitle();
+  }
+  assert.ok(state.score >= 1, 'no game reached food in five attempts');
+  firstVisitTrace = await trace(page);
+  assert.deepEqual(errors, []);
+});
+
+test('the record screen shows the new record, also after the page is loaded again', async () => {
+  state.recordScore = await openRecordScreen();
+  assert.notEqual(state.recordScore, state.zeroScore);
+  await backToTitle();
+
+  await page.reload();
+  await waitForStart(page);
+  await skipSplashToTitle();
+  assert.equal(await openRecordScreen(), state.recordScore);
+  await backToTitle();
+});
+
+test('konec ends the program with exit code 0, shown on the page', async () => {
+  await page.keyboard.press('ArrowUp');
+  await waitForPixels(page, [[200, 324, shown(10)]], { stableMs: 50 });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.Module.zkExitCode !== undefined, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.Module.zkExitCode), 0);
+  assert.match(await page.locator('#status').textContent(), /exit code 0/);
+  assert.deepEqual(errors, []);
+});
+
+test('the canvas stays 4:3 at any page size, at a whole scale where one fits', async () => {
+  const sizes = [
+    [[1400, 1000], [1280, 960]],
+    [[800, 600], [640, 480]],
+    [[1000, 2000], [640, 480]],
+    [[500, 400], [500, 375]],
+  ];
+  for (const [[width, height], box] of sizes) {
+    await page.setViewportSize({ width, height });
+    await page.waitForFunction(
+      ([w, h]) => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return r.width === w && r.height === h;
+      },
+      box,
+      { timeout: 2000 },
+    );
+  }
+  await page.setViewportSize({ width: 1280, height: 960 });
+});
+
+test('fades and moves keep the desktop pace', () => {
+  const all = fades(firstVisitTrace);
+  assert.ok(all.length >= 4, `fades found: ${all.length}`);
+  const fullFades = all.filter((f) => f.steps >= 99);
+  const stepMs = mean(all.map((f) => f.stepMs));
+  const moves = moveIntervals(firstVisitTrace, state.gameStart, state.gameEnd);
+  assert.ok(moves.length >= 3, `moves found: ${moves.length}`);
+  const moveMs = [...moves].sort((a, b) => a - b)[moves.length >> 1];
+  console.log(
+    `fade step ${stepMs.toFixed(3)} ms (desktop ${kTickMs.toFixed(4)} ms), ` +
+      `100-step fades ${fullFades.map((f) => ((f.totalMs * 100) / f.steps).toFixed(1)).join(', ')} ms ` +
+      `(desktop ${(100 * kTickMs).toFixed(1)} ms); ` +
+      `move median ${moveMs.toFixed(1)} ms of ${moves.length} (desktop ${kMoveMs.toFixed(1)} ms, ` +
+      `200.4 to 203.2 ms): ${moves.map((m) => m.toFixed(1)).join(' ')}`,
+  );
+  assert.ok(Math.abs(stepMs / kTickMs - 1) < 0.1, `fade step ${stepMs} ms`);
+  assert.ok(Math.abs(moveMs / kMoveMs - 1) < 0.03, `move ${moveMs} ms`);
+});
