@@ -24,9 +24,9 @@ constexpr std::uint32_t kStandardDivisor = 65536;
 constexpr std::int64_t kMaxBacklogClocks = kPitInputHz;
 // The BIOS day: 0x1800B0 ticks of 65536 clocks.
 constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
-// Reads at an ended standard input return at once; a program that keeps
-// reading there still lets time pass every so many reads.
-constexpr int kEndedReadsPerHalt = 64;
+// A read at an ended standard input returns at once; a program that keeps
+// reading there lets one tick pass per further read, so it neither spins nor
+// stops time.
 constexpr std::size_t kHeapLimitBytes = 512 * 1024;
 
 struct Machine {
@@ -346,8 +346,14 @@ std::uint8_t ConsoleReadNoEcho() {
       }
       return key.ascii;
     }
+    if (M.breakFlag) {
+      // The read does not check for the break key; like the console driver,
+      // it hands a pending Ctrl+Break over as the character Ctrl+C.
+      M.breakFlag = false;
+      return 3;
+    }
     if (InputEnded()) {
-      if (++M.endedReads % kEndedReadsPerHalt == 0) WaitForInterrupt();
+      if (++M.endedReads > 1) WaitForInterrupt();
       return 0x1A;  // DOS's end-of-file character
     }
     WaitForInput();
