@@ -317,6 +317,21 @@ TEST(Break, AReadTakesCtrlCAsCharacterThree) {
   EXPECT_EQ(result.exitCode, 0);
 }
 
+// A read does not check for the break key, so a Ctrl+Break that arrives while
+// it waits must reach it as Ctrl+C rather than leave it spinning.
+TEST(Break, ACtrlBreakDuringAWaitingReadArrivesAsCharacterThree) {
+  pc::HeadlessConfig config;
+  config.limitClocks = 10 * pc::kPitInputHz;
+  const pc::RunResult result = RunWith(
+      [] {
+        EXPECT_EQ(pc::ConsoleReadNoEcho(), 3);
+        EXPECT_EQ(pc::ConsoleReadNoEcho(), 'x') << "the break was handed over once";
+      },
+      config, {{100, pc::KeyCtrlBreak()}, {200, pc::KeyChar('x')}});
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 TEST(Break, ANormalEndAndTerminateRunTheChainToo) {
   struct Case {
     const char* name;
