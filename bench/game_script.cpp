@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/program.hpp"
+#include "replay.hpp"
+
 namespace bench {
 namespace {
 
@@ -187,6 +190,63 @@ void GameScript::OnInputWait(PacedFrontEnd& fe) {
       ++quitKeys_;
       break;
   }
+}
+
+RunOutcome Play(const RunSpec& spec, bool realClock, std::int64_t spinMarginNanos) {
+  GameScript script(spec.games);
+  PacedFrontEnd frontEnd(realClock, spec.start, script.MakeDriver());
+  frontEnd.SetVirtualLimitNanos(3600 * kNanosPerSecond);
+  if (realClock) frontEnd.SetSpinMarginNanos(spinMarginNanos);
+  RunOutcome outcome;
+  try {
+    outcome.exitCode = pc::RunProgram(frontEnd, ZirkovanMain);
+  } catch (const VirtualTimeLimit&) {
+    outcome.exitCode = -1;
+  }
+  outcome.complete = outcome.exitCode == 0 && script.AllComplete();
+  outcome.bursts = frontEnd.Bursts();
+  outcome.games = script.Games();
+  outcome.typedKeys = frontEnd.TypedKeys();
+  return outcome;
+}
+
+namespace {
+
+pc::TimeOfDay TimeAt(int seconds) {
+  return {static_cast<std::uint8_t>(12 + seconds / 3600), static_cast<std::uint8_t>(seconds / 60 % 60),
+          static_cast<std::uint8_t>(seconds % 60), 0};
+}
+
+}  // namespace
+
+bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, RunSpec& found,
+             int& rehearsals) {
+  std::vector<Route> routes;
+  if (longSteps > 0) routes = CandidateRoutes();
+  routes.push_back(Route{});  // the shuttle, last: it hardly eats
+  for (int second = firstSecond; second < firstSecond + 600; ++second) {
+    for (const Route& route : routes) {
+      RunSpec spec{TimeAt(second), {}};
+      if (longSteps > 0) spec.games.push_back({route, longSteps});
+      for (int i = 0; i < shortGames; ++i) spec.games.push_back({Route{}, shortSteps});
+      ++rehearsals;
+      if (Play(spec, false).complete) {
+        found = spec;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool PrepareReplay(int steps, Replay& replay) {
+  int rehearsals = 0;
+  if (!FindRun(0, steps, 0, 0, replay.spec, rehearsals)) return false;
+  const RunOutcome outcome = Play(replay.spec, false);
+  if (!outcome.complete) return false;
+  replay.keys = outcome.typedKeys;
+  replay.steps = outcome.games.front().plannedEscStep;
+  return true;
 }
 
 }  // namespace bench

@@ -70,4 +70,26 @@ class GameScript {
   std::vector<Heading> headings_;
 };
 
+// One run of the whole program: the machine's start time and the games.
+struct RunSpec {
+  pc::TimeOfDay start{};
+  std::vector<GamePlan> games;
+};
+
+struct RunOutcome {
+  int exitCode = -1;
+  bool complete = false;  // ended with code 0, every game as planned
+  std::vector<Burst> bursts;
+  std::vector<GameRecord> games;
+  std::vector<TypedKey> typedKeys;
+};
+
+RunOutcome Play(const RunSpec& spec, bool realClock, std::int64_t spinMarginNanos = 0);
+
+// The first start time (from 12:00:00 + firstSecond on, a second apart) and
+// route for the long first game on which every planned game lasts, rehearsed
+// on the virtual clock. Without a long game only short shuttle games are
+// planned.
+bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, RunSpec& found, int& rehearsals);
+
 }  // namespace bench

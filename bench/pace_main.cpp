@@ -28,8 +28,6 @@
 namespace {
 
 using bench::Burst;
-using bench::GamePlan;
-using bench::Route;
 
 struct Options {
   int longSteps = 305;
@@ -38,68 +36,7 @@ struct Options {
   int runs = 2;
 };
 
-struct RunSpec {
-  pc::TimeOfDay start{};
-  std::vector<GamePlan> games;
-};
-
-struct RunOutcome {
-  int exitCode = -1;
-  bool complete = false;
-  std::vector<Burst> bursts;
-  std::vector<bench::GameRecord> games;
-};
-
 std::int64_t spinMarginNanos = 0;
-
-RunOutcome Play(const RunSpec& spec, bool realClock) {
-  bench::GameScript script(spec.games);
-  bench::PacedFrontEnd frontEnd(realClock, spec.start, script.MakeDriver());
-  if (realClock) frontEnd.SetSpinMarginNanos(spinMarginNanos);
-  frontEnd.SetVirtualLimitNanos(3600 * bench::kNanosPerSecond);
-  RunOutcome outcome;
-  try {
-    outcome.exitCode = pc::RunProgram(frontEnd, ZirkovanMain);
-  } catch (const bench::VirtualTimeLimit&) {
-    outcome.exitCode = -1;
-  }
-  outcome.complete = outcome.exitCode == 0 && script.AllComplete();
-  outcome.bursts = frontEnd.Bursts();
-  outcome.games = script.Games();
-  return outcome;
-}
-
-pc::TimeOfDay TimeAt(int seconds) {
-  return {static_cast<std::uint8_t>(12 + seconds / 3600), static_cast<std::uint8_t>(seconds / 60 % 60),
-          static_cast<std::uint8_t>(seconds % 60), 0};
-}
-
-std::vector<GamePlan> Plans(const Route& longRoute, int longSteps, int shortGames, int shortSteps) {
-  std::vector<GamePlan> plans;
-  if (longSteps > 0) plans.push_back({longRoute, longSteps});
-  for (int i = 0; i < shortGames; ++i) plans.push_back({Route{}, shortSteps});
-  return plans;
-}
-
-// The first start time (from 12:00:00 on, a second apart) with a route on
-// which every planned game lasts, rehearsed on the virtual clock.
-bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, RunSpec& found,
-             int& rehearsals) {
-  std::vector<Route> routes = bench::CandidateRoutes();
-  routes.push_back(Route{});  // the shuttle, last: it hardly eats
-  for (int second = firstSecond; second < firstSecond + 600; ++second) {
-    for (const Route& route : routes) {
-      RunSpec spec{TimeAt(second), Plans(route, longSteps, shortGames, shortSteps)};
-      ++rehearsals;
-      if (Play(spec, false).complete) {
-        found = spec;
-        return true;
-      }
-      if (longSteps == 0) break;  // only the shuttle is played
-    }
-  }
-  return false;
-}
 
 double Ms(std::int64_t nanos) {
   return static_cast<double>(nanos) / 1e6;
@@ -113,7 +50,7 @@ struct PaceSamples {
   int otherFadeRuns = 0;
 };
 
-void Collect(const RunOutcome& run, bool longGameFirst, PaceSamples& out) {
+void Collect(const bench::RunOutcome& run, bool longGameFirst, PaceSamples& out) {
   if (longGameFirst && !run.games.empty()) {
     const bench::GameRecord& game = run.games.front();
     const std::size_t steps = static_cast<std::size_t>(game.plannedEscStep);
@@ -212,10 +149,10 @@ int main(int argc, char** argv) {
   int nextSecond = 0;
   for (int run = 0; run < options.runs; ++run) {
     const int longSteps = run == 0 ? options.longSteps : 0;
-    RunSpec spec;
+    bench::RunSpec spec;
     int rehearsals = 0;
     const std::int64_t searchStart = bench::MonotonicNanos();
-    if (!FindRun(nextSecond, longSteps, options.shortGames, options.shortSteps, spec, rehearsals)) {
+    if (!bench::FindRun(nextSecond, longSteps, options.shortGames, options.shortSteps, spec, rehearsals)) {
       std::printf("run %d: no start time and route found on which every game lasts\n", run + 1);
       status = 1;
       break;
@@ -231,7 +168,7 @@ int main(int argc, char** argv) {
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::int64_t wallStart = bench::MonotonicNanos();
-    const RunOutcome real = Play(spec, true);
+    const bench::RunOutcome real = bench::Play(spec, true, spinMarginNanos);
     const double wall = Ms(bench::MonotonicNanos() - wallStart);
     getrusage(RUSAGE_SELF, &after);
     const auto cpuMs = [](const rusage& u) {

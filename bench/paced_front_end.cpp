@@ -48,8 +48,8 @@ std::int64_t PacedFrontEnd::NowClocks() {
 
 void PacedFrontEnd::TypeKeyAt(std::int64_t atNanos, pc::Key key) {
   auto at = std::upper_bound(keys_.begin(), keys_.end(), atNanos,
-                             [](std::int64_t t, const TimedKey& k) { return t < k.atNanos; });
-  keys_.insert(at, TimedKey{atNanos, key});
+                             [](std::int64_t t, const TypedKey& k) { return t < k.atNanos; });
+  keys_.insert(at, TypedKey{atNanos, key});
 }
 
 void PacedFrontEnd::Observe() {
@@ -91,6 +91,7 @@ bool PacedFrontEnd::PushDueKeys() {
   const std::int64_t now = NowNanos();
   while (!keys_.empty() && keys_.front().atNanos <= now) {
     pc::PushKey(keys_.front().key);
+    typed_.push_back({now, keys_.front().key});
     keys_.pop_front();
     typed = true;
     waitReported_ = false;

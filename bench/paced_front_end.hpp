@@ -34,6 +34,11 @@ struct Burst {
 
 class PacedFrontEnd;
 
+struct TypedKey {
+  std::int64_t atNanos;  // when it reached the keyboard buffer
+  pc::Key key;
+};
+
 // What drives the program: it hears of every finished burst and of every
 // wait for a key, and answers by scheduling keys.
 struct Driver {
@@ -55,6 +60,7 @@ class PacedFrontEnd final : public pc::FrontEnd {
   void TypeKeyAt(std::int64_t atNanos, pc::Key key);
   std::int64_t NowNanos() const;  // since the front end started
   const std::vector<Burst>& Bursts() const { return bursts_; }
+  const std::vector<TypedKey>& TypedKeys() const { return typed_; }
   void SetVirtualLimitNanos(std::int64_t limit) { virtualLimitNanos_ = limit; }
   // Real clock only: sleep until this long before each deadline, then poll the
   // clock up to it. An experiment on the cost of a more punctual wake.
@@ -69,10 +75,6 @@ class PacedFrontEnd final : public pc::FrontEnd {
   pc::TimeOfDay StartTimeOfDay() override { return startTime_; }
 
  private:
-  struct TimedKey {
-    std::int64_t atNanos;
-    pc::Key key;
-  };
   void Observe();
   void CloseBurst();
   bool PushDueKeys();
@@ -85,7 +87,8 @@ class PacedFrontEnd final : public pc::FrontEnd {
   std::int64_t virtualNanos_ = 0;
   std::int64_t virtualLimitNanos_ = 4 * 3600 * kNanosPerSecond;
   std::int64_t spinMarginNanos_ = 0;
-  std::deque<TimedKey> keys_;
+  std::deque<TypedKey> keys_;
+  std::vector<TypedKey> typed_;
   std::vector<Burst> bursts_;
   std::uint64_t seenGeneration_ = 0;
   std::uint64_t seenDacWrites_ = 0;
