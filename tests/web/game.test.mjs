@@ -217,6 +217,24 @@ test('konec ends the program with exit code 0, shown on the page', async () => {
   assert.deepEqual(errors, []);
 });
 
+test('Ctrl+C on the story screen ends the program with exit code 255', async () => {
+  await page.reload();
+  await waitForStart(page);
+  await skipSplashToTitle();
+  // The menu drops keys typed while it draws: one key per drawn menu.
+  await page.keyboard.press('ArrowDown');
+  await waitForPixels(page, [[200, 264, shown(10)]], { stableMs: 50 });
+  await page.keyboard.press('ArrowDown');
+  await waitForPixels(page, [[200, 296, shown(10)]], { stableMs: 50 });
+  await page.keyboard.press('Enter');
+  // The story: a black panel over the title screen, at full brightness.
+  await waitForPixels(page, [[8, 10, shown(2)], [30, 30, [0, 0, 0]]], { stableMs: 150 });
+  await page.keyboard.press('Control+c');
+  await page.waitForFunction(() => window.Module.zkExitCode !== undefined, null, { timeout: 10000 });
+  assert.equal(await page.evaluate(() => window.Module.zkExitCode), 255);
+  assert.match(await page.locator('#status').textContent(), /exit code 255/);
+});
+
 test('the canvas stays 4:3 at any page size, at a whole scale where one fits', async () => {
   const sizes = [
     [[1400, 1000], [1280, 960]],

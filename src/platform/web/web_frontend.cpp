@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/program.hpp"
+#include "platform/host/pc_scancodes.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
 
@@ -43,47 +44,56 @@ namespace {
 constexpr std::int64_t kCursorPhaseClocks = pc::kPitInputHz * 16 / 70;
 constexpr double kPaintSlackMs = 4;
 
-struct NamedKey {
-  const char* name;
-  pc::Key key;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", {13, 0x1C}}, {"Escape", {27, 0x01}}, {"Backspace", {8, 0x0E}}, {"Tab", {9, 0x0F}},
-    {"ArrowUp", {0, 72}},  {"ArrowDown", {0, 80}}, {"ArrowLeft", {0, 75}},   {"ArrowRight", {0, 77}},
-    {"Home", {0, 71}},     {"End", {0, 79}},       {"PageUp", {0, 73}},      {"PageDown", {0, 81}},
-    {"Insert", {0, 82}},   {"Delete", {0, 83}},
-};
-
-// The scan codes of the main block, which a character key also delivers.
-std::uint8_t ScanCodeOf(char c) {
-  static constexpr const char* kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
-  static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (int row = 0; row < 4; ++row) {
-    for (int i = 0; kRows[row][i]; ++i) {
-      if (kRows[row][i] == c) return static_cast<std::uint8_t>(kFirst[row] + i);
-    }
-  }
-  return c == ' ' ? 0x39 : 0;
+using pc::Key;
+constexpr Key Extended(std::uint8_t scanCode) {
+  return Key{0, scanCode, false};
 }
 
-// What the PC's keyboard would have delivered for a browser key, if anything:
-// keys with Alt or the system key, function keys and the like stay the browser's.
-std::optional<pc::Key> DosKey(const EmscriptenKeyboardEvent& event) {
+// The cursor block (and the keypad without Num Lock), plain and with Ctrl.
+struct CursorKey {
+  const char* name;
+  std::uint8_t plain, withCtrl;
+};
+constexpr CursorKey kCursorKeys[] = {
+    {"ArrowUp", pc::scan::kUp, pc::scan::kCtrlUp},
+    {"ArrowDown", pc::scan::kDown, pc::scan::kCtrlDown},
+    {"ArrowLeft", pc::scan::kLeft, pc::scan::kCtrlLeft},
+    {"ArrowRight", pc::scan::kRight, pc::scan::kCtrlRight},
+    {"Home", pc::scan::kHome, pc::scan::kCtrlHome},
+    {"End", pc::scan::kEnd, pc::scan::kCtrlEnd},
+    {"PageUp", pc::scan::kPageUp, pc::scan::kCtrlPageUp},
+    {"PageDown", pc::scan::kPageDown, pc::scan::kCtrlPageDown},
+    {"Insert", pc::scan::kInsert, pc::scan::kInsert},
+    {"Delete", pc::scan::kDelete, pc::scan::kDelete},
+};
+
+// What the PC's keyboard would have delivered for a browser key, as the
+// window version delivers it. Function keys and Ctrl or Alt with a letter
+// (other than Ctrl+C, the break character) stay the browser's: reloading,
+// full screen and the like; the game reads none of them.
+std::optional<Key> DosKey(const EmscriptenKeyboardEvent& event) {
   const std::string key = event.key;
+  const bool ctrl = event.ctrlKey;
   if (event.altKey || event.metaKey) return std::nullopt;
-  if (key == "Cancel" || (event.ctrlKey && key == "Pause")) return pc::Key{0, 0, true};
-  if (event.ctrlKey) {
-    if (key == "c" || key == "C") return pc::Key{3, 0x2E};
+  if (key == "Cancel" || key == "Pause") {
+    if (ctrl) return Key{0, 0, true};
     return std::nullopt;
   }
-  for (const NamedKey& named : kNamedKeys) {
-    if (key == named.name) return named.key;
+  if (key == "Enter") return Key{static_cast<std::uint8_t>(ctrl ? 10 : 13), pc::scan::kEnter, false};
+  if (key == "Escape") return Key{27, pc::scan::kEsc, false};
+  if (key == "Backspace") return Key{static_cast<std::uint8_t>(ctrl ? 127 : 8), pc::scan::kBackspace, false};
+  if (key == "Tab") return event.shiftKey ? Extended(pc::scan::kTab) : Key{9, pc::scan::kTab, false};
+  for (const CursorKey& cursor : kCursorKeys) {
+    if (key == cursor.name) return Extended(ctrl ? cursor.withCtrl : cursor.plain);
   }
-  if (key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E) {
-    return pc::Key{static_cast<std::uint8_t>(key[0]), ScanCodeOf(key[0])};
+  if (key.size() != 1 || key[0] < 0x20 || key[0] > 0x7E) return std::nullopt;  // no code beyond ASCII
+  const char c = key[0];
+  if (ctrl) {
+    if (c == 'c' || c == 'C') return Key{3, pc::scan::ForAscii('c'), false};
+    if (c == ' ') return Key{' ', pc::scan::kSpace, false};
+    return std::nullopt;
   }
-  return std::nullopt;
+  return Key{static_cast<std::uint8_t>(c), pc::scan::ForAscii(c), false};
 }
 
 class WebFrontEnd final : public pc::FrontEnd {
@@ -127,7 +137,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   }
 
   bool OnKey(const EmscriptenKeyboardEvent& event) {
-    const std::optional<pc::Key> key = DosKey(event);
+    const std::optional<Key> key = DosKey(event);
     if (!key) return false;
     pc::PushKey(*key);
     keyArrived_ = true;
