@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 #include "platform/headless/headless.hpp"
@@ -202,46 +203,29 @@ TEST_F(WindowTest, HeldKeyRepeats) {
   EXPECT_GE(repeats, 5) << out;
 }
 
-enum class WayOut { CtrlC, CtrlBreak, CloseWindow, Interrupt };
-
-class BreakTest : public WindowTest, public ::testing::WithParamInterface<WayOut> {};
+// The break key, a closed window and the stop signals all end the program
+// through its exit chain with code 255.
+class BreakTest : public WindowTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(BreakTest, EndsWith255AfterTheExitProcedures) {
   StartProbe({"break"});
-  switch (GetParam()) {
-    case WayOut::CtrlC:
-      ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+c"}));
-      break;
-    case WayOut::CtrlBreak:
-      ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+Pause"}));
-      break;
-    case WayOut::CloseWindow:
-      ASSERT_TRUE(CloseWindow(xvfb_->Display(), window_));
-      break;
-    case WayOut::Interrupt:
-      probe_->Signal(SIGINT);
-      break;
+  const std::string& way = GetParam();
+  if (way == "CtrlC") {
+    ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+c"}));
+  } else if (way == "CtrlBreak") {
+    ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+Pause"}));
+  } else if (way == "CloseWindow") {
+    ASSERT_TRUE(CloseWindow(xvfb_->Display(), window_));
+  } else {
+    probe_->Signal(way == "Interrupt" ? SIGINT : SIGTERM);
   }
   EXPECT_EQ(probe_->WaitExit(10s), 255);
   EXPECT_EQ(probe_->Output(), "ready\nexit procedure ran\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, BreakTest,
-                         ::testing::Values(WayOut::CtrlC, WayOut::CtrlBreak, WayOut::CloseWindow,
-                                           WayOut::Interrupt),
-                         [](const auto& info) {
-                           switch (info.param) {
-                             case WayOut::CtrlC:
-                               return std::string("CtrlC");
-                             case WayOut::CtrlBreak:
-                               return std::string("CtrlBreak");
-                             case WayOut::CloseWindow:
-                               return std::string("CloseWindow");
-                             case WayOut::Interrupt:
-                               return std::string("Interrupt");
-                           }
-                           return std::string();
-                         });
+                         ::testing::Values("CtrlC", "CtrlBreak", "CloseWindow", "Interrupt", "Terminate"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
   // Fullscreen is the window manager's to grant.
@@ -275,6 +259,33 @@ TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
   ASSERT_TRUE(SendKeys(xvfb_->Display(), {"x"}));
   EXPECT_EQ(probe_->WaitExit(10s), 0);
   EXPECT_EQ(probe_->Output(), "ready\ndone\n");
+}
+
+TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
+  char dir[] = "/tmp/zk-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ProcessOptions options;
+  options.argv = {ZK_GAME_PATH};
+  options.setEnv = {{"DISPLAY", xvfb_->Display()}};
+  options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
+  options.workDir = dir;
+  Process game(options);
+  const auto id = FindWindow(xvfb_->Display(), "Zirkovan");
+  ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+  // The splash's logo comes in after 0.64 s of black; one of its rows is
+  // yellow, the text mode's colour 14 from the DAC.
+  EXPECT_EQ(WaitForScreenshot(xvfb_->Display(), *id,
+                              [](const RgbImage& shot) -> std::string {
+                                if (shot.width != 1280 || shot.height != 960)
+                                  return "window has the wrong size";
+                                int yellow = 0;
+                                for (std::uint32_t p : shot.pixels) yellow += p == 0xFFFF55;
+                                return yellow > 1000 ? "" : "no yellow logo row";
+                              }),
+            "");
+  ASSERT_TRUE(CloseWindow(xvfb_->Display(), *id));
+  EXPECT_EQ(game.WaitExit(10s), 255);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +142,20 @@ int OpeningScale() {
   constexpr int kMargin = 64;
   const int scale = std::min((usable.w - kMargin) / kBaseWidth, (usable.h - kMargin) / kBaseHeight);
   return std::max(1, scale);
+}
+
+// Interrupt and terminate end the program like a closed window. SDL's own
+// handlers would only queue a quit for the display thread's next event pump,
+// which may be a long way off while it sleeps; this flag is read by the
+// program's thread at every call into the platform and on every wake-up.
+std::atomic<bool> stopSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnStopSignal(int signal) {
+  if (stopSignalled.exchange(true)) {
+    std::signal(signal, SIG_DFL);  // asked twice: do not wait for the program
+    std::raise(signal);
+  }
 }
 
 // What the two threads share; the mutex guards everything but the atomics.
@@ -373,8 +388,17 @@ class Display {
 class SdlFrontEnd final : public FrontEnd {
  public:
   SdlFrontEnd(std::unique_ptr<Exchange> exchange, std::thread display)
-      : x_(std::move(exchange)), display_(std::move(display)) {}
+      : x_(std::move(exchange)), display_(std::move(display)) {
+    stopSignalled = false;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &savedInterrupt_);
+    sigaction(SIGTERM, &action, &savedTerminate_);
+  }
   ~SdlFrontEnd() override {
+    sigaction(SIGINT, &savedInterrupt_, nullptr);
+    sigaction(SIGTERM, &savedTerminate_, nullptr);
     std::fflush(stdout);
     {
       std::lock_guard lock(x_->mutex);
@@ -389,7 +413,7 @@ class SdlFrontEnd final : public FrontEnd {
   bool HasGraphicsDisplay() const override { return true; }
   std::int64_t NowClocks() override { return clock_.NowClocks(); }
   TimeOfDay StartTimeOfDay() override { return host::LocalTimeOfDay(); }
-  bool CloseRequested() const override { return x_->closeRequested; }
+  bool CloseRequested() const override { return x_->closeRequested || stopSignalled; }
 
   void WriteStandardOutput(std::uint8_t ch) override {
     std::fputc(ch, stdout);
@@ -415,7 +439,7 @@ class SdlFrontEnd final : public FrontEnd {
     const std::uint64_t keysBefore = keysTaken_;
     for (;;) {
       TakeKeys();
-      if (x_->closeRequested || (wakeOnInput && keysTaken_ != keysBefore)) break;
+      if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
       std::int64_t now = host::MonotonicNanos();
       if (now >= nextLook_) {
         HandOverIfChanged(now);
@@ -430,7 +454,7 @@ class SdlFrontEnd final : public FrontEnd {
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
       x_->input.wait_until(lock, until,
-                           [&] { return x_->closeRequested || (wakeOnInput && !x_->keys.empty()); });
+                           [&] { return CloseRequested() || (wakeOnInput && !x_->keys.empty()); });
     }
     busy_ = false;
   }
@@ -487,6 +511,8 @@ class SdlFrontEnd final : public FrontEnd {
 
   std::unique_ptr<Exchange> x_;
   std::thread display_;
+  struct sigaction savedInterrupt_ {
+  }, savedTerminate_{};
   host::SteadyClock clock_;
   Picture picture_;
   std::int64_t nextLook_ = 0;
@@ -502,6 +528,7 @@ class SdlFrontEnd final : public FrontEnd {
 
 std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* chosen = std::getenv("SDL_RENDER_DRIVER");
   Accelerator accelerator = Accelerator::Cpu;
   if (chosen == nullptr || *chosen == 0) {

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The window front end on a private X server (Xvfb):
+#  1. idle: the real game waiting for a key in its main menu; CPU time of the
+#     whole process (all threads) over a span, as a percentage of one core;
+#  2. fades: the front-end probe fades its test screen in and out (100 steps
+#     at delay 3 each); wall time of every fade.
+# Goals: idle under 0.5 % of a core; every fade 0.26 to 0.29 s.
+#
+# Usage: bench/idle_cpu.sh [build-dir] [idle-seconds] [fade-rounds]
+set -euo pipefail
+
+build=${1:-build/frontends}
+idle_seconds=${2:-10}
+fade_rounds=${3:-5}
+game=$(realpath -m "$build/zirkovan")
+probe=$(realpath -m "$build/tests/e2e/zk-frontend-probe")
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb xdotool)" >&2; exit 2; }
+done
+for binary in "$game" "$probe"; do
+  [ -x "$binary" ] || { echo "missing $binary: cmake --build $build --target zirkovan zk-frontend-probe" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display and writes its number to the given descriptor.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r number <"$work/display"
+export DISPLAY=":$number"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER
+
+# CPU time of a process in nanoseconds: the sum over its threads.
+cpu_ns() {
+  local total=0 t
+  for t in /proc/"$1"/task/*/schedstat; do
+    read -r run _ <"$t" && total=$((total + run))
+  done
+  echo "$total"
+}
+
+echo "== idle in the main menu's key wait ($idle_seconds s, display $DISPLAY)"
+(cd "$work" && exec "$game" >/dev/null) &
+game_pid=$!
+xdotool search --sync --onlyvisible --name '^Zirkovan$' >/dev/null
+sleep 1
+xdotool key --delay 4 space  # hurries the splash; the key is dropped after it
+sleep 3                      # graphics start, the title screen fades in
+start_ns=$(cpu_ns "$game_pid")
+start_ticks=$(awk '{print $14 + $15}' /proc/"$game_pid"/stat)
+sleep "$idle_seconds"
+end_ns=$(cpu_ns "$game_pid")
+end_ticks=$(awk '{print $14 + $15}' /proc/"$game_pid"/stat)
+threads=$(ls /proc/"$game_pid"/task | wc -l)
+rss=$(awk '/VmRSS/ {print $2 " " $3}' /proc/"$game_pid"/status)
+hz=$(getconf CLK_TCK)
+awk -v ns=$((end_ns - start_ns)) -v ticks=$((end_ticks - start_ticks)) -v hz="$hz" -v s="$idle_seconds" \
+    -v threads="$threads" -v rss="$rss" 'BEGIN {
+  pct = ns / (s * 1e9) * 100
+  printf "cpu %.3f %% of one core (%.1f ms in %d s; utime+stime %d ticks of 1/%d s); %d threads, RSS %s\n",
+         pct, ns / 1e6, s, ticks, hz, threads, rss
+  printf "idle goal (< 0.5 %%): %s\n", pct < 0.5 ? "met" : "MISSED"
+}'
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null || true
+game_pid=
+
+echo "== fades of 100 steps at delay 3 ($fade_rounds in, $fade_rounds out)"
+"$probe" fade "$fade_rounds" | tee "$work/fades"
+awk '/^fade/ { n++; t = $3; if (t < min || n == 1) min = t; if (t > max || n == 1) max = t; sum += t;
+               if (t < 0.26 || t > 0.29) bad++ }
+     END { printf "fades %d: min %.4f s, mean %.4f s, max %.4f s; goal 0.26..0.29 s: %s\n",
+                  n, min, sum / n, max, bad ? "MISSED" : "met" }' "$work/fades"
