@@ -190,6 +190,16 @@ TEST_F(WindowTest, KeysArriveAsDosCodes) {
   EXPECT_EQ(probe_->Output(), expected);
 }
 
+TEST_F(WindowTest, CharactersFollowTheKeyboardLayout) {
+  if (!FindProgram("setxkbmap")) GTEST_SKIP() << "needs setxkbmap (apt-get install x11-xkb-utils)";
+  // Czech QWERTZ: Z and Y trade places; P stays P.
+  ASSERT_EQ(RunCommand({"setxkbmap", "-display", xvfb_->Display(), "cz"}).exitCode, 0);
+  StartProbe({"keys"});
+  ASSERT_TRUE(SendKeys(xvfb_->Display(), {"p", "z", "y", "shift+p", "q"}));
+  ASSERT_EQ(probe_->WaitExit(10s), 0);
+  EXPECT_EQ(probe_->Output(), "ready\n112\n122\n121\n80\n113\n");
+}
+
 TEST_F(WindowTest, HeldKeyRepeats) {
   StartProbe({"keys"});
   ASSERT_EQ(
