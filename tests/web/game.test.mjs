@@ -8,7 +8,7 @@ import { after, before, test } from 'node:test';
 import { launchBrowser, openGame, storedRecord, trace, waitForPixels, waitForQuiet, waitForStart } from './browser.mjs';
 import { canvasRegion, captureScreen, classifyCells, filled, mismatches, shown } from './screen.mjs';
 import { servePage } from './server.mjs';
-import { fades, mean, moveIntervals } from './timing.mjs';
+import { fades, moveIntervals } from './timing.mjs';
 
 const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
 
@@ -20,7 +20,6 @@ let server;
 let browser;
 let page;
 let errors;
-let firstVisitTrace;
 const state = {};
 
 before(async () => {
@@ -166,10 +165,9 @@ test('a game: the garden with 60 items in the fence, a leaf eaten, the fence hit
 
     // The move Up is taken as the pause ends; the keys then steer one move each.
     const keys = planToFood(cells) ?? ['ArrowUp'];
-    state.gameStart = (await trace(page)).length;
+    const steered = (await trace(page)).length;
     for (const key of keys) await page.keyboard.press(key);
-    await waitForQuiet(page, 800, state.gameStart);
-    state.gameEnd = (await trace(page)).length;
+    await waitForQuiet(page, 800, steered);
     const end = await captureScreen(page);
     assert.deepEqual(mismatches(end, 25, 35, 39, 464, fence(100)), [], 'the left fence');
     assert.deepEqual(mismatches(end, 601, 35, 615, 464, fence(100)), [], 'the right fence');
@@ -191,7 +189,6 @@ test('a game: the garden with 60 items in the fence, a leaf eaten, the fence hit
     await backToTitle();
   }
   assert.ok(state.score >= 1, 'no game reached food in five attempts');
-  firstVisitTrace = await trace(page);
   assert.deepEqual(errors, []);
 });
 
@@ -205,6 +202,34 @@ test('the record screen shows the new record, also after the page is loaded agai
   await skipSplashToTitle();
   assert.equal(await openRecordScreen(), state.recordScore);
   await backToTitle();
+});
+
+test('a game in the page keeps the desktop pace: its fades and its moves', async () => {
+  // A game left to itself, Up into the fence, with nothing else asking the
+  // page for anything meanwhile; then its trace. At the screen's own size:
+  // headless Chromium scales the page up on the same thread in software.
+  await page.setViewportSize({ width: 640, height: 480 });
+  const start = (await trace(page)).length;
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(3000);
+  await waitForQuiet(page, 600, start);
+  const played = (await trace(page)).slice(start);
+  await page.setViewportSize({ width: 1280, height: 960 });
+  await backToTitle();
+
+  const gameFades = fades(played);
+  assert.equal(gameFades.length, 2, 'the fade out of the title and into the garden');
+  const moves = moveIntervals(played, 0, played.length);
+  assert.ok(moves.length >= 3, `moves found: ${moves.length}`);
+  const fadeMs = gameFades.map((f) => (f.totalMs * 100) / f.steps);
+  const moveMs = [...moves].sort((a, b) => a - b)[moves.length >> 1];
+  console.log(
+    `fades ${fadeMs.map((ms) => ms.toFixed(1)).join(' and ')} ms for 100 steps ` +
+      `(desktop ${(100 * kTickMs).toFixed(1)} ms); moves ${moves.map((m) => m.toFixed(1)).join(' ')} ms, ` +
+      `median ${moveMs.toFixed(1)} ms (desktop ${kMoveMs.toFixed(1)} ms, at most 200.4 to 203.2 ms)`,
+  );
+  for (const ms of fadeMs) assert.ok(Math.abs(ms / (100 * kTickMs) - 1) < 0.05, `fade of ${ms} ms`);
+  assert.ok(Math.abs(moveMs / kMoveMs - 1) < 0.02, `move of ${moveMs} ms`);
 });
 
 test('konec ends the program with exit code 0, shown on the page', async () => {
@@ -254,23 +279,4 @@ test('the canvas stays 4:3 at any page size, at a whole scale where one fits', a
     );
   }
   await page.setViewportSize({ width: 1280, height: 960 });
-});
-
-test('fades and moves keep the desktop pace', () => {
-  const all = fades(firstVisitTrace);
-  assert.ok(all.length >= 4, `fades found: ${all.length}`);
-  const fullFades = all.filter((f) => f.steps >= 99);
-  const stepMs = mean(all.map((f) => f.stepMs));
-  const moves = moveIntervals(firstVisitTrace, state.gameStart, state.gameEnd);
-  assert.ok(moves.length >= 3, `moves found: ${moves.length}`);
-  const moveMs = [...moves].sort((a, b) => a - b)[moves.length >> 1];
-  console.log(
-    `fade step ${stepMs.toFixed(3)} ms (desktop ${kTickMs.toFixed(4)} ms), ` +
-      `100-step fades ${fullFades.map((f) => ((f.totalMs * 100) / f.steps).toFixed(1)).join(', ')} ms ` +
-      `(desktop ${(100 * kTickMs).toFixed(1)} ms); ` +
-      `move median ${moveMs.toFixed(1)} ms of ${moves.length} (desktop ${kMoveMs.toFixed(1)} ms, ` +
-      `200.4 to 203.2 ms): ${moves.map((m) => m.toFixed(1)).join(' ')}`,
-  );
-  assert.ok(Math.abs(stepMs / kTickMs - 1) < 0.1, `fade step ${stepMs} ms`);
-  assert.ok(Math.abs(moveMs / kMoveMs - 1) < 0.03, `move ${moveMs} ms`);
 });

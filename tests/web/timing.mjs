@@ -4,16 +4,20 @@
 const kGraphicsMode = 0x12;
 const kRegistersPerLoad = 16;
 
-// One fade is a row of screens each differing by one full palette load,
-// one timer tick apart. Returns the per-step times of every fade of at
+// One fade is a row of screens each differing from the one before by one
+// full palette load and nothing else, one timer tick apart. Returns the per-step times of every fade of at
 // least minSteps steps: { steps, totalMs, stepMs }.
 export function fades(trace, minSteps = 20) {
   const runs = [];
   let run = null;
   for (let i = 1; i < trace.length; i++) {
-    const [t, , writes, mode] = trace[i];
-    const [tBefore, , writesBefore] = trace[i - 1];
-    const oneLoad = mode === kGraphicsMode && writes - writesBefore === kRegistersPerLoad;
+    const [t, generation, writes, mode] = trace[i];
+    const [tBefore, generationBefore, writesBefore] = trace[i - 1];
+    // Nothing else changed: every register written counts once.
+    const oneLoad =
+      mode === kGraphicsMode &&
+      writes - writesBefore === kRegistersPerLoad &&
+      generation - generationBefore === kRegistersPerLoad;
     if (run && oneLoad && t - tBefore < 50) {
       run.push(t);
       continue;
@@ -37,8 +41,4 @@ export function moveIntervals(trace, from, to) {
     if (move(i) && move(i - 1)) out.push(trace[i][0] - trace[i - 1][0]);
   }
   return out;
-}
-
-export function mean(values) {
-  return values.reduce((a, b) => a + b, 0) / values.length;
 }
