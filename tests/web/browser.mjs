@@ -106,6 +106,26 @@ export function trace(page) {
   return page.evaluate(() => window.Module.zkTrace.slice());
 }
 
+// The names of the files the page keeps in IndexedDB.
+export function storedFiles(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('/zirkovan');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const db = open.result;
+          const keys = db.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+          keys.onsuccess = () => {
+            db.close();
+            resolve(keys.result);
+          };
+          keys.onerror = () => reject(keys.error);
+        };
+      }),
+  );
+}
+
 // The record file as the page keeps it in IndexedDB: its bytes, or null.
 export function storedRecord(page) {
   return page.evaluate(

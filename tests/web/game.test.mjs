@@ -5,7 +5,16 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { launchBrowser, openGame, storedRecord, trace, waitForPixels, waitForQuiet, waitForStart } from './browser.mjs';
+import {
+  launchBrowser,
+  openGame,
+  storedFiles,
+  storedRecord,
+  trace,
+  waitForPixels,
+  waitForQuiet,
+  waitForStart,
+} from './browser.mjs';
 import { canvasRegion, captureScreen, classifyCells, filled, mismatches, shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 import { fades, moveIntervals } from './timing.mjs';
@@ -185,6 +194,8 @@ test('a game: the garden with 60 items in the fence, a leaf eaten, the fence hit
         }
       }
       assert.ok(state.score >= 1, 'the record file in the browser holds the score');
+      // The file written beside it and renamed over it is gone from the storage too.
+      assert.deepEqual(await storedFiles(page), ['/zirkovan/ZIRKOVAN.REK']);
     }
     await backToTitle();
   }
