@@ -7,6 +7,7 @@
 
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
+#include "platform/sdl/sdl_scaler.hpp"
 
 namespace pc::sdl {
 namespace {
@@ -111,6 +112,56 @@ TEST(ComputeLayoutTest, FourThirdsCrispAndCentred) {
                   std::to_string(c.want.stageHeight))
         << "output " << c.outW << " x " << c.outH << ", picture " << c.picW << " x " << c.picH;
   }
+}
+
+class PictureScalerTest : public ::testing::Test {
+ protected:
+  // A picture whose every pixel differs from its neighbours.
+  static Picture Distinct(int width, int height) {
+    Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+    for (std::size_t i = 0; i < p.pixels.size(); ++i)
+      p.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    return p;
+  }
+  std::vector<std::uint32_t> Draw(const Picture& p, int width, int height) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height, 0xABCDEF);
+    scaler.Draw(p, ComputeLayout(width, height, p.width, p.height), out.data(), width, height, width);
+    return out;
+  }
+  PictureScaler scaler;
+};
+
+TEST_F(PictureScalerTest, WholeScalesReplicateEveryPixelAndBlackenTheBorder) {
+  const Picture p = Distinct(640, 480);
+  const std::vector<std::uint32_t> out = Draw(p, 1300, 1000);  // 2 x at (10, 20)
+  for (int y = 0; y < 1000; ++y) {
+    for (int x = 0; x < 1300; ++x) {
+      const bool inside = x >= 10 && x < 1290 && y >= 20 && y < 980;
+      const std::uint32_t want =
+          inside ? p.pixels[static_cast<std::size_t>((y - 20) / 2) * 640 + (x - 10) / 2] : 0;
+      ASSERT_EQ(out[static_cast<std::size_t>(y) * 1300 + x], want) << "at " << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(PictureScalerTest, UnevenScalesKeepFlatAreasExactAndShareTheEdges) {
+  // Text: 400 rows into 960, each picture row 2.4 window rows. White rows
+  // 0..9, black below: window rows 0..23 white, row 24 exactly at the edge
+  // black, rows in between none (2.4 x 10 is whole).
+  Picture p{640, 400, std::vector<std::uint32_t>(640 * 400, 0)};
+  std::fill(p.pixels.begin(), p.pixels.begin() + 640 * 10, 0xFFFFFFu);
+  p.pixels[640 * 20] = 0xFFFFFF;  // one white pixel in row 20: covers window rows 48.0 to 50.4
+  const std::vector<std::uint32_t> out = Draw(p, 1280, 960);
+  auto at = [&](int x, int y) { return out[static_cast<std::size_t>(y) * 1280 + x]; };
+  for (int y = 0; y < 24; ++y) EXPECT_EQ(at(700, y), 0xFFFFFFu) << y;
+  for (int y = 24; y < 48; ++y) EXPECT_EQ(at(700, y), 0u) << y;
+  EXPECT_EQ(at(0, 48), 0xFFFFFFu);
+  EXPECT_EQ(at(1, 49), 0xFFFFFFu);
+  const std::uint32_t edge = at(0, 50);  // 0.4 of the row is white: about 102 of 255, grey
+  EXPECT_NEAR(static_cast<int>(edge & 0xFF), 102, 1);
+  EXPECT_EQ(edge, (edge & 0xFF) * 0x010101u);
+  EXPECT_EQ(at(2, 49), 0u);  // the next picture column is black: no horizontal smear
+  EXPECT_EQ(at(0, 51), 0u);
 }
 
 }  // namespace

@@ -37,12 +37,13 @@ class WindowTest : public ::testing::Test {
 
   // Starts the probe in the given mode and waits for its window and its
   // first report.
-  void StartProbe(const std::vector<std::string>& args) {
+  void StartProbe(const std::vector<std::string>& args, const std::string& renderDriver = "") {
     ProcessOptions options;
     options.argv = {ZK_PROBE_PATH};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.setEnv = {{"DISPLAY", xvfb_->Display()}};
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
+    if (!renderDriver.empty()) options.setEnv.emplace_back("SDL_RENDER_DRIVER", renderDriver);
     probe_ = std::make_unique<Process>(options);
     ASSERT_TRUE(probe_->WaitForOutput("ready\n", 10s)) << "probe output: " << probe_->Output();
     auto id = FindWindow(xvfb_->Display(), "Zirkovan");
@@ -123,6 +124,22 @@ TEST_F(WindowTest, UnevenScaleFillsTheWindowAndKeepsFlatAreasExact) {
                                 return {};
                               }),
             "");
+}
+
+// Where a GPU exists the picture goes through SDL's renderer instead of the
+// CPU scaler; under Xvfb OpenGL runs on the CPU, but it is the same path.
+TEST_F(WindowTest, TheRendererPathShowsTheSamePicture) {
+  const pc::Picture expected = HeadlessPicture(DrawGraphicsTestScreen);
+  StartProbe({"screen"}, "opengl");
+  EXPECT_EQ(
+      WaitForScreenshot(xvfb_->Display(), window_,
+                        [&](const RgbImage& shot) { return CompareAtWholeScale(shot, expected, 2, 0, 0); }),
+      "");
+  ASSERT_TRUE(ResizeWindow(xvfb_->Display(), window_, 1300, 1000));
+  EXPECT_EQ(
+      WaitForScreenshot(xvfb_->Display(), window_,
+                        [&](const RgbImage& shot) { return CompareAtWholeScale(shot, expected, 2, 10, 20); }),
+      "");
 }
 
 TEST_F(WindowTest, TextScreenIsStretchedToFourThirdsWithoutBlurWithinRows) {

@@ -34,6 +34,7 @@
 #include "platform/render.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
+#include "platform/sdl/sdl_scaler.hpp"
 
 namespace pc {
 namespace {
@@ -111,27 +112,27 @@ Accelerator ProbeAccelerator() {
   return static_cast<Accelerator>(byte);
 }
 
-// The renderer. On a GPU the accelerated one scales a large fullscreen
-// picture for free. Without one, "accelerated" is OpenGL emulated on the CPU
-// (llvmpipe: under Xvfb, in a VM, over remote X), some 40 % of a core and
-// 100 MB at 70 presents a second; the software renderer drawing straight into
-// the X server's image, without SDL's framebuffer emulation, costs a tenth of
-// that. A renderer named in SDL_RENDER_DRIVER is taken as it stands. Vsync
-// stays off: the display thread paces itself and must not stall on the
-// retrace while the program waits for a picture to be taken.
+// How the picture reaches the window. On a GPU, SDL's accelerated renderer
+// scales even a large fullscreen picture for free. Without one, that renderer
+// is OpenGL emulated on the CPU (llvmpipe: under Xvfb, in a VM, over remote
+// X), some 40 % of a core and 100 MB at 70 presents a second. There the
+// picture is scaled on the CPU straight into the window's own pixels, which
+// SDL hands to the X server without its framebuffer emulation: no renderer
+// at all, about a tenth of that cost, and cheaper than SDL's software
+// renderer, whose smooth scaling alone takes 4 ms a frame. A renderer named
+// in SDL_RENDER_DRIVER is taken as it stands. Vsync stays off: the display
+// thread paces itself.
 SDL_Renderer* CreateRenderer(SDL_Window* window, Accelerator accelerator) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (chosen != nullptr && *chosen != 0) {
-    if (std::string_view(chosen) == "software")
+    if (std::string_view(chosen) == "software") {
       SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
     return SDL_CreateRenderer(window, -1, 0);
   }
-  if (accelerator == Accelerator::Gpu) {
-    if (SDL_Renderer* gpu = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED)) return gpu;
-  }
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (accelerator == Accelerator::Gpu) return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  return nullptr;  // the window's own pixels
 }
 
 // The largest whole multiple of 640 x 480 that fits the desktop with room
@@ -169,6 +170,9 @@ struct Exchange {
   std::atomic<bool> keysWaiting{false};
   std::atomic<bool> closeRequested{false};
   std::atomic<std::int64_t> frameInterval{host::kNanosPerSecond / 60};
+  // The display thread waits for events without a time limit: a picture
+  // handed over must wake it. Otherwise it looks for pictures by itself.
+  std::atomic<bool> displayAsleep{false};
   Uint32 wakeEvent = 0;
 };
 
@@ -189,7 +193,10 @@ class Display {
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return false;
     renderer_ = CreateRenderer(window_, accelerator);
-    if (renderer_ == nullptr) return false;
+    if (renderer_ == nullptr) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      if (SDL_GetWindowSurface(window_) == nullptr) return false;
+    }
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 30) {
       x_.frameInterval = host::kNanosPerSecond / mode.refresh_rate;
@@ -210,17 +217,30 @@ class Display {
   }
 
   void Run() {
+    std::int64_t lastPicture = 0;
     for (;;) {
-      // Asleep until an event, a picture handed over (it comes with a wake-up
-      // event), or the moment a waiting picture may be presented.
+      // Until an event, or the moment a waiting picture may be presented.
+      // While pictures keep coming, it looks for the next one every refresh;
+      // after a quiet second it sleeps until woken. Waking it costs the
+      // program's thread a trip through the display connection's lock, which
+      // a present may hold for a millisecond or two: too long for a tick.
+      std::int64_t now = host::MonotonicNanos();
       int timeout = -1;
       if (presentWanted_) {
-        const std::int64_t wait = nextPresent_ - host::MonotonicNanos();
+        const std::int64_t wait = nextPresent_ - now;
         timeout = wait <= 0 ? 0 : static_cast<int>((wait + kMillis - 1) / kMillis);
+      } else if (now - lastPicture < host::kNanosPerSecond) {
+        timeout = static_cast<int>(std::max<std::int64_t>(1, x_.frameInterval / kMillis));
+      } else {
+        x_.displayAsleep = true;
+        std::lock_guard lock(x_.mutex);
+        if (x_.pictureReady || x_.quit) timeout = 0;
       }
       SDL_Event event;
       if (timeout != 0 && SDL_WaitEventTimeout(&event, timeout) == 1) Handle(event);
+      x_.displayAsleep = false;
       while (SDL_PollEvent(&event) == 1) Handle(event);
+      now = host::MonotonicNanos();
       {
         std::lock_guard lock(x_.mutex);
         if (x_.quit) return;
@@ -228,9 +248,9 @@ class Display {
           std::swap(x_.picture, picture_);
           x_.pictureReady = false;
           presentWanted_ = true;
+          lastPicture = now;
         }
       }
-      const std::int64_t now = host::MonotonicNanos();
       if (presentWanted_ && now >= nextPresent_) {
         presentWanted_ = false;
         nextPresent_ = now + x_.frameInterval;
@@ -347,6 +367,10 @@ class Display {
   }
 
   void Present() {
+    if (renderer_ == nullptr) {
+      PresentToSurface();
+      return;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const Picture& p = picture_;
@@ -371,9 +395,31 @@ class Display {
     SDL_RenderPresent(renderer_);
   }
 
+  void PresentToSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+    if (surface == nullptr) return;
+    const sdl::PictureLayout l = sdl::ComputeLayout(surface->w, surface->h, picture_.width, picture_.height);
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (direct) {
+      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+      scaler_.Draw(picture_, l, static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
+                   surface->pitch / 4);
+      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+      converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+      scaler_.Draw(picture_, l, converted_.data(), surface->w, surface->h, surface->w);
+      SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, converted_.data(), surface->w * 4,
+                        surface->format->format, surface->pixels, surface->pitch);
+    }
+    SDL_UpdateWindowSurface(window_);
+  }
+
   Exchange& x_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
+  sdl::PictureScaler scaler_;
+  std::vector<std::uint32_t> converted_;
   SDL_Texture* texture_ = nullptr;  // the picture as RenderScreen gives it
   SDL_Texture* stage_ = nullptr;    // the picture at whole multiples, for uneven scales
   Picture picture_;
@@ -506,7 +552,7 @@ class SdlFrontEnd final : public FrontEnd {
       std::swap(x_->picture, picture_);
       x_->pictureReady = true;
     }
-    WakeDisplay();
+    if (x_->displayAsleep.exchange(false)) WakeDisplay();
   }
 
   std::unique_ptr<Exchange> x_;
