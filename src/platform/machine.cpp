@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -137,20 +138,25 @@ void Deliver() {
   if (handler) handler();
 }
 
-// Delivers every timer interrupt that has fallen due, in order. Handlers run
-// with interrupts off: nothing is delivered while one runs.
-void DeliverDue() {
-  if (M.inHandler || !M.frontEnd) return;
+// Delivers the timer interrupts that have fallen due, in order, at most
+// `limit` of them (the rest stay due for the next call); returns how many it
+// delivered. Handlers run with interrupts off: nothing is delivered while one
+// runs.
+int DeliverDue(int limit = std::numeric_limits<int>::max()) {
+  if (M.inHandler || !M.frontEnd) return 0;
   M.frontEnd->Service();
   M.now = M.frontEnd->NowClocks();
   if (M.now - M.nextTickAt > kMaxBacklogClocks) {
     std::int64_t behind = M.now - M.nextTickAt - kMaxBacklogClocks;
     M.nextTickAt += (behind / M.divisor + 1) * M.divisor;
   }
+  int delivered = 0;
   for (;;) {
     if (M.irqPending && !M.inService) {
+      if (delivered == limit) break;
       M.irqPending = false;
       Deliver();
+      ++delivered;
       continue;
     }
     if (M.now >= M.nextTickAt) {
@@ -161,6 +167,7 @@ void DeliverDue() {
     break;
   }
   if (!M.terminating && M.frontEnd->CloseRequested()) Terminate(255);
+  return delivered;
 }
 
 bool KeyWaiting() {
@@ -306,9 +313,15 @@ void CallAsInterrupt(InterruptHandler handler) {
 // ----------------------------------------------------------------- halting
 
 void WaitForInterrupt() {
-  DeliverDue();
+  // A halted processor resumes after one interrupt, and the program looks at
+  // what it did before the next one comes. So this wait takes one tick only:
+  // one already due, or the first of those that a late wake-up of the host
+  // finds due. The others are delivered at the program's next call, after it
+  // has seen the first; delivered together, a tick that ends a WaitTimer would
+  // take the following tick with it, and the next period would last a tick longer.
+  if (DeliverDue(1) > 0) return;
   M.frontEnd->SleepUntil(M.nextTickAt, true);
-  DeliverDue();
+  DeliverDue(1);
 }
 
 void WaitForInput() {
