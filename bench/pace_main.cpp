@@ -14,9 +14,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,9 +45,10 @@ double Ms(std::int64_t nanos) {
 }
 
 struct PaceSamples {
-  // Host-independent part of each step interval: the interval less the
-  // difference between the wake-up latencies at its two ends.
-  std::vector<double> stepIntervals, ownIntervals, wakeLatency, drawLag;
+  std::vector<double> stepIntervals, wakeLatency, drawLag;
+  // Each interval in whole ticks: what the program waited, whatever the
+  // host's wake-up added to or took from its two ends.
+  std::vector<int> stepTicks;
   std::vector<double> fade3Totals, fade3Steps, fade12Totals, fade12Steps;
   int otherFadeRuns = 0;
 };
@@ -61,8 +64,7 @@ void Collect(const bench::RunOutcome& run, bool longGameFirst, PaceSamples& out)
       if (i == 0) continue;
       const Burst& previous = run.bursts[game.stepBursts[i - 1]];
       out.stepIntervals.push_back(Ms(b.startNanos - previous.startNanos));
-      out.ownIntervals.push_back(Ms((b.startNanos - b.wakeNanos + b.wakeDeadlineNanos) -
-                                    (previous.startNanos - previous.wakeNanos + previous.wakeDeadlineNanos)));
+      out.stepTicks.push_back(static_cast<int>(std::lround(out.stepIntervals.back() / bench::kTickMs)));
     }
   }
   // Fades: runs of bursts that only load the 16 colour registers.
@@ -192,8 +194,13 @@ int main(int argc, char** argv) {
               spinMarginNanos > 0 ? ", with polling before each tick" : "");
   bench::PrintSummary("step interval", bench::Summarise(samples.stepIntervals, stepLow, stepHigh), stepLow,
                       stepHigh);
-  bench::PrintSummary("  less wake jitter", bench::Summarise(samples.ownIntervals, stepLow, stepHigh),
-                      stepLow, stepHigh);
+  {
+    std::map<int, int> ticks;
+    for (int t : samples.stepTicks) ++ticks[t];
+    std::printf("  %-22s", "step in whole ticks");
+    for (const auto& [t, n] : ticks) std::printf("  %d ticks: %d", t, n);
+    std::printf("\n");
+  }
   bench::PrintSummary("  timer wake latency", bench::Summarise(samples.wakeLatency, 1, 0), 1, 0);
   bench::PrintSummary("  wake to first draw", bench::Summarise(samples.drawLag, 1, 0), 1, 0);
   std::printf("fade of 100 steps at delay 3 (a step is one tick; the first 0 to 1 tick)\n");
