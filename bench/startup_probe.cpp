@@ -4,6 +4,7 @@
 // a while it ends the game and reports its peak resident memory.
 //
 //   zk-bench-startup [--runs N] [--hold SECONDS] GAME
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -36,8 +37,26 @@ void SleepSeconds(double s) {
   nanosleep(&ts, nullptr);
 }
 
-// The mapped top-level window of that title, or 0.
-Window FindWindow(Display* display, const char* title) {
+// The process a window belongs to, from its _NET_WM_PID, or 0.
+long WindowPid(Display* display, Window window) {
+  static const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = 0;
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                         &data) == Success &&
+      data != nullptr) {
+    if (format == 32 && items == 1) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    XFree(data);
+  }
+  return pid;
+}
+
+// The mapped top-level window of that title, or 0; with a pid, only a
+// window of that process.
+Window FindWindow(Display* display, const char* title, long pid = 0) {
   Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
   unsigned count = 0;
   Window found = 0;
@@ -47,7 +66,7 @@ Window FindWindow(Display* display, const char* title) {
     XWindowAttributes attributes{};
     if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
       if (std::strcmp(name, title) == 0 && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-          attributes.map_state == IsViewable) {
+          attributes.map_state == IsViewable && (pid == 0 || WindowPid(display, children[i]) == pid)) {
         found = children[i];
       }
       XFree(name);
@@ -127,6 +146,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zk-bench-startup [--runs N] [--hold SECONDS] GAME\n");
     return 2;
   }
+  // The game starts in a directory of its own, so its path must not be relative.
+  char* resolved = realpath(game, nullptr);
+  if (resolved == nullptr) {
+    std::perror(game);
+    return 2;
+  }
+  game = resolved;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "zk-bench-startup: no X display (DISPLAY=%s)\n", std::getenv("DISPLAY"));
@@ -156,7 +182,7 @@ int main(int argc, char** argv) {
     Window window = 0;
     while (NowSeconds() - start < hold && contentAt < 0) {
       if (window == 0) {
-        window = FindWindow(display, "Zirkovan");
+        window = FindWindow(display, "Zirkovan", pid);
         if (window != 0) mapAt = NowSeconds() - start;
       } else {
         const Seen seen = Look(display, window);

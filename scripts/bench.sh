@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Builds the bench preset (build/bench) and runs every benchmark, each
+# printing its figures beside the bound it is measured against:
+#   drawing (Google Benchmark), a 1000-step game in virtual time,
+#   instructions per game step (callgrind), the pace on the real clock,
+#   CPU under Xvfb beside a busy wait, start-up time and memory.
+# docs/PERFORMANCE.md explains the figures.
+#
+# Usage: scripts/bench.sh [--quick]
+#   --quick  a few seconds for each benchmark, for CI: checks that every one
+#            still runs, without judging its times.
+# Exits non-zero when a benchmark cannot run or its run did not go as
+# planned; never because of a time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=0
+case "${1:-}" in
+  --quick) quick=1 ;;
+  "") ;;
+  *) echo "usage: scripts/bench.sh [--quick]" >&2; exit 2 ;;
+esac
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j"$(nproc)" --target zirkovan zk-bench-pace zk-bench-draw zk-bench-virtual \
+  zk-bench-step zk-bench-busy >/dev/null
+build=build/bench
+bin=$build/bench
+failed=()
+have() { command -v "$1" >/dev/null; }
+section() { printf '\n== %s\n' "$1"; }
+run() {  # run NAME COMMAND...: runs it, notes a failure and goes on
+  local name=$1
+  shift
+  if ! "$@"; then
+    echo "!! $name failed"
+    failed+=("$name")
+  fi
+}
+
+section "machine"
+echo "$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -sr)"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+if [ "$quick" = 1 ]; then min_time=0.05; else min_time=1; fi
+
+section "drawing (Google Benchmark, time per operation)"
+run drawing "$bin/zk-bench-draw" --benchmark_min_time="$min_time"
+
+section "virtual time: a scripted game of 1000 steps on the headless machine (goal: well under 200 ms)"
+run virtual "$bin/zk-bench-virtual" --benchmark_min_time="$min_time"
+
+section "instructions per game step (callgrind; two games that differ only in length)"
+if have valgrind; then
+  if [ "$quick" = 1 ]; then short=20 long=60; else short=100 long=300; fi
+  if plan=$("$bin/zk-bench-step" --find "$long"); then
+    # $plan is a list of arguments: unquoted on purpose.
+    countSteps() {  # the step's own work: inside PlayFrame, less its wait
+      local n=$1
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
+        --toggle-collect='*PlayFrame*' --toggle-collect='WaitTimer*' \
+        "$bin/zk-bench-step" --steps "$n" $plan 2>&1 | awk '/Collected :/ {print $NF}'
+    }
+    countAll() {
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin/zk-bench-step" --steps "$1" $plan 2>&1 |
+        awk '/Collected :/ {print $NF}'
+    }
+    own_s=$(countSteps "$short"); own_l=$(countSteps "$long")
+    all_s=$(countAll "$short"); all_l=$(countAll "$long")
+    if [ -n "$own_s" ] && [ -n "$own_l" ] && [ -n "$all_s" ] && [ -n "$all_l" ]; then
+      echo "game: $plan, $short and $long steps"
+      awk -v os="$own_s" -v ol="$own_l" -v as="$all_s" -v al="$all_l" -v s="$short" -v l="$long" 'BEGIN {
+        printf "one step, its own work (drawing, keys, the body list): %.0f instructions\n", (ol - os) / (l - s)
+        printf "one step with its 74 timer ticks delivered (virtual clock): %.0f instructions\n", (al - as) / (l - s)
+      }'
+    else
+      echo "!! callgrind gave no counts"
+      failed+=(callgrind)
+    fi
+  else
+    failed+=(callgrind)
+  fi
+else
+  echo "skipped: needs valgrind (apt-get install valgrind)"
+fi
+
+section "pace on the real clock (steps, fades, the fade before quitting)"
+if [ "$quick" = 1 ]; then run pace "$bin/zk-bench-pace" --quick; else run pace "$bin/zk-bench-pace"; fi
+
+section "CPU under Xvfb beside a busy wait"
+if have Xvfb && have xdotool && have xwd; then
+  if [ "$quick" = 1 ]; then
+    run cpu bench/cpu.sh "$build" 2
+  else
+    run cpu bench/cpu.sh "$build" 10 1600x1200
+    run cpu-1x bench/cpu.sh "$build" 10 800x600
+  fi
+else
+  echo "skipped: needs Xvfb, xdotool and xwd (apt-get install xvfb xdotool x11-apps)"
+fi
+
+section "start-up and memory under Xvfb"
+if have Xvfb && cmake --build --preset bench --target zk-bench-startup >/dev/null 2>&1; then
+  work=$(mktemp -d)
+  mkfifo "$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  read -r number <"$work/display"
+  if [ "$quick" = 1 ]; then runs=1 hold=2; else runs=7 hold=4; fi
+  run startup env DISPLAY=":$number" "$bin/zk-bench-startup" --runs "$runs" --hold "$hold" "$build/zirkovan"
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+else
+  echo "skipped: needs Xvfb and the X11 headers (apt-get install xvfb libx11-dev)"
+fi
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "benchmarks that did not run: ${failed[*]}"
+  exit 1
+fi
+echo "all benchmarks ran"
