@@ -7,8 +7,8 @@
 
 #include "platform/pstring.hpp"
 
-inline constexpr int VGA = 9;     // driver number
-inline constexpr int VGAHi = 2;   // 640 x 480, 16 colours
+inline constexpr int VGA = 9;    // driver number
+inline constexpr int VGAHi = 2;  // 640 x 480, 16 colours
 inline constexpr int grOk = 0;
 inline constexpr int grNotDetected = -2;
 inline constexpr int grInvalidMode = -10;

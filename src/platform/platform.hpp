@@ -30,7 +30,7 @@ inline constexpr std::int64_t kPitInputHz = 1193182;
 using InterruptHandler = void (*)();
 inline constexpr std::uint8_t kTimerVector = 8;
 
-InterruptHandler GetInterruptVector(std::uint8_t vector);  // DOS 35h
+InterruptHandler GetInterruptVector(std::uint8_t vector);                // DOS 35h
 void SetInterruptVector(std::uint8_t vector, InterruptHandler handler);  // DOS 25h
 // Calls a handler the way an interrupt enters it (flags pushed, far call).
 void CallAsInterrupt(InterruptHandler handler);
@@ -46,9 +46,9 @@ void WaitForInput();
 
 // ---------------------------------------------------------------- console
 // DOS console services on standard input and output.
-bool ConsoleInputReady();          // 0Bh; notices the break key
-std::uint8_t ConsoleReadNoEcho();  // 07h; waits (halting); 0 then scan code for extended keys
-void ConsoleFlushInput();          // 0Ch with 06h/0xFF: flush, then one non-waiting read
+bool ConsoleInputReady();                // 0Bh; notices the break key
+std::uint8_t ConsoleReadNoEcho();        // 07h; waits (halting); 0 then scan code for extended keys
+void ConsoleFlushInput();                // 0Ch with 06h/0xFF: flush, then one non-waiting read
 void ConsoleWriteChar(std::uint8_t ch);  // 02h; notices the break key
 // True once standard input has ended: a read that would wait returns at once.
 bool ConsoleInputEnded();
