@@ -192,9 +192,9 @@ void GameScript::OnInputWait(PacedFrontEnd& fe) {
   }
 }
 
-RunOutcome Play(const RunSpec& spec, bool realClock, std::int64_t spinMarginNanos) {
-  GameScript script(spec.games);
-  PacedFrontEnd frontEnd(realClock, spec.start, script.MakeDriver());
+RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNanos) {
+  GameScript script(plan.games);
+  PacedFrontEnd frontEnd(realClock, plan.start, script.MakeDriver());
   frontEnd.SetVirtualLimitNanos(3600 * kNanosPerSecond);
   if (realClock) frontEnd.SetSpinMarginNanos(spinMarginNanos);
   RunOutcome outcome;
@@ -219,19 +219,19 @@ pc::TimeOfDay TimeAt(int seconds) {
 
 }  // namespace
 
-bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, RunSpec& found,
+bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, RunPlan& found,
              int& rehearsals) {
   std::vector<Route> routes;
   if (longSteps > 0) routes = CandidateRoutes();
   routes.push_back(Route{});  // the shuttle, last: it hardly eats
   for (int second = firstSecond; second < firstSecond + 600; ++second) {
     for (const Route& route : routes) {
-      RunSpec spec{TimeAt(second), {}};
-      if (longSteps > 0) spec.games.push_back({route, longSteps});
-      for (int i = 0; i < shortGames; ++i) spec.games.push_back({Route{}, shortSteps});
+      RunPlan plan{TimeAt(second), {}};
+      if (longSteps > 0) plan.games.push_back({route, longSteps});
+      for (int i = 0; i < shortGames; ++i) plan.games.push_back({Route{}, shortSteps});
       ++rehearsals;
-      if (Play(spec, false).complete) {
-        found = spec;
+      if (Play(plan, false).complete) {
+        found = plan;
         return true;
       }
     }
@@ -241,8 +241,8 @@ bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, Run
 
 bool PrepareReplay(int steps, Replay& replay) {
   int rehearsals = 0;
-  if (!FindRun(0, steps, 0, 0, replay.spec, rehearsals)) return false;
-  const RunOutcome outcome = Play(replay.spec, false);
+  if (!FindRun(0, steps, 0, 0, replay.plan, rehearsals)) return false;
+  const RunOutcome outcome = Play(replay.plan, false);
   if (!outcome.complete) return false;
   replay.keys = outcome.typedKeys;
   replay.steps = outcome.games.front().plannedEscStep;

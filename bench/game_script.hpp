@@ -71,7 +71,7 @@ class GameScript {
 };
 
 // One run of the whole program: the machine's start time and the games.
-struct RunSpec {
+struct RunPlan {
   pc::TimeOfDay start{};
   std::vector<GamePlan> games;
 };
@@ -84,12 +84,12 @@ struct RunOutcome {
   std::vector<TypedKey> typedKeys;
 };
 
-RunOutcome Play(const RunSpec& spec, bool realClock, std::int64_t spinMarginNanos = 0);
+RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNanos = 0);
 
 // The first start time (from 12:00:00 + firstSecond on, a second apart) and
 // route for the long first game on which every planned game lasts, rehearsed
 // on the virtual clock. Without a long game only short shuttle games are
 // planned.
-bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, RunSpec& found, int& rehearsals);
+bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, RunPlan& found, int& rehearsals);
 
 }  // namespace bench

@@ -151,26 +151,26 @@ int main(int argc, char** argv) {
   int nextSecond = 0;
   for (int run = 0; run < options.runs; ++run) {
     const int longSteps = run == 0 ? options.longSteps : 0;
-    bench::RunSpec spec;
+    bench::RunPlan plan;
     int rehearsals = 0;
     const std::int64_t searchStart = bench::MonotonicNanos();
-    if (!bench::FindRun(nextSecond, longSteps, options.shortGames, options.shortSteps, spec, rehearsals)) {
+    if (!bench::FindRun(nextSecond, longSteps, options.shortGames, options.shortSteps, plan, rehearsals)) {
       std::printf("run %d: no start time and route found on which every game lasts\n", run + 1);
       status = 1;
       break;
     }
-    nextSecond = spec.start.minutes * 60 + spec.start.seconds + 1;
+    nextSecond = plan.start.minutes * 60 + plan.start.seconds + 1;
     std::printf(
         "run %d: start %02d:%02d:%02d, %zu game(s); long game: %s; found in %d rehearsal(s), %.1f s\n",
-        run + 1, spec.start.hours, spec.start.minutes, spec.start.seconds, spec.games.size(),
-        longSteps > 0 ? spec.games.front().route.Describe().c_str() : "none", rehearsals,
+        run + 1, plan.start.hours, plan.start.minutes, plan.start.seconds, plan.games.size(),
+        longSteps > 0 ? plan.games.front().route.Describe().c_str() : "none", rehearsals,
         Ms(bench::MonotonicNanos() - searchStart) / 1000);
     std::fflush(stdout);
 
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::int64_t wallStart = bench::MonotonicNanos();
-    const bench::RunOutcome real = bench::Play(spec, true, spinMarginNanos);
+    const bench::RunOutcome real = bench::Play(plan, true, spinMarginNanos);
     const double wall = Ms(bench::MonotonicNanos() - wallStart);
     getrusage(RUSAGE_SELF, &after);
     const auto cpuMs = [](const rusage& u) {

@@ -11,7 +11,7 @@
 namespace bench {
 
 struct Replay {
-  RunSpec spec;
+  RunPlan plan;
   std::vector<TypedKey> keys;
   int steps = 0;  // steps of the one game, Esc included
 };

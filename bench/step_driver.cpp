@@ -36,7 +36,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int find = 0, steps = 0;
-  bench::RunSpec spec;
+  bench::RunPlan plan;
   bench::Route route;
   bool haveRoute = false, haveStart = false;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--start") {
       int h = 0, m = 0, s = 0;
       haveStart = std::sscanf(value.c_str(), "%d:%d:%d", &h, &m, &s) == 3;
-      spec.start = {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(s),
+      plan.start = {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(s),
                     0};
     } else if (arg == "--route") {
       haveRoute = ParseRoute(value, route);
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
   int status = 0;
   if (find > 0) {
     int rehearsals = 0;
-    if (bench::FindRun(0, find, 0, 0, spec, rehearsals)) {
-      const bench::Route& r = spec.games.front().route;
-      std::printf("--start %02d:%02d:%02d --route ", spec.start.hours, spec.start.minutes,
-                  spec.start.seconds);
+    if (bench::FindRun(0, find, 0, 0, plan, rehearsals)) {
+      const bench::Route& r = plan.games.front().route;
+      std::printf("--start %02d:%02d:%02d --route ", plan.start.hours, plan.start.minutes,
+                  plan.start.seconds);
       if (r.kind == bench::Route::Kind::Shuttle) {
         std::printf("shuttle\n");
       } else {
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
       status = 1;
     }
   } else if (steps > 0 && haveStart && haveRoute) {
-    spec.games.push_back({route, steps});
-    const bench::RunOutcome outcome = bench::Play(spec, false);
+    plan.games.push_back({route, steps});
+    const bench::RunOutcome outcome = bench::Play(plan, false);
     std::printf("steps %zu\n", outcome.games.empty() ? 0 : outcome.games.front().stepBursts.size());
     if (!outcome.complete) {
       std::fprintf(stderr, "zk-bench-step: the game did not last %d steps\n", steps);

@@ -37,7 +37,7 @@ bool RunOnce(const bench::Replay& replay, Timing& timing) {
     if (moment == PlayMoment::GameOver) timing.gameOver = bench::MonotonicNanos();
   };
   pc::HeadlessConfig config;
-  config.startTime = replay.spec.start;
+  config.startTime = replay.plan.start;
   pc::HeadlessMachine machine(config);
   bench::TypeReplayKeys(machine, replay);
   const pc::RunResult result = machine.Run(ZirkovanMain);
@@ -60,7 +60,7 @@ void BM_VirtualRun1000Steps(benchmark::State& state) {
     }
   }
   state.counters["steps"] = timing.frames;
-  state.SetLabel(replay->spec.games.front().route.Describe());
+  state.SetLabel(replay->plan.games.front().route.Describe());
 }
 BENCHMARK(BM_VirtualRun1000Steps)->Unit(benchmark::kMillisecond);
 
