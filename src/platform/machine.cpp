@@ -324,6 +324,25 @@ void WaitForInterrupt() {
   DeliverDue(1);
 }
 
+void WaitForInterrupts(std::uint32_t count) {
+  // The caller looks at nothing but what the ticks do until the last of them
+  // has come, so the host sleeps once instead of once per tick; the ticks are
+  // still delivered one by one, in order, when it wakes.
+  const std::uint64_t target = M.delivered + count;
+  DeliverDue(static_cast<int>(count));
+  while (M.delivered < target) {
+    const auto remaining = static_cast<std::int64_t>(target - M.delivered);
+    const std::int64_t lastDue =
+        std::max(M.nextTickAt, M.nextTickAt + (remaining - 1 - (M.irqPending ? 1 : 0)) * M.divisor);
+    const std::uint64_t before = M.delivered;
+    M.frontEnd->SleepUntil(lastDue, false);
+    DeliverDue(static_cast<int>(remaining));
+    // A controller still waiting for its acknowledgement delivers nothing:
+    // let the caller look again rather than sleep on.
+    if (M.delivered == before && M.inService) return;
+  }
+}
+
 void WaitForInput() {
   DeliverDue();
   while (!KeyWaiting() && !M.breakFlag && !InputEnded()) {

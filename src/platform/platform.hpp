@@ -42,6 +42,9 @@ void CallAsInterrupt(InterruptHandler handler);
 // front end needs the program to look again); timer ticks that fell due
 // meanwhile are all delivered, in order, before it returns.
 void WaitForInterrupt();
+// Halts until count more timer interrupts have been delivered, for a caller
+// that needs nothing else meanwhile; keys typed in the meantime are buffered.
+void WaitForInterrupts(std::uint32_t count);
 void WaitForInput();
 
 // ---------------------------------------------------------------- console

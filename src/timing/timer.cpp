@@ -67,7 +67,12 @@ void StartTimer() {
 
 void WaitTimer(std::uint16_t n) {
   if (!TimerRunning) StartTimer();
-  while (TickCounter < n) pc::WaitForInterrupt();
+  while (TickCounter < n) {
+    // Only the handler changes the count, by kUnitsPerTick a tick, so the
+    // wait can halt through all the ticks still needed in one go.
+    const auto ticks = static_cast<std::uint32_t>((n - TickCounter + kUnitsPerTick - 1) / kUnitsPerTick);
+    pc::WaitForInterrupts(ticks);
+  }
   TimerRunning = false;
 }
 
