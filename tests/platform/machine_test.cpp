@@ -114,6 +114,30 @@ TEST(Timer, DivisorSetsTheTickPeriodAndHaltingJumpsToEachTick) {
   }
 }
 
+// One host sleep through several ticks must still hand them to the handler
+// one by one, in order, and end exactly on the last of them; a key typed
+// meanwhile waits in the buffer instead of cutting the halt short.
+TEST(Timer, HaltingThroughSeveralTicksDeliversEachInTurn) {
+  RunWith(
+      [] {
+        pc::SetInterruptVector(pc::kTimerVector, AcknowledgingHandler);
+        ProgramTimerRate(3276);
+        gOwnTicks = 0;
+        pc::WaitForInterrupts(5);
+        EXPECT_EQ(gOwnTicks, 5);
+        EXPECT_EQ(pc::ElapsedClocks(), 5 * 3276);
+        EXPECT_EQ(pc::TimerInterruptsDelivered(), 5u);
+        EXPECT_EQ(pc::EndOfInterruptsReceived(), 5u);
+        EXPECT_TRUE(pc::ConsoleInputReady()) << "the key typed meanwhile waits";
+        pc::WaitForInterrupts(0);
+        EXPECT_EQ(gOwnTicks, 5);
+        pc::SetInterruptVector(pc::kTimerVector, ForgetfulHandler);
+        pc::WaitForInterrupts(3);  // the first is never acknowledged: back to the caller
+        EXPECT_EQ(gOwnTicks, 6);
+      },
+      {}, {{2 * 3276 + 10, pc::KeyChar('k')}});
+}
+
 TEST(Timer, HaltWakesForAScriptedKeyBeforeTheTick) {
   RunWith(
       [] {
