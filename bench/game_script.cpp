@@ -196,7 +196,7 @@ RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNano
   GameScript script(plan.games);
   PacedFrontEnd frontEnd(realClock, plan.start, script.MakeDriver());
   frontEnd.SetVirtualLimitNanos(3600 * kNanosPerSecond);
-  if (realClock) frontEnd.SetSpinMarginNanos(spinMarginNanos);
+  if (realClock && spinMarginNanos >= 0) frontEnd.SetSpinMarginNanos(spinMarginNanos);
   RunOutcome outcome;
   try {
     outcome.exitCode = pc::RunProgram(frontEnd, ZirkovanMain);

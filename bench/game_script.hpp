@@ -84,7 +84,8 @@ struct RunOutcome {
   std::vector<TypedKey> typedKeys;
 };
 
-RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNanos = 0);
+// spinMarginNanos: the punctual-wake margin of long sleeps; -1 keeps the front end's own.
+RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNanos = -1);
 
 // The first start time (from 12:00:00 + firstSecond on, a second apart) and
 // route for the long first game on which every planned game lasts, rehearsed

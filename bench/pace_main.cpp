@@ -38,7 +38,7 @@ struct Options {
   int runs = 2;
 };
 
-std::int64_t spinMarginNanos = 0;
+std::int64_t spinMarginNanos = -1;  // the front end's own punctual margin
 
 double Ms(std::int64_t nanos) {
   return static_cast<double>(nanos) / 1e6;
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
           "usage: zk-bench-pace [--quick] [--steps N] [--short-games N] [--runs N] [--spin-margin-us N]\n"
           "  plays the program on the real clock: one game of N steps (default 305), then\n"
           "  short games, in each of the runs; reports step, fade and quit-fade timings.\n"
-          "  --spin-margin-us: wake that long before each tick and poll the clock up to it\n"
-          "  (an experiment: how punctual a wake can be bought with CPU time)\n");
+          "  --spin-margin-us: a sleep through several ticks wakes that long early and polls\n"
+          "  up to its deadline (default 300; 0: plain sleeps, as a measure of the host's latency)\n");
       return 2;
     }
   }
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\npace of the game (one tick = %.4f ms; a step waits 73 to 74 ticks)%s\n", tick,
-              spinMarginNanos > 0 ? ", with polling before each tick" : "");
+              spinMarginNanos == 0 ? ", plain sleeps only" : "");
   bench::PrintSummary("step interval", bench::Summarise(samples.stepIntervals, stepLow, stepHigh), stepLow,
                       stepHigh);
   {

@@ -99,20 +99,18 @@ bool PacedFrontEnd::PushDueKeys() {
   return typed;
 }
 
-void PacedFrontEnd::SleepToNanos(std::int64_t target) {
+void PacedFrontEnd::SleepToNanos(std::int64_t target, bool punctual) {
   if (!real_) {
     if (target > virtualLimitNanos_) throw VirtualTimeLimit{};
     virtualNanos_ = std::max(virtualNanos_, target);
     return;
   }
   const std::int64_t absolute = startNanos_ + target;
-  const std::int64_t sleepTo = absolute - spinMarginNanos_;
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(sleepTo / kNanosPerSecond);
-  ts.tv_nsec = static_cast<long>(sleepTo % kNanosPerSecond);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-  while (MonotonicNanos() < absolute) {
+  // As the window does: a sleep through several ticks ends punctually.
+  if (punctual) {
+    pc::host::SleepUntilNanosPunctually(absolute, spinMarginNanos_);
+  } else {
+    pc::host::SleepUntilNanos(absolute);
   }
 }
 
@@ -132,7 +130,7 @@ void PacedFrontEnd::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) {
     }
     std::int64_t target = deadline;
     if (!keys_.empty()) target = std::min(target, keys_.front().atNanos);
-    SleepToNanos(target);
+    SleepToNanos(target, !wakeOnInput);
   }
   lastWake_ = NowNanos();
   lastWakeDeadline_ = deadline;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/host/host_clock.hpp"
 #include "platform/machine.hpp"
 
 namespace bench {
@@ -62,8 +63,8 @@ class PacedFrontEnd final : public pc::FrontEnd {
   const std::vector<Burst>& Bursts() const { return bursts_; }
   const std::vector<TypedKey>& TypedKeys() const { return typed_; }
   void SetVirtualLimitNanos(std::int64_t limit) { virtualLimitNanos_ = limit; }
-  // Real clock only: sleep until this long before each deadline, then poll the
-  // clock up to it. An experiment on the cost of a more punctual wake.
+  // Real clock only: a sleep through several ticks wakes this long before its
+  // deadline and polls the clock up to it (0: plain sleeps only).
   void SetSpinMarginNanos(std::int64_t margin) { spinMarginNanos_ = margin; }
 
   // FrontEnd
@@ -78,7 +79,7 @@ class PacedFrontEnd final : public pc::FrontEnd {
   void Observe();
   void CloseBurst();
   bool PushDueKeys();
-  void SleepToNanos(std::int64_t target);
+  void SleepToNanos(std::int64_t target, bool punctual);
 
   bool real_;
   pc::TimeOfDay startTime_;
@@ -86,7 +87,7 @@ class PacedFrontEnd final : public pc::FrontEnd {
   std::int64_t startNanos_ = 0;
   std::int64_t virtualNanos_ = 0;
   std::int64_t virtualLimitNanos_ = 4 * 3600 * kNanosPerSecond;
-  std::int64_t spinMarginNanos_ = 0;
+  std::int64_t spinMarginNanos_ = pc::host::kPunctualMarginNanos;
   std::deque<TypedKey> keys_;
   std::vector<TypedKey> typed_;
   std::vector<Burst> bursts_;

@@ -63,6 +63,25 @@ inline void SleepUntilNanos(std::int64_t deadlineNanos) {
   }
 }
 
+// A sleep through several ticks ends on the tick that finishes a game step
+// or a wait. The host wakes a sleeper tens of microseconds late, unevenly, and
+// a step of exactly 74 ticks is only 26 us inside its bound; so such a sleep
+// wakes this much early and watches the clock for the rest. Once per step of
+// 0.2 s it costs well under 0.2 % of a core; single ticks are not treated so.
+inline constexpr std::int64_t kPunctualMarginNanos = 300'000;
+inline constexpr std::int64_t kPunctualFromNanos = 20'000'000;
+
+inline void SleepUntilNanosPunctually(std::int64_t deadlineNanos,
+                                      std::int64_t marginNanos = kPunctualMarginNanos) {
+  if (marginNanos <= 0 || deadlineNanos - MonotonicNanos() < kPunctualFromNanos) {
+    SleepUntilNanos(deadlineNanos);
+    return;
+  }
+  SleepUntilNanos(deadlineNanos - marginNanos);
+  while (MonotonicNanos() < deadlineNanos) {
+  }
+}
+
 inline TimeOfDay LocalTimeOfDay() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
