@@ -5,6 +5,7 @@
 //
 //   zk-frontend-probe screen   graphics test screen, then waits for a key
 //   zk-frontend-probe text     text test screen, then waits for a key
+//   zk-frontend-probe changes  graphics test screen; each key but 'q' makes the next small change
 //   zk-frontend-probe keys     prints every code read, until it reads 'q'
 //   zk-frontend-probe break    polls for keys like a menu; an exit procedure reports the end
 //   zk-frontend-probe fade N   fades the graphics test screen in and out N times, printing seconds
@@ -85,6 +86,15 @@ int main(int argc, char** argv) {
       e2e::AnnounceReady();
       WaitAnyKey();
       Say("done");
+    } else if (mode == "changes") {
+      e2e::DrawGraphicsTestScreen();
+      Say("ready");
+      for (int step = 1;; ++step) {
+        while (!pc::ConsoleInputReady()) pc::WaitForInput();
+        if (pc::ConsoleReadNoEcho() == 'q') break;
+        e2e::ChangeGraphicsTestScreen(step);
+        Say("changed " + std::to_string(step));
+      }
     } else if (mode == "keys") {
       Say("ready");
       for (;;) {

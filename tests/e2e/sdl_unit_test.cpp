@@ -1,10 +1,13 @@
-// The window front end's pure parts: key presses and text to DOS codes, and
-// where the picture goes in the window.
+// The window front end's pure parts: key presses and text to DOS codes,
+// where the picture goes in the window, and what must be drawn again when
+// the picture changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 #include "platform/sdl/sdl_scaler.hpp"
@@ -114,15 +117,16 @@ TEST(ComputeLayoutTest, FourThirdsCrispAndCentred) {
   }
 }
 
+// A picture whose every pixel differs from its neighbours.
+Picture Distinct(int width, int height) {
+  Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  for (std::size_t i = 0; i < p.pixels.size(); ++i)
+    p.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  return p;
+}
+
 class PictureScalerTest : public ::testing::Test {
  protected:
-  // A picture whose every pixel differs from its neighbours.
-  static Picture Distinct(int width, int height) {
-    Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-    for (std::size_t i = 0; i < p.pixels.size(); ++i)
-      p.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
-    return p;
-  }
   std::vector<std::uint32_t> Draw(const Picture& p, int width, int height) {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height, 0xABCDEF);
     scaler.Draw(p, ComputeLayout(width, height, p.width, p.height), out.data(), width, height, width);
@@ -162,6 +166,110 @@ TEST_F(PictureScalerTest, UnevenScalesKeepFlatAreasExactAndShareTheEdges) {
   EXPECT_EQ(edge, (edge & 0xFF) * 0x010101u);
   EXPECT_EQ(at(2, 49), 0u);  // the next picture column is black: no horizontal smear
   EXPECT_EQ(at(0, 51), 0u);
+}
+
+// Changes of a picture: rectangles recoloured, each in one colour.
+struct Box {
+  int x, y, width, height;
+};
+
+Picture Changed(const Picture& before, const std::vector<Box>& boxes) {
+  Picture after = before;
+  std::uint32_t colour = 0xF0E0D0;
+  for (const Box& b : boxes) {
+    colour -= 0x0A0B0C;
+    for (int y = b.y; y < b.y + b.height; ++y) {
+      for (int x = b.x; x < b.x + b.width; ++x) {
+        after.pixels[static_cast<std::size_t>(y) * after.width + x] = colour;
+      }
+    }
+  }
+  return after;
+}
+
+struct ChangeCase {
+  const char* what;
+  int width, height;
+  std::vector<Box> boxes;
+  std::size_t maxAreas;
+  int maxPixels;  // the areas together cover at most this many
+};
+
+TEST(ChangedAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {
+  const ChangeCase cases[] = {
+      {"nothing", 640, 480, {}, 0, 0},
+      {"one pixel", 640, 480, {{300, 200, 1, 1}}, 1, 16 * 16},
+      {"the corners", 640, 480, {{0, 0, 1, 1}, {639, 479, 1, 1}, {639, 0, 1, 1}, {0, 479, 1, 1}}, 4, 4 * 256},
+      {"a game step: head, tail, score",
+       640,
+       480,
+       {{200, 96, 45, 48}, {245, 96, 45, 48}, {470, 384, 45, 48}, {8, 460, 60, 14}},
+       8,
+       30000},
+      {"a picture of odd size", 100, 37, {{99, 36, 1, 1}, {0, 20, 3, 3}, {50, 0, 1, 37}}, 3, 100 * 37},
+      {"everything, as a DAC change does", 640, 400, {{0, 0, 640, 400}}, 1, 640 * 400},
+      {"many scattered dots", 640, 480, {}, 64, 640 * 480},
+  };
+  for (ChangeCase c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "many scattered dots") {
+      for (int y = 5; y < 480; y += 40)
+        for (int x = 7; x < 640; x += 50) c.boxes.push_back({x, y, 1, 1});
+    }
+    const Picture before = Distinct(c.width, c.height);
+    const Picture after = Changed(before, c.boxes);
+    const std::vector<Area> areas = ChangedAreas(before, after);
+    EXPECT_LE(areas.size(), c.maxAreas);
+    std::vector<bool> covered(after.pixels.size(), false);
+    int pixels = 0;
+    for (const Area& a : areas) {
+      ASSERT_TRUE(a.x >= 0 && a.y >= 0 && a.width > 0 && a.height > 0 && a.x + a.width <= c.width &&
+                  a.y + a.height <= c.height)
+          << a.x << "," << a.y << " " << a.width << "x" << a.height;
+      pixels += a.width * a.height;
+      for (int y = a.y; y < a.y + a.height; ++y)
+        for (int x = a.x; x < a.x + a.width; ++x) covered[static_cast<std::size_t>(y) * c.width + x] = true;
+    }
+    EXPECT_LE(pixels, c.maxPixels);
+    for (std::size_t i = 0; i < after.pixels.size(); ++i) {
+      if (after.pixels[i] != before.pixels[i]) {
+        ASSERT_TRUE(covered[i]) << "changed pixel (" << i % c.width << ", " << i / c.width << ") left out";
+      }
+    }
+  }
+}
+
+// Drawing again only the window pixels that cover the changed areas leaves
+// the window exactly as drawing the new picture whole: at whole scales,
+// uneven ones whose pixels blend two picture pixels, and smaller windows.
+TEST_F(PictureScalerTest, RedrawingTheChangedAreasEqualsAWholeDraw) {
+  struct Size {
+    int width, height, pictureHeight;
+  };
+  const Size sizes[] = {{1280, 960, 480},  {640, 480, 480}, {1300, 1000, 480}, {1000, 750, 480},
+                        {1920, 1080, 480}, {600, 400, 480}, {1280, 960, 400},  {1000, 750, 400}};
+  const std::vector<Box> boxes = {{0, 0, 1, 1},     {639, 399, 1, 1}, {200, 96, 45, 48},
+                                  {333, 17, 1, 30}, {16, 32, 16, 16}, {100, 250, 3, 2}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", picture 640 x " +
+                 std::to_string(s.pictureHeight));
+    const Picture before = Distinct(640, s.pictureHeight);
+    const Picture after = Changed(before, boxes);
+    const PictureLayout layout = ComputeLayout(s.width, s.height, 640, s.pictureHeight);
+    std::vector<std::uint32_t> window = Draw(before, s.width, s.height);
+    const std::vector<std::uint32_t> old = window;
+    for (const Area& part : ChangedAreas(before, after)) {
+      const Area a = scaler.Cover(after, layout, part, s.width, s.height);
+      ASSERT_TRUE(a.x >= layout.x && a.y >= layout.y && a.x + a.width <= layout.x + layout.width &&
+                  a.y + a.height <= layout.y + layout.height);
+      scaler.DrawArea(after, layout, window.data(), s.width, s.height, s.width, a);
+    }
+    const std::vector<std::uint32_t> whole = Draw(after, s.width, s.height);
+    ASSERT_NE(whole, old);
+    const auto differ = std::mismatch(window.begin(), window.end(), whole.begin());
+    EXPECT_TRUE(differ.first == window.end()) << "window pixel (" << (differ.first - window.begin()) % s.width
+                                              << ", " << (differ.first - window.begin()) / s.width << ")";
+  }
 }
 
 }  // namespace

@@ -26,6 +26,33 @@ void DrawGraphicsTestScreen() {
   }
 }
 
+void ChangeGraphicsTestScreen(int step) {
+  struct Box {
+    int x, y, width, height;
+  };
+  const Box boxes[] = {
+      {step % 2 == 0 ? 0 : pc::kScreenWidth - 1, step % 2 == 0 ? 0 : pc::kScreenHeight - 1, 1, 1},
+      {37 + step * 53 % 560, 101 + step * 29 % 300, 40, 40},  // a garden cell
+      {step * 97 % 600, 300 + step * 7, 3, 17},
+      {321, step * 31 % 470, 1, 9},
+      {8 + step * 13, 460, 60, 14},  // a score
+  };
+  const auto colour = static_cast<std::uint8_t>((step * 5 + 2) % 16);
+  std::uint8_t* video = pc::VideoMemory();
+  for (const Box& b : boxes) {
+    for (int y = b.y; y < b.y + b.height; ++y) {
+      for (int x = b.x; x < b.x + b.width; ++x) video[y * pc::kScreenWidth + x] = colour;
+    }
+  }
+  pc::MarkVideoDirty();
+  if (step % 3 == 0) {
+    pc::OutPort(pc::kDacWriteIndexPort, pc::kAttributeMap[static_cast<std::size_t>(step % 16)]);
+    pc::OutPort(pc::kDacDataPort, static_cast<std::uint8_t>(step * 11 % 64));
+    pc::OutPort(pc::kDacDataPort, static_cast<std::uint8_t>(step * 23 % 64));
+    pc::OutPort(pc::kDacDataPort, static_cast<std::uint8_t>(step * 37 % 64));
+  }
+}
+
 void DrawTextTestScreen() {
   pc::SetVideoMode(pc::kBiosTextMode);
   pc::SetCursorShape(16, 0);

@@ -10,6 +10,12 @@ namespace e2e {
 // DAC registers of the 16 colours loaded with 16 distinct, unusual colours.
 void DrawGraphicsTestScreen();
 
+// Step 1, 2, ... of a series of small changes to the graphics test screen,
+// as a game step makes them: a few boxes and single pixels (the screen's
+// corners among them) in a new colour; every third step also reloads one
+// DAC register, which changes the colour of a good part of the screen.
+void ChangeGraphicsTestScreen(int step);
+
 // 80 x 25 text: every printable character in every foreground colour on
 // changing backgrounds, the cursor hidden.
 void DrawTextTestScreen();

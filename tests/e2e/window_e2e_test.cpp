@@ -10,6 +10,10 @@
 #include "platform/render.hpp"
 #include "test_screens.hpp"
 #include "x11_harness.hpp"
+#ifdef ZK_HAVE_SDL
+#include "platform/sdl/sdl_layout.hpp"
+#include "platform/sdl/sdl_scaler.hpp"
+#endif
 
 namespace e2e {
 namespace {
@@ -141,6 +145,64 @@ TEST_F(WindowTest, TheRendererPathShowsTheSamePicture) {
                         [&](const RgbImage& shot) { return CompareAtWholeScale(shot, expected, 2, 10, 20); }),
       "");
 }
+
+#ifdef ZK_HAVE_SDL
+// A game step changes a few cells, and the window draws only those again;
+// what it shows must still be every pixel of the whole picture drawn anew,
+// at a whole scale, at an uneven one (whose pixels blend two picture pixels)
+// and smaller than the picture.
+TEST_F(WindowTest, SmallChangesShowAsTheWholeChangedPictureDrawnAnew) {
+  StartProbe({"changes"});
+  pc::sdl::PictureScaler scaler;
+  auto drawnAnew = [&](int steps, int width, int height) {
+    pc::Picture picture;
+    pc::HeadlessMachine machine;
+    machine.Run([&] {
+      DrawGraphicsTestScreen();
+      for (int step = 1; step <= steps; ++step) ChangeGraphicsTestScreen(step);
+      pc::RenderScreen(picture, false);
+    });
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(width) * height);
+    scaler.Draw(picture, pc::sdl::ComputeLayout(width, height, picture.width, picture.height), window.data(),
+                width, height, width);
+    return window;
+  };
+  auto shows = [&](const std::vector<std::uint32_t>& want, int width, int height) {
+    return WaitForScreenshot(xvfb_->Display(), window_, [&](const RgbImage& shot) -> std::string {
+      if (shot.width != width || shot.height != height) {
+        return "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+      }
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        if (shot.pixels[i] != want[i]) {
+          return "window pixel (" + std::to_string(i % width) + ", " + std::to_string(i / width) + ") is " +
+                 std::to_string(shot.pixels[i]) + ", drawn anew " + std::to_string(want[i]);
+        }
+      }
+      return {};
+    });
+  };
+  struct Size {
+    int width, height;
+  };
+  int steps = 0;
+  for (const Size size : {Size{1280, 960}, Size{1000, 750}, Size{600, 450}}) {
+    SCOPED_TRACE("window " + std::to_string(size.width) + " x " + std::to_string(size.height));
+    if (steps > 0) {
+      ASSERT_TRUE(ResizeWindow(xvfb_->Display(), window_, size.width, size.height));
+    }
+    ASSERT_EQ(shows(drawnAnew(steps, size.width, size.height), size.width, size.height), "");
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(SendKeys(xvfb_->Display(), {"space"}));
+      ++steps;
+      ASSERT_TRUE(probe_->WaitForOutput("changed " + std::to_string(steps) + "\n", 5s)) << probe_->Output();
+      EXPECT_EQ(shows(drawnAnew(steps, size.width, size.height), size.width, size.height), "")
+          << "after step " << steps;
+    }
+  }
+  ASSERT_TRUE(SendKeys(xvfb_->Display(), {"q"}));
+  EXPECT_EQ(probe_->WaitExit(10s), 0);
+}
+#endif
 
 TEST_F(WindowTest, TextScreenIsStretchedToFourThirdsWithoutBlurWithinRows) {
   const pc::Picture expected = HeadlessPicture([] {

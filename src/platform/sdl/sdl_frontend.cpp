@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,8 @@
 
 #include "platform/host/host_clock.hpp"
 #include "platform/render.hpp"
+#include "platform/sdl/sdl_changes.hpp"
+#include "platform/sdl/sdl_connection.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 #include "platform/sdl/sdl_scaler.hpp"
@@ -170,10 +173,19 @@ struct Exchange {
   std::atomic<bool> keysWaiting{false};
   std::atomic<bool> closeRequested{false};
   std::atomic<std::int64_t> frameInterval{host::kNanosPerSecond / 60};
-  // The display thread waits for events without a time limit: a picture
-  // handed over must wake it. Otherwise it looks for pictures by itself.
+  // Set while the display thread waits and may wait without a time limit:
+  // a picture handed over must wake it, through the descriptor (on X) or
+  // an SDL event. Otherwise it looks for pictures by itself.
   std::atomic<bool> displayAsleep{false};
   Uint32 wakeEvent = 0;
+  int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  bool wakeThroughFd = false;  // set before the program's thread starts
+  Exchange() = default;
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange() {
+    if (wakeFd >= 0) close(wakeFd);
+  }
 };
 
 // ------------------------------------------------------------ display thread
@@ -203,6 +215,8 @@ class Display {
     }
     SDL_SetWindowMinimumSize(window_, kBaseWidth / 2, kBaseHeight / 2);
     SDL_StartTextInput();
+    connectionFd_ = sdl::DisplayConnectionFd(window_);
+    x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     return true;
@@ -217,13 +231,54 @@ class Display {
   }
 
   void Run() {
+    if (x_.wakeThroughFd) {
+      RunOnConnection();
+    } else {
+      RunOnSdlEvents();
+    }
+  }
+
+ private:
+  // On X the thread sleeps in poll() on the server's connection and on the
+  // wake-up descriptor, which the program's thread writes when it hands over
+  // a picture: no X call and no lock for that thread, so the display thread
+  // wakes only for an event, a picture, or the refresh a picture waits for.
+  void RunOnConnection() {
+    for (;;) {
+      // Every event already read from the connection (a present reads its
+      // replies) is handled first: poll() sees only what is still unread.
+      SDL_Event event;
+      while (SDL_PollEvent(&event) == 1) Handle(event);
+      if (TakePicture() == Taken::Quit) return;
+      const std::int64_t now = host::MonotonicNanos();
+      if (presentWanted_ && now >= nextPresent_) {
+        PresentNow(now);
+        continue;
+      }
+      int timeout = -1;
+      if (presentWanted_) timeout = static_cast<int>((nextPresent_ - now + kMillis - 1) / kMillis);
+      x_.displayAsleep = true;
+      {
+        std::lock_guard lock(x_.mutex);
+        if (x_.pictureReady || x_.quit) timeout = 0;
+      }
+      pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {x_.wakeFd, POLLIN, 0}};
+      if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN) != 0) {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
+      }
+      x_.displayAsleep = false;
+    }
+  }
+
+  // Elsewhere the thread waits in SDL. While pictures keep coming, it looks
+  // for the next one every refresh; after a quiet second it sleeps until
+  // woken. Waking it through SDL costs the program's thread a trip through
+  // the display connection's lock, which a present may hold for a
+  // millisecond or two: too long for a tick.
+  void RunOnSdlEvents() {
     std::int64_t lastPicture = 0;
     for (;;) {
-      // Until an event, or the moment a waiting picture may be presented.
-      // While pictures keep coming, it looks for the next one every refresh;
-      // after a quiet second it sleeps until woken. Waking it costs the
-      // program's thread a trip through the display connection's lock, which
-      // a present may hold for a millisecond or two: too long for a tick.
       std::int64_t now = host::MonotonicNanos();
       int timeout = -1;
       if (presentWanted_) {
@@ -240,26 +295,31 @@ class Display {
       if (timeout != 0 && SDL_WaitEventTimeout(&event, timeout) == 1) Handle(event);
       x_.displayAsleep = false;
       while (SDL_PollEvent(&event) == 1) Handle(event);
+      const Taken taken = TakePicture();
+      if (taken == Taken::Quit) return;
       now = host::MonotonicNanos();
-      {
-        std::lock_guard lock(x_.mutex);
-        if (x_.quit) return;
-        if (x_.pictureReady) {
-          std::swap(x_.picture, picture_);
-          x_.pictureReady = false;
-          presentWanted_ = true;
-          lastPicture = now;
-        }
-      }
-      if (presentWanted_ && now >= nextPresent_) {
-        presentWanted_ = false;
-        nextPresent_ = now + x_.frameInterval;
-        Present();
-      }
+      if (taken == Taken::Picture) lastPicture = now;
+      if (presentWanted_ && now >= nextPresent_) PresentNow(now);
     }
   }
 
- private:
+  enum class Taken { Nothing, Picture, Quit };
+  Taken TakePicture() {
+    std::lock_guard lock(x_.mutex);
+    if (x_.quit) return Taken::Quit;
+    if (!x_.pictureReady) return Taken::Nothing;
+    std::swap(x_.picture, picture_);
+    x_.pictureReady = false;
+    presentWanted_ = true;
+    return Taken::Picture;
+  }
+
+  void PresentNow(std::int64_t now) {
+    presentWanted_ = false;
+    nextPresent_ = now + x_.frameInterval;
+    Present();
+  }
+
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
@@ -277,6 +337,7 @@ class Display {
           case SDL_WINDOWEVENT_MAXIMIZED:
           case SDL_WINDOWEVENT_RESTORED:
             presentWanted_ = true;
+            redrawAll_ = true;
             break;
           default:
             break;
@@ -347,6 +408,7 @@ class Display {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     presentWanted_ = true;
+    redrawAll_ = true;
   }
 
   void DropTextures() {
@@ -395,31 +457,88 @@ class Display {
     SDL_RenderPresent(renderer_);
   }
 
+  // Only what changed since the last present is scaled again and sent to
+  // the X server: a game step changes a few cells, and scaling the whole
+  // picture into a large window on every step cost more than all the rest
+  // of the game. A new window surface (a resize), an exposure or another
+  // picture size (a mode set) redraws it all. A DAC change needs nothing of
+  // its own: it shows as changed pixels like any drawing.
   void PresentToSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;
     const sdl::PictureLayout l = sdl::ComputeLayout(surface->w, surface->h, picture_.width, picture_.height);
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    if (direct) {
-      if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-      scaler_.Draw(picture_, l, static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                   surface->pitch / 4);
-      if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else {
-      converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
-      scaler_.Draw(picture_, l, converted_.data(), surface->w, surface->h, surface->w);
-      SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, converted_.data(), surface->w * 4,
-                        surface->format->format, surface->pixels, surface->pitch);
+    const bool whole = redrawAll_ || surface != shownSurface_ || surface->w != shownWidth_ ||
+                       surface->h != shownHeight_ || picture_.width != shown_.width ||
+                       picture_.height != shown_.height;
+    std::vector<sdl::Area> parts;
+    if (!whole) {
+      parts = sdl::ChangedAreas(shown_, picture_);
+      if (parts.empty()) return;
     }
-    SDL_UpdateWindowSurface(window_);
+    if (!direct) converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : converted_.data();
+    const int stride = direct ? surface->pitch / 4 : surface->w;
+    rects_.clear();
+    if (whole) {
+      scaler_.Draw(picture_, l, out, surface->w, surface->h, stride);
+      rects_.push_back({0, 0, surface->w, surface->h});
+    } else {
+      for (const sdl::Area& part : parts) {
+        const sdl::Area a = scaler_.Cover(picture_, l, part, surface->w, surface->h);
+        if (a.width <= 0 || a.height <= 0) continue;
+        scaler_.DrawArea(picture_, l, out, surface->w, surface->h, stride, a);
+        rects_.push_back({a.x, a.y, a.width, a.height});
+      }
+    }
+    if (!direct) {
+      for (const SDL_Rect& r : rects_) {
+        const std::size_t at = static_cast<std::size_t>(r.y) * surface->w + r.x;
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
+                          surface->format->format,
+                          static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
+                              r.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!rects_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    }
+    // Keep what is now shown, to find the next change against.
+    if (whole) {
+      shown_ = picture_;
+      shownSurface_ = surface;
+      shownWidth_ = surface->w;
+      shownHeight_ = surface->h;
+      redrawAll_ = false;
+    } else {
+      for (const sdl::Area& part : parts) {
+        for (int y = part.y; y < part.y + part.height; ++y) {
+          const std::size_t at = static_cast<std::size_t>(y) * picture_.width + part.x;
+          std::copy_n(picture_.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width,
+                      shown_.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+      }
+    }
   }
 
   Exchange& x_;
   SDL_Window* window_ = nullptr;
+  int connectionFd_ = -1;             // the X server's, or -1
   SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
   sdl::PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;
+  // What the window's surface shows, when drawn without a renderer.
+  Picture shown_;
+  SDL_Surface* shownSurface_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  bool redrawAll_ = true;
+  std::vector<SDL_Rect> rects_;
   SDL_Texture* texture_ = nullptr;  // the picture as RenderScreen gives it
   SDL_Texture* stage_ = nullptr;    // the picture at whole multiples, for uneven scales
   Picture picture_;
@@ -507,6 +626,11 @@ class SdlFrontEnd final : public FrontEnd {
 
  private:
   void WakeDisplay() {
+    if (x_->wakeThroughFd) {
+      const std::uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = write(x_->wakeFd, &one, sizeof one);
+      return;
+    }
     SDL_Event wake{};
     wake.type = x_->wakeEvent;
     SDL_PushEvent(&wake);

@@ -43,6 +43,14 @@ void PictureScaler::Taps(std::vector<Tap>& taps, int destination, int source) {
   }
 }
 
+void PictureScaler::EnsureTaps(const Picture& picture, const PictureLayout& l) {
+  const int key[4] = {l.width, l.height, picture.width, picture.height};
+  if (std::equal(key, key + 4, tapsFor_)) return;
+  Taps(columns_, l.width, picture.width);
+  Taps(rows_, l.height, picture.height);
+  std::copy(key, key + 4, tapsFor_);
+}
+
 void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
                          int height, int stride) {
   auto black = [&](int y, int from, int to) {
@@ -58,19 +66,50 @@ void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::ui
       black(y, right, width);
     }
   }
+  DrawArea(picture, l, out, width, height, stride, {left, top, right - left, bottom - top});
+}
+
+Area PictureScaler::Cover(const Picture& picture, const PictureLayout& l, const Area& part, int width,
+                          int height) {
+  if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return {};
+  if (part.width <= 0 || part.height <= 0) return {};
+  EnsureTaps(picture, l);
+  // The destination pixels whose taps reach into [from, to): taps only grow
+  // along the row, so they form one run.
+  auto run = [](const std::vector<Tap>& taps, int from, int to, int& first, int& end) {
+    first = end = 0;
+    for (int d = 0; d < static_cast<int>(taps.size()); ++d) {
+      const Tap& t = taps[static_cast<std::size_t>(d)];
+      if (t.second < from || t.first >= to) continue;
+      if (end == 0) first = d;
+      end = d + 1;
+    }
+  };
+  int x0, x1, y0, y1;
+  run(columns_, part.x, part.x + part.width, x0, x1);
+  run(rows_, part.y, part.y + part.height, y0, y1);
+  const int left = std::max({0, l.x, l.x + x0}), right = std::min({width, l.x + l.width, l.x + x1});
+  const int top = std::max({0, l.y, l.y + y0}), bottom = std::min({height, l.y + l.height, l.y + y1});
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
+                             int height, int stride, const Area& area) {
   if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return;
-  const int key[4] = {l.width, l.height, picture.width, picture.height};
-  if (!std::equal(key, key + 4, tapsFor_)) {
-    Taps(columns_, l.width, picture.width);
-    Taps(rows_, l.height, picture.height);
-    std::copy(key, key + 4, tapsFor_);
-  }
+  const int left = std::max({0, l.x, area.x}), right = std::min({width, l.x + l.width, area.x + area.width});
+  const int top = std::max({0, l.y, area.y}),
+            bottom = std::min({height, l.y + l.height, area.y + area.height});
+  if (right <= left || bottom <= top) return;
+  EnsureTaps(picture, l);
+  // Columns from and to within the picture's place.
+  const int from = left - l.x, to = right - l.x;
   line_.resize(static_cast<std::size_t>(l.width) * 2);
   std::uint32_t* upper = line_.data();
   std::uint32_t* lower = line_.data() + l.width;
   auto widen = [&](int sourceRow, std::uint32_t* into) {
     const std::uint32_t* src = picture.pixels.data() + static_cast<std::size_t>(sourceRow) * picture.width;
-    for (int x = 0; x < l.width; ++x) {
+    for (int x = from; x < to; ++x) {
       const Tap& t = columns_[static_cast<std::size_t>(x)];
       into[x] = Blend(src[t.first], src[t.second], t.weight);
     }
@@ -78,20 +117,14 @@ void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::ui
   int widenedUpper = -1, widenedLower = -1;
   const std::uint32_t* previous = nullptr;
   Tap previousTap{-1, -1, 0};
-  for (int y = 0; y < l.height; ++y) {
-    const int dy = l.y + y;
-    const Tap& t = rows_[static_cast<std::size_t>(y)];
+  for (int dy = top; dy < bottom; ++dy) {
+    const Tap& t = rows_[static_cast<std::size_t>(dy - l.y)];
     std::uint32_t* row = out + static_cast<std::ptrdiff_t>(dy) * stride + l.x;
-    const bool visible = dy >= 0 && dy < height;
     if (previous != nullptr && t.first == previousTap.first && t.second == previousTap.second &&
         t.weight == previousTap.weight) {
-      if (visible) {
-        std::memcpy(row + (left - l.x), previous + (left - l.x),
-                    sizeof(std::uint32_t) * static_cast<std::size_t>(right - left));
-      }
+      std::memcpy(row + from, previous + from, sizeof(std::uint32_t) * static_cast<std::size_t>(to - from));
       continue;
     }
-    if (!visible) continue;
     if (widenedUpper != t.first) {
       if (widenedLower == t.first) {
         std::swap(upper, lower);
@@ -105,9 +138,8 @@ void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::ui
       widen(t.second, lower);
       widenedLower = t.second;
     }
-    for (int x = left; x < right; ++x) {
-      const int px = x - l.x;
-      row[px] = t.weight == 0 ? upper[px] : Blend(upper[px], lower[px], t.weight);
+    for (int x = from; x < to; ++x) {
+      row[x] = t.weight == 0 ? upper[x] : Blend(upper[x], lower[x], t.weight);
     }
     previous = row;
     previousTap = t;

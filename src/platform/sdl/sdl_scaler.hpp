@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/render.hpp"
+#include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 
 namespace pc::sdl {
@@ -19,6 +20,15 @@ class PictureScaler {
   void Draw(const Picture& picture, const PictureLayout& layout, std::uint32_t* out, int width, int height,
             int stride);
 
+  // The buffer's pixels whose colour comes from the picture's `part`, clipped
+  // to the buffer: what must be drawn again when that part changes.
+  Area Cover(const Picture& picture, const PictureLayout& layout, const Area& part, int width, int height);
+
+  // Draws only the buffer's pixels in `area`, each exactly as Draw would;
+  // `area` lies inside the picture's place.
+  void DrawArea(const Picture& picture, const PictureLayout& layout, std::uint32_t* out, int width,
+                int height, int stride, const Area& area);
+
  private:
   struct Tap {
     int first;
@@ -26,6 +36,7 @@ class PictureScaler {
     std::uint32_t weight;  // of second, 0..256
   };
   static void Taps(std::vector<Tap>& taps, int destination, int source);
+  void EnsureTaps(const Picture& picture, const PictureLayout& layout);
 
   std::vector<Tap> columns_, rows_;
   int tapsFor_[4] = {0, 0, 0, 0};  // dest width, dest height, source width, source height
