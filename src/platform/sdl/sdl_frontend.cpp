@@ -602,6 +602,9 @@ class SdlFrontEnd final : public FrontEnd {
     }
     const auto deadline = clock_.DeadlineNanos(deadlineClocks);
     const std::uint64_t keysBefore = keysTaken_;
+    // A sleep through several ticks (a game step) ends punctually, as
+    // host::SleepUntilNanosPunctually explains: woken early, then the clock.
+    const bool punctual = !wakeOnInput && deadline - host::MonotonicNanos() >= host::kPunctualFromNanos;
     for (;;) {
       TakeKeys();
       if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
@@ -611,9 +614,14 @@ class SdlFrontEnd final : public FrontEnd {
         now = host::MonotonicNanos();
       }
       if (now >= deadline) break;
+      if (punctual && deadline - now <= host::kPunctualMarginNanos) {
+        while (host::MonotonicNanos() < deadline) {
+        }
+        break;
+      }
       // Halted, the program changes nothing: wake for a change that had to
       // wait for the next refresh, or for the cursor's next blink.
-      std::int64_t wake = deadline;
+      std::int64_t wake = punctual ? deadline - host::kPunctualMarginNanos : deadline;
       if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextLook_);
       if (cursorBlinks_) wake = std::min(wake, std::max(nextLook_, NextCursorFlip(now)));
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
