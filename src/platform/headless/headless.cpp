@@ -2,7 +2,8 @@
 #include "platform/headless/headless.hpp"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/host/pc_scancodes.hpp"
 
 namespace pc {
 namespace {
@@ -18,29 +19,19 @@ void InsertByTime(std::vector<Item>& items, Item item) {
   items.insert(at, std::move(item));
 }
 
-// PC scan codes of the keys a script can name.
+// PC scan codes of the keys a script can name, as the real front ends give them.
 std::uint8_t ScanCodeOf(char c) {
-  static constexpr const char* kRows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2C};
-  char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (int row = 0; row < 4; ++row) {
-    for (int i = 0; kRows[row][i]; ++i) {
-      if (kRows[row][i] == lower) return static_cast<std::uint8_t>(kFirst[row] + i);
-    }
-  }
   switch (c) {
-    case ' ':
-      return 0x39;
     case '\r':
-      return 0x1C;
+      return scan::kEnter;
     case 27:
-      return 0x01;
+      return scan::kEsc;
     case 8:
-      return 0x0E;
+      return scan::kBackspace;
     case 9:
-      return 0x0F;
+      return scan::kTab;
     default:
-      return 0;
+      return scan::ForAscii(c);
   }
 }
 
