@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/render.hpp"
+#include "x11_fixture.hpp"
 #include "x11_harness.hpp"
 
 namespace e2e {
@@ -132,15 +133,11 @@ std::optional<std::uint16_t> ReadRecord(const std::filesystem::path& file) {
                                                                               << 8);
 }
 
-class GameWindowTest : public ::testing::Test {
+class GameWindowTest : public XvfbTest {
  protected:
   void SetUp() override {
-    if (const std::string missing = Xvfb::MissingTools(); !missing.empty()) {
-      GTEST_SKIP() << "window tests need an X server and tools that are not installed: " << missing
-                   << " (apt-get install xvfb xdotool x11-apps)";
-    }
-    xvfb_ = std::make_unique<Xvfb>();
-    ASSERT_TRUE(xvfb_->Running()) << "Xvfb did not start";
+    XvfbTest::SetUp();
+    if (!Ready()) return;
     char pattern[] = "/tmp/zk-game-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -189,7 +186,6 @@ class GameWindowTest : public ::testing::Test {
     EXPECT_EQ(game_->WaitExit(10s), 0) << game_->Output();
   }
 
-  std::unique_ptr<Xvfb> xvfb_;
   std::filesystem::path dir_;
   std::unique_ptr<Process> game_;
   WindowId window_ = 0;

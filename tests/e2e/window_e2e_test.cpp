@@ -9,6 +9,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "test_screens.hpp"
+#include "x11_fixture.hpp"
 #include "x11_harness.hpp"
 #ifdef ZK_HAVE_SDL
 #include "platform/sdl/sdl_layout.hpp"
@@ -28,17 +29,8 @@ pc::Picture HeadlessPicture(void (*draw)()) {
   return picture;
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public XvfbTest {
  protected:
-  void SetUp() override {
-    if (const std::string missing = Xvfb::MissingTools(); !missing.empty()) {
-      GTEST_SKIP() << "window tests need an X server and tools that are not installed: " << missing
-                   << " (apt-get install xvfb xdotool x11-apps)";
-    }
-    xvfb_ = std::make_unique<Xvfb>();
-    ASSERT_TRUE(xvfb_->Running()) << "Xvfb did not start";
-  }
-
   // Starts the probe in the given mode and waits for its window and its
   // first report.
   void StartProbe(const std::vector<std::string>& args, const std::string& renderDriver = "") {
@@ -55,7 +47,6 @@ class WindowTest : public ::testing::Test {
     window_ = *id;
   }
 
-  std::unique_ptr<Xvfb> xvfb_;
   std::unique_ptr<Process> probe_;
   WindowId window_ = 0;
 };
