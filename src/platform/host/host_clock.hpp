@@ -71,15 +71,25 @@ inline void SleepUntilNanos(std::int64_t deadlineNanos) {
 inline constexpr std::int64_t kPunctualMarginNanos = 300'000;
 inline constexpr std::int64_t kPunctualFromNanos = 20'000'000;
 
+// Whether a sleep to this deadline, begun now, is long enough to end punctually.
+inline bool EndsPunctually(std::int64_t deadlineNanos, std::int64_t marginNanos = kPunctualMarginNanos) {
+  return marginNanos > 0 && deadlineNanos - MonotonicNanos() >= kPunctualFromNanos;
+}
+
+// Polls the clock through the last stretch of a punctual sleep.
+inline void WatchClockUntil(std::int64_t deadlineNanos) {
+  while (MonotonicNanos() < deadlineNanos) {
+  }
+}
+
 inline void SleepUntilNanosPunctually(std::int64_t deadlineNanos,
                                       std::int64_t marginNanos = kPunctualMarginNanos) {
-  if (marginNanos <= 0 || deadlineNanos - MonotonicNanos() < kPunctualFromNanos) {
+  if (!EndsPunctually(deadlineNanos, marginNanos)) {
     SleepUntilNanos(deadlineNanos);
     return;
   }
   SleepUntilNanos(deadlineNanos - marginNanos);
-  while (MonotonicNanos() < deadlineNanos) {
-  }
+  WatchClockUntil(deadlineNanos);
 }
 
 inline TimeOfDay LocalTimeOfDay() {

@@ -604,7 +604,7 @@ class SdlFrontEnd final : public FrontEnd {
     const std::uint64_t keysBefore = keysTaken_;
     // A sleep through several ticks (a game step) ends punctually, as
     // host::SleepUntilNanosPunctually explains: woken early, then the clock.
-    const bool punctual = !wakeOnInput && deadline - host::MonotonicNanos() >= host::kPunctualFromNanos;
+    const bool punctual = !wakeOnInput && host::EndsPunctually(deadline);
     for (;;) {
       TakeKeys();
       if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
@@ -615,8 +615,7 @@ class SdlFrontEnd final : public FrontEnd {
       }
       if (now >= deadline) break;
       if (punctual && deadline - now <= host::kPunctualMarginNanos) {
-        while (host::MonotonicNanos() < deadline) {
-        }
+        host::WatchClockUntil(deadline);
         break;
       }
       // Halted, the program changes nothing: wake for a change that had to
