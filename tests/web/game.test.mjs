@@ -229,7 +229,7 @@ test('a game in the page keeps the desktop pace: its fades and its moves', async
   await backToTitle();
 
   const gameFades = fades(played);
-  assert.equal(gameFades.length, 2, 'the fade out of the title and into the garden');
+  assert.equal(gameFades.length, 2, `the fade out of the title and into the garden: ${JSON.stringify(gameFades)}`);
   const moves = moveIntervals(played, 0, played.length);
   assert.ok(moves.length >= 3, `moves found: ${moves.length}`);
   const fadeMs = gameFades.map((f) => (f.totalMs * 100) / f.steps);

@@ -4,9 +4,11 @@
 const kGraphicsMode = 0x12;
 const kRegistersPerLoad = 16;
 
-// One fade is a row of screens each differing from the one before by one
-// full palette load and nothing else, one timer tick apart. Returns the per-step times of every fade of at
-// least minSteps steps: { steps, totalMs, stepMs }.
+// One fade is a row of screens each differing from the one before by whole
+// palette loads and nothing else, about a timer tick apart. Usually one load
+// per screen; when the page was held up past a tick, two steps reach the
+// halting point together and count as two. Returns every fade of at least
+// minSteps steps: { steps, totalMs, stepMs }.
 export function fades(trace, minSteps = 20) {
   const runs = [];
   let run = null;
@@ -14,21 +16,23 @@ export function fades(trace, minSteps = 20) {
     const [t, generation, writes, mode] = trace[i];
     const [tBefore, generationBefore, writesBefore] = trace[i - 1];
     // Nothing else changed: every register written counts once.
-    const oneLoad =
-      mode === kGraphicsMode &&
-      writes - writesBefore === kRegistersPerLoad &&
-      generation - generationBefore === kRegistersPerLoad;
-    if (run && oneLoad && t - tBefore < 50) {
-      run.push(t);
+    const written = writes - writesBefore;
+    const loads =
+      mode === kGraphicsMode && written > 0 && written % kRegistersPerLoad === 0 && generation - generationBefore === written
+        ? written / kRegistersPerLoad
+        : 0;
+    if (run && loads > 0 && t - tBefore < 50) {
+      run.times.push(t);
+      run.steps += loads;
       continue;
     }
-    if (run && run.length > minSteps) runs.push(run);
-    run = oneLoad ? [t] : null;
+    if (run && run.steps >= minSteps) runs.push(run);
+    run = loads > 0 ? { times: [t], steps: 0 } : null;
   }
-  if (run && run.length > minSteps) runs.push(run);
-  return runs.map((times) => {
+  if (run && run.steps >= minSteps) runs.push(run);
+  return runs.map(({ times, steps }) => {
     const totalMs = times[times.length - 1] - times[0];
-    return { steps: times.length - 1, totalMs, stepMs: totalMs / (times.length - 1) };
+    return { steps, totalMs, stepMs: totalMs / steps };
   });
 }
 
