@@ -23,7 +23,7 @@ esac
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$(nproc)" --target zirkovan zk-bench-pace zk-bench-draw zk-bench-virtual \
-  zk-bench-step zk-bench-busy >/dev/null
+  zk-bench-step zk-bench-busy zirkovan-headless >/dev/null
 build=build/bench
 bin=$build/bench
 failed=()
@@ -98,6 +98,9 @@ if have Xvfb && have xdotool && have xwd; then
 else
   echo "skipped: needs Xvfb, xdotool and xwd (apt-get install xvfb xdotool x11-apps)"
 fi
+
+section "hostile standard input (terminal front end) and the runner's keys"
+run hostile bench/hostile_input.sh "$build"
 
 section "start-up and memory under Xvfb"
 if have Xvfb && cmake --build --preset bench --target zk-bench-startup >/dev/null 2>&1; then

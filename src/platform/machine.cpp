@@ -638,6 +638,9 @@ std::uint32_t BiosTickCount() {
 std::size_t TypeAheadCount() {
   return M.keyCount + (M.scanPending ? 1 : 0);
 }
+bool TypeAheadFull() {
+  return M.keyCount == kTypeAheadCapacity;
+}
 CursorShape GetCursorShape() {
   return M.cursorShape;
 }

@@ -69,6 +69,7 @@ bool InterruptInService();
 InterruptHandler SystemTimerHandler();  // what vector 8 held at power-on
 std::uint32_t BiosTickCount();          // the time of day's tick count
 std::size_t TypeAheadCount();
+bool TypeAheadFull();  // a key pushed now would be lost
 struct CursorShape {
   std::uint8_t startLine, endLine;
 };

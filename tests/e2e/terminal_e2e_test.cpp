@@ -5,7 +5,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tmux_harness.hpp"
 #include "x11_harness.hpp"
@@ -33,7 +35,7 @@ std::string CookedModeProblems(const std::string& stty) {
   return problems;
 }
 
-enum class Ending { AnswerKey, CtrlCDuringSplash, Terminate, Interrupt, Crash };
+enum class Ending { AnswerKey, CtrlCDuringSplash, Terminate, Interrupt, HangUp, Crash };
 
 struct EndingCase {
   Ending ending;
@@ -73,10 +75,15 @@ TEST_P(TerminalTest, RestoresTheTerminalOnEveryWayOut) {
       break;
     case Ending::Terminate:
     case Ending::Interrupt:
+    case Ending::HangUp:
     case Ending::Crash: {
       const auto pid = tmux.CommandPid("zirkovan");
       ASSERT_TRUE(pid.has_value());
-      kill(*pid, c.ending == Ending::Terminate ? SIGTERM : c.ending == Ending::Interrupt ? SIGINT : SIGSEGV);
+      const int signal = c.ending == Ending::Terminate   ? SIGTERM
+                         : c.ending == Ending::Interrupt ? SIGINT
+                         : c.ending == Ending::HangUp    ? SIGHUP
+                                                         : SIGSEGV;
+      kill(*pid, signal);
       break;
     }
   }
@@ -95,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalTest,
                                            EndingCase{Ending::CtrlCDuringSplash, 255, "CtrlCDuringSplash"},
                                            EndingCase{Ending::Terminate, 255, "Terminate"},
                                            EndingCase{Ending::Interrupt, 255, "Interrupt"},
+                                           EndingCase{Ending::HangUp, 255, "HangUp"},
                                            EndingCase{Ending::Crash, 128 + SIGSEGV, "Crash"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -110,6 +118,90 @@ TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProg
   EXPECT_EQ(game.Output(), std::string("\n\r ") + kMessage + "\n\r\n\r          " + kPrompt);
   std::filesystem::remove_all(dir);
 }
+
+// Standard input as a careless user or a hostile script gives it. Every run
+// ends by itself (or at the stop signal), in bounded memory and with little
+// CPU: the bounds are ten times and more what a run needs, so only a flood
+// read without limit or a wait that spins can break them.
+enum class Feed { DevNull, Closed, DevZero, FileOfNoKeys, FloodThenCtrlC };
+
+struct HostileInputCase {
+  const char* name;
+  Feed feed;
+  int exitCode;
+};
+
+class HostileInputTest : public ::testing::TestWithParam<HostileInputCase> {};
+
+constexpr long kPeakKilobytesBound = 32 * 1024;
+constexpr double kCpuSecondsBound = 0.2;
+
+// Bytes that decode to no key at all (a letter beyond ASCII), so a flood of
+// them keeps the splash playing.
+std::string NoKeys(std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes);
+  while (text.size() + 2 <= bytes) text += "\xc3\xa9";
+  return text;
+}
+
+TEST_P(HostileInputTest, EndsWithinBoundsOfMemoryAndCpu) {
+  const HostileInputCase& c = GetParam();
+  const std::string dir = TempDir();
+  ProcessOptions options;
+  options.argv = {ZK_GAME_PATH};
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  options.workDir = dir;
+  switch (c.feed) {
+    case Feed::DevNull:
+      break;
+    case Feed::Closed:
+      options.closeStdin = true;
+      break;
+    case Feed::DevZero:
+      options.stdinPath = "/dev/zero";
+      break;
+    case Feed::FileOfNoKeys: {
+      options.stdinPath = dir + "/input";
+      std::ofstream(options.stdinPath, std::ios::binary) << NoKeys(50 << 20);
+      break;
+    }
+    case Feed::FloodThenCtrlC:
+      options.pipeStdin = true;
+      break;
+  }
+  const auto started = Clock::now();
+  Process game(options);
+  ASSERT_TRUE(game.Started());
+  if (c.feed == Feed::FileOfNoKeys) {
+    // Still in the splash, reading its flood; a stop signal ends it at once.
+    std::this_thread::sleep_for(2s);
+    const auto signalled = Clock::now();
+    game.Signal(SIGTERM);
+    EXPECT_EQ(game.WaitExit(20s), c.exitCode);
+    EXPECT_LT(Clock::now() - signalled, 1s);
+  } else if (c.feed == Feed::FloodThenCtrlC) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::this_thread::sleep_for(500ms);
+    game.WriteStdin(NoKeys(60000) + "\x03");  // within a pipe's capacity
+    EXPECT_EQ(game.WaitExit(20s), c.exitCode);
+  } else {
+    EXPECT_EQ(game.WaitExit(20s), c.exitCode);
+    EXPECT_EQ(game.Output(), std::string("\n\r ") + kMessage + "\n\r\n\r          " + kPrompt);
+  }
+  EXPECT_LT(game.PeakKilobytes(), kPeakKilobytesBound);
+  EXPECT_LT(game.CpuSeconds(), kCpuSecondsBound)
+      << "in a run of " << std::chrono::duration<double>(Clock::now() - started).count() << " s";
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileInputTest,
+                         ::testing::Values(HostileInputCase{"DevNull", Feed::DevNull, 0},
+                                           HostileInputCase{"Closed", Feed::Closed, 0},
+                                           HostileInputCase{"DevZero", Feed::DevZero, 0},
+                                           HostileInputCase{"FileOfNoKeys", Feed::FileOfNoKeys, 255},
+                                           HostileInputCase{"FloodThenCtrlC", Feed::FloodThenCtrlC, 255}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

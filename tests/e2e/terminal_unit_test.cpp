@@ -2,6 +2,7 @@
 // bytes that draw it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ TEST(InputDecoderTest, BytesAndSequencesBecomeDosKeys) {
       {{"\x1bx"}, false, "0/45 "},               // Alt+X
       {{"a\xc3\xa9z"}, false, "97/30 122/44 "},  // a non-ASCII letter is dropped
       {{"\xc3", "\xa9!"}, false, "33/2 "},
+      // Replies to the terminal queries are no keys, whole or split.
+      {{"\x1b[?62;4;22c"}, false, ""},
+      {{"\x1b[?6", "2;4c", "p"}, false, "112/25 "},
+      {{"\x1b[6;16;8t\x1b[4;480;640t"}, false, ""},
+      {{"\x1b_Gi=31;OK\x1b\\x"}, false, "120/45 "},
+      {{"\x1b_Gi=31;", "EINVAL:bad\x1b", "\\\x1b[A"}, false, "0/72 "},
+      {{"\x1b_Gi=1;OK\x07q"}, false, "113/16 "},  // ended by BEL
   };
   for (const DecodeCase& c : cases) {
     InputDecoder decoder;
@@ -49,6 +57,22 @@ TEST(InputDecoderTest, BytesAndSequencesBecomeDosKeys) {
     for (const std::string& chunk : c.chunks) decoder.Feed(chunk.data(), chunk.size(), keys);
     if (c.flush) decoder.Flush(keys);
     EXPECT_EQ(Codes(keys), c.keys) << "input chunk 1: " << c.chunks.front();
+  }
+}
+
+TEST(InputDecoderTest, EndlessSequencesAreDroppedInsteadOfHeld) {
+  for (const std::string opening : {"\x1b[", "\x1b_G"}) {
+    InputDecoder decoder;
+    std::vector<Key> keys;
+    std::size_t mostHeld = 0;
+    decoder.Feed(opening.data(), opening.size(), keys);
+    const std::string chunk(1000, '1');
+    for (int i = 0; i < 1000; ++i) {
+      decoder.Feed(chunk.data(), chunk.size(), keys);
+      mostHeld = std::max(mostHeld, decoder.HeldBytes());
+      keys.clear();
+    }
+    EXPECT_LE(mostHeld, 5000u) << opening.substr(1);
   }
 }
 

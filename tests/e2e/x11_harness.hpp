@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +65,9 @@ struct ProcessOptions {
   std::vector<std::pair<std::string, std::string>> setEnv;
   std::vector<std::string> unsetEnv;
   std::string workDir;
-  bool pipeStdin = false;  // otherwise standard input is /dev/null
+  bool pipeStdin = false;  // otherwise standard input is stdinPath
+  std::string stdinPath = "/dev/null";
+  bool closeStdin = false;  // no standard input at all
   bool captureStderr = false;
 };
 
@@ -97,9 +100,11 @@ class Process {
       setpgid(0, 0);
       if (options.pipeStdin) {
         dup2(in[0], STDIN_FILENO);
+      } else if (options.closeStdin) {
+        close(STDIN_FILENO);
       } else {
-        const int null = open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
+        const int input = open(options.stdinPath.c_str(), O_RDONLY);
+        dup2(input, STDIN_FILENO);
       }
       dup2(out[1], STDOUT_FILENO);
       if (options.captureStderr) dup2(out[1], STDERR_FILENO);
@@ -150,7 +155,7 @@ class Process {
     const auto until = Clock::now() + timeout;
     while (!exitCode_) {
       int status = 0;
-      const pid_t r = waitpid(pid_, &status, WNOHANG);
+      const pid_t r = wait4(pid_, &status, WNOHANG, &usage_);
       if (r == pid_) {
         exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         break;
@@ -163,6 +168,12 @@ class Process {
   }
 
   void Signal(int signal) const { kill(pid_, signal); }
+  // The child's resources once WaitExit has seen it end.
+  long PeakKilobytes() const { return usage_.ru_maxrss; }
+  double CpuSeconds() const {
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage_.ru_utime) + seconds(usage_.ru_stime);
+  }
 
   void WriteStdin(const std::string& bytes) const {
     if (in_ >= 0) {
@@ -196,6 +207,7 @@ class Process {
   }
 
   pid_t pid_ = -1;
+  rusage usage_{};
   int out_ = -1;
   int in_ = -1;
   std::string output_;

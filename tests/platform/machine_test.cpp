@@ -380,6 +380,27 @@ TEST(Break, ANormalEndAndTerminateRunTheChainToo) {
 
 // ------------------------------------------------------- end of standard input
 
+TEST(Keyboard, ScriptedKeysComeInTimeOrderWhateverTheOrderTheyWereAddedIn) {
+  // Later, earlier, and equal times: equal ones keep the order they were added in.
+  const std::vector<pc::ScriptedKey> keys = {
+      {3000, pc::KeyChar('c')}, {1000, pc::KeyChar('a')}, {2000, pc::KeyChar('b')},
+      {2000, pc::KeyChar('B')}, {5000, pc::KeyChar('e')}, {4000, pc::KeyChar('d')},
+  };
+  pc::HeadlessMachine machine;
+  for (const pc::ScriptedKey& key : keys) machine.TypeKeyAt(key.atClocks, key.key);
+  std::string read;
+  std::vector<std::int64_t> times;
+  machine.AtTime(2500, [&] { machine.TypeKeyNow(pc::KeyChar('x')); });  // added while running
+  machine.Run([&] {
+    for (int i = 0; i < 7; ++i) {
+      read += static_cast<char>(pc::ConsoleReadNoEcho());
+      times.push_back(pc::ElapsedClocks());
+    }
+  });
+  EXPECT_EQ(read, "abBxcde");
+  EXPECT_EQ(times, (std::vector<std::int64_t>{1000, 2000, 2000, 2500, 3000, 4000, 5000}));
+}
+
 TEST(StandardInput, EndedInputNeverHangsARead) {
   for (bool inputEnds : {true, false}) {
     SCOPED_TRACE(inputEnds);

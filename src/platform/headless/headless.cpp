@@ -12,13 +12,6 @@ namespace {
 // procedure runs.
 struct TimeLimitReached {};
 
-template <typename Item>
-void InsertByTime(std::vector<Item>& items, Item item) {
-  auto at = std::upper_bound(items.begin(), items.end(), item.atClocks,
-                             [](std::int64_t t, const Item& other) { return t < other.atClocks; });
-  items.insert(at, std::move(item));
-}
-
 // PC scan codes of the keys a script can name, as the real front ends give them.
 std::uint8_t ScanCodeOf(char c) {
   switch (c) {
@@ -37,10 +30,34 @@ std::uint8_t ScanCodeOf(char c) {
 
 }  // namespace
 
+template <typename Item>
+void HeadlessMachine::TimeQueue<Item>::Add(Item item) {
+  if (!Empty() && item.atClocks < items_.back().atClocks) sorted_ = false;
+  items_.push_back(std::move(item));
+}
+
+template <typename Item>
+Item& HeadlessMachine::TimeQueue<Item>::Front() {
+  if (!sorted_) {
+    std::stable_sort(items_.begin() + static_cast<std::ptrdiff_t>(next_), items_.end(),
+                     [](const Item& a, const Item& b) { return a.atClocks < b.atClocks; });
+    sorted_ = true;
+  }
+  return items_[next_];
+}
+
+template <typename Item>
+void HeadlessMachine::TimeQueue<Item>::Pop() {
+  if (++next_ == items_.size()) {
+    items_.clear();
+    next_ = 0;
+  }
+}
+
 HeadlessMachine::HeadlessMachine(HeadlessConfig config) : config_(config) {}
 
 void HeadlessMachine::TypeKeyAt(std::int64_t atClocks, Key key) {
-  InsertByTime(keys_, ScriptedKey{atClocks, key});
+  keys_.Add(ScriptedKey{atClocks, key});
 }
 
 void HeadlessMachine::TypeKeyNow(Key key) {
@@ -48,7 +65,7 @@ void HeadlessMachine::TypeKeyNow(Key key) {
 }
 
 void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action) {
-  InsertByTime(actions_, TimedAction{atClocks, std::move(action)});
+  actions_.Add(TimedAction{atClocks, std::move(action)});
 }
 
 RunResult HeadlessMachine::Run(const std::function<void()>& programMain) {
@@ -74,7 +91,7 @@ bool HeadlessMachine::CanSetVgaMode() const {
 }
 
 bool HeadlessMachine::StandardInputEnded() const {
-  return config_.inputEndsAfterScript && keys_.empty();
+  return config_.inputEndsAfterScript && keys_.Empty();
 }
 
 void HeadlessMachine::Service() {
@@ -85,15 +102,15 @@ void HeadlessMachine::Service() {
 bool HeadlessMachine::FireDue() {
   bool typed = false;
   for (;;) {
-    bool keyDue = !keys_.empty() && keys_.front().atClocks <= now_;
-    bool actionDue = !actions_.empty() && actions_.front().atClocks <= now_;
-    if (actionDue && (!keyDue || actions_.front().atClocks <= keys_.front().atClocks)) {
-      std::function<void()> action = std::move(actions_.front().action);
-      actions_.erase(actions_.begin());
+    const bool keyDue = !keys_.Empty() && keys_.Front().atClocks <= now_;
+    const bool actionDue = !actions_.Empty() && actions_.Front().atClocks <= now_;
+    if (actionDue && (!keyDue || actions_.Front().atClocks <= keys_.Front().atClocks)) {
+      std::function<void()> action = std::move(actions_.Front().action);
+      actions_.Pop();
       action();
     } else if (keyDue) {
-      Key key = keys_.front().key;
-      keys_.erase(keys_.begin());
+      const Key key = keys_.Front().key;
+      keys_.Pop();
       PushKey(key);
       typed = true;
     } else {
@@ -108,8 +125,8 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
     typed |= FireDue();
     if (now_ >= deadlineClocks || (wakeOnInput && typed)) return;
     std::int64_t target = deadlineClocks;
-    if (!keys_.empty()) target = std::min(target, keys_.front().atClocks);
-    if (!actions_.empty()) target = std::min(target, actions_.front().atClocks);
+    if (!keys_.Empty()) target = std::min(target, keys_.Front().atClocks);
+    if (!actions_.Empty()) target = std::min(target, actions_.Front().atClocks);
     if (target > config_.limitClocks) {
       now_ = config_.limitClocks;
       throw TimeLimitReached{};

@@ -70,11 +70,28 @@ class HeadlessMachine final : public FrontEnd {
     std::int64_t atClocks;
     std::function<void()> action;
   };
+  // Items in time order, equal times in the order they were added. Adding
+  // in time order costs O(1), a run of out-of-order additions one sort, so a
+  // script of n keys takes time in proportion to n (log n at worst).
+  template <typename Item>
+  class TimeQueue {
+   public:
+    void Add(Item item);
+    bool Empty() const { return next_ == items_.size(); }
+    Item& Front();
+    void Pop();
+
+   private:
+    std::vector<Item> items_;
+    std::size_t next_ = 0;
+    bool sorted_ = true;
+  };
+
   bool FireDue();
   HeadlessConfig config_;
   std::int64_t now_ = 0;
-  std::vector<ScriptedKey> keys_;     // kept sorted by time, stable
-  std::vector<TimedAction> actions_;  // kept sorted by time, stable
+  TimeQueue<ScriptedKey> keys_;
+  TimeQueue<TimedAction> actions_;
   std::string stdout_;
 };
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,23 +66,51 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
   return value;
 }
 
-std::optional<std::int64_t> ParseTime(std::string_view text) {
+// The latest virtual time the runner accepts: far beyond any session, and
+// far enough below the clock's range that nothing added to it overflows.
+constexpr std::int64_t kMaxClocks = std::numeric_limits<std::int64_t>::max() / 4;
+
+enum class TimeProblem { None, Malformed, TooLarge };
+
+std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& problem) {
   struct Unit {
     std::string_view suffix;
-    std::int64_t (*toClocks)(std::int64_t);
+    std::int64_t clocksPer;  // per unit, divided by perDivisor
+    std::int64_t perDivisor;
   };
   static constexpr Unit kUnits[] = {
-      {"ms", [](std::int64_t n) { return pc::MillisecondsToClocks(n); }},
-      {"t", [](std::int64_t n) { return n * pc::kClocksPerFastTick; }},
-      {"s", [](std::int64_t n) { return n * pc::kPitInputHz; }},
-      {"", [](std::int64_t n) { return pc::MillisecondsToClocks(n); }},
+      {"ms", pc::kPitInputHz, 1000},
+      {"t", pc::kClocksPerFastTick, 1},
+      {"s", pc::kPitInputHz, 1},
+      {"", pc::kPitInputHz, 1000},
   };
+  problem = TimeProblem::Malformed;
   for (const Unit& unit : kUnits) {
     if (!text.ends_with(unit.suffix)) continue;
-    auto n = ParseNumber(text.substr(0, text.size() - unit.suffix.size()));
-    return n ? std::optional(unit.toClocks(*n)) : std::nullopt;
+    const std::string_view digits = text.substr(0, text.size() - unit.suffix.size());
+    auto n = ParseNumber(digits);
+    const bool allDigits =
+        !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!n && !allDigits) return std::nullopt;
+    if (!n || *n > kMaxClocks / unit.clocksPer) {
+      problem = TimeProblem::TooLarge;
+      return std::nullopt;
+    }
+    problem = TimeProblem::None;
+    return *n * unit.clocksPer / unit.perDivisor;
   }
   return std::nullopt;
+}
+
+// Reports a time that cannot be used; false when there was none.
+bool BadTime(TimeProblem problem, std::string_view text) {
+  if (problem == TimeProblem::TooLarge) {
+    std::fprintf(stderr, "zirkovan-headless: time '%.*s' is too large (at most %llds)\n",
+                 static_cast<int>(text.size()), text.data(),
+                 static_cast<long long>(kMaxClocks / pc::kPitInputHz));
+    return true;
+  }
+  return false;
 }
 
 std::optional<pc::TimeOfDay> ParseTimeOfDay(std::string_view text) {
@@ -138,20 +167,22 @@ std::optional<pc::Key> ParseKey(std::string_view name) {
 }
 
 // "TIME<sep>REST" split at the first separator.
-bool SplitTimed(std::string_view text, char separator, std::int64_t& atClocks, std::string_view& rest) {
+bool SplitTimed(std::string_view text, char separator, std::int64_t& atClocks, std::string_view& rest,
+                TimeProblem& problem) {
+  problem = TimeProblem::Malformed;
   const std::size_t at = text.find(separator);
   if (at == std::string_view::npos) return false;
-  auto time = ParseTime(text.substr(0, at));
+  auto time = ParseTime(text.substr(0, at), problem);
   if (!time) return false;
   atClocks = *time;
   rest = text.substr(at + 1);
   return !rest.empty();
 }
 
-bool AddKey(Options& options, std::string_view text, char separator) {
+bool AddKey(Options& options, std::string_view text, char separator, TimeProblem& problem) {
   std::int64_t at = 0;
   std::string_view name;
-  if (!SplitTimed(text, separator, at, name)) return false;
+  if (!SplitTimed(text, separator, at, name, problem)) return false;
   auto key = ParseKey(name);
   if (!key) return false;
   options.keys.push_back({at, *key});
@@ -171,7 +202,9 @@ bool ReadScript(Options& options, const std::string& path) {
     const std::size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) continue;
     text = text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-    if (!AddKey(options, text, ' ')) {
+    TimeProblem problem = TimeProblem::None;
+    if (!AddKey(options, text, ' ', problem)) {
+      if (BadTime(problem, text)) return false;
       std::fprintf(stderr, "zirkovan-headless: %s:%d: expected \"TIME KEY\"\n", path.c_str(), number);
       return false;
     }
@@ -202,19 +235,24 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       if (!time) return bad("time of day", value);
       options.config.startTime = *time;
     } else if (option == "--key") {
-      if (!AddKey(options, value, ':')) return bad("key", value);
+      TimeProblem problem = TimeProblem::None;
+      if (!AddKey(options, value, ':', problem))
+        return BadTime(problem, value) ? std::optional(kUsageError) : bad("key", value);
     } else if (option == "--script") {
       if (!ReadScript(options, value)) return kUsageError;
     } else if (option == "--shot") {
       std::int64_t at = 0;
       std::string_view path;
-      if (!SplitTimed(value, ':', at, path)) return bad("screenshot", value);
+      TimeProblem problem = TimeProblem::None;
+      if (!SplitTimed(value, ':', at, path, problem))
+        return BadTime(problem, value) ? std::optional(kUsageError) : bad("screenshot", value);
       options.shots.push_back({at, std::string(path)});
     } else if (option == "--dir") {
       options.directory = value;
     } else if (option == "--limit") {
-      auto limit = ParseTime(value);
-      if (!limit) return bad("time limit", value);
+      TimeProblem problem = TimeProblem::None;
+      auto limit = ParseTime(value, problem);
+      if (!limit) return BadTime(problem, value) ? std::optional(kUsageError) : bad("time limit", value);
       options.config.limitClocks = *limit;
     } else if (option == "--display") {
       const std::string_view kind = value;

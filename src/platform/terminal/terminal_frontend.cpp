@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/host_clock.hpp"
+#include "platform/host/standard_streams.hpp"
 #include "platform/terminal/terminal_input.hpp"
 #include "platform/terminal/terminal_screen.hpp"
 
@@ -29,6 +31,11 @@ constexpr std::int64_t kInputPollInterval = 2 * kMillis;
 constexpr std::int64_t kDrawInterval = 1000 * kMillis / 30;
 // An Esc with nothing after it for this long was the Esc key itself.
 constexpr std::int64_t kEscapeTimeout = 30 * kMillis;
+// One read takes at most this much of standard input, so a flood (a pipe
+// from /dev/zero, a huge file) costs a bounded amount of time and memory per
+// look. While the keyboard buffer is full, or after a read that filled the
+// whole chunk (no keyboard types that fast), it is read at most once a tick.
+constexpr std::size_t kReadChunk = 4096;
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -106,6 +113,7 @@ constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQU
 class TerminalFrontEnd final : public FrontEnd {
  public:
   TerminalFrontEnd() {
+    host::EnsureStandardDescriptors();
     host::UseFineTimerSlack();
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -189,10 +197,14 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     const std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
     const std::uint64_t keysBefore = keysPushed_;
+    // Input that had already ended wakes nobody: the caller knows, and
+    // waking at once would make every wait at an ended input spin.
+    const bool endedBefore = inputEnded_;
     for (;;) {
       std::int64_t now = host::MonotonicNanos();
       ReadInput(now);
-      if (CloseRequested() || (wakeOnInput && (keysPushed_ != keysBefore || inputEnded_))) break;
+      if (CloseRequested() || (wakeOnInput && (keysPushed_ != keysBefore || (inputEnded_ && !endedBefore))))
+        break;
       if (now >= nextDraw_ && DrawWanted()) {
         Draw(now);
         now = host::MonotonicNanos();
@@ -201,7 +213,9 @@ class TerminalFrontEnd final : public FrontEnd {
       std::int64_t wake = deadline;
       if (DrawWanted()) wake = std::min(wake, nextDraw_);
       if (decoder_.Holding()) wake = std::min(wake, lastInput_ + kEscapeTimeout);
-      WaitForActivity(std::max<std::int64_t>(wake - now, 0));
+      const bool watchInput = !inputEnded_ && (!Throttled() || now >= nextThrottledRead_);
+      if (!inputEnded_ && !watchInput) wake = std::min(wake, nextThrottledRead_);
+      WaitForActivity(std::max<std::int64_t>(wake - now, 0), watchInput);
     }
     busy_ = false;
   }
@@ -233,9 +247,9 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   // Waits at most timeoutNanos for input, a signal or a wake-up.
-  void WaitForActivity(std::int64_t timeoutNanos) {
+  void WaitForActivity(std::int64_t timeoutNanos, bool watchInput) {
     pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-    const nfds_t count = inputEnded_ ? 1 : 2;
+    const nfds_t count = watchInput ? 2 : 1;
     const timespec timeout = host::ToTimespec(timeoutNanos);
     ppoll(fds, count, &timeout, nullptr);
   }
@@ -254,26 +268,41 @@ class TerminalFrontEnd final : public FrontEnd {
       if (drawing_) WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[2J", 8);
       forceDraw_ = true;
     }
-    std::vector<Key> keys;
-    while (!inputEnded_) {
+    // Keys go straight into the keyboard buffer, and what finds it full is
+    // lost there, as on a PC: nothing queues behind it, so a flush of the
+    // buffer drops everything typed ahead.
+    keys_.clear();
+    if (!inputEnded_ && (!Throttled() || now >= nextThrottledRead_)) {
+      nextThrottledRead_ = now + TickNanos();
+      flooded_ = false;
       pollfd fd{STDIN_FILENO, POLLIN, 0};
-      if (poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) break;
-      char buffer[256];
-      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        inputEnded_ = true;
-        decoder_.Flush(keys);
-        break;
+      if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        ssize_t n;
+        do {
+          n = read(STDIN_FILENO, readBuffer_.data(), readBuffer_.size());
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+          inputEnded_ = true;
+          decoder_.Flush(keys_);
+        } else if (n > 0) {
+          decoder_.Feed(readBuffer_.data(), static_cast<std::size_t>(n), keys_);
+          lastInput_ = now;
+          flooded_ = static_cast<std::size_t>(n) == readBuffer_.size();
+        }
       }
-      decoder_.Feed(buffer, static_cast<std::size_t>(n), keys);
-      lastInput_ = now;
     }
-    if (decoder_.Holding() && now - lastInput_ >= kEscapeTimeout) decoder_.Flush(keys);
-    for (const Key& key : keys) {
+    if (decoder_.Holding() && now - lastInput_ >= kEscapeTimeout) decoder_.Flush(keys_);
+    for (const Key& key : keys_) {
       PushKey(key);
       ++keysPushed_;
     }
+  }
+
+  bool Throttled() const { return flooded_ || TypeAheadFull(); }
+
+  // The interval timer's current period: a tick of the program's clock.
+  static std::int64_t TickNanos() {
+    return static_cast<std::int64_t>(PitDivisor()) * host::kNanosPerSecond / kPitInputHz;
   }
 
   static const std::uint8_t* TextScreen() { return TextScreenMemory(); }
@@ -309,6 +338,10 @@ class TerminalFrontEnd final : public FrontEnd {
   std::int64_t nextInputPoll_ = 0;
   std::int64_t nextDraw_ = 0;
   std::int64_t lastInput_ = 0;
+  std::int64_t nextThrottledRead_ = 0;
+  bool flooded_ = false;
+  std::array<char, kReadChunk> readBuffer_{};
+  std::vector<Key> keys_;
 };
 
 }  // namespace

@@ -1,9 +1,16 @@
 #include "platform/terminal/terminal_input.hpp"
 
+#include <algorithm>
+
 #include "platform/host/pc_scancodes.hpp"
 
 namespace pc::term {
 namespace {
+
+// Held back at most this long waiting for the rest; beyond it the bytes are
+// dropped, so no input can make the decoder grow.
+constexpr std::size_t kMaxSequence = 64;
+constexpr std::size_t kMaxString = 4096;
 
 constexpr Key Extended(std::uint8_t code) {
   return Key{0, code, false};
@@ -171,20 +178,43 @@ void InputDecoder::Decode(bool final, std::vector<Key>& out) {
       continue;
     }
     if (next == '[') {
-      // CSI: parameters (digits and ';'), then one final byte.
+      // CSI: parameter bytes (digits, ';', and the '?' or '>' of replies),
+      // intermediate bytes, then one final byte. Replies to the terminal
+      // queries (device attributes, sizes) end here too and give no key.
       std::size_t j = i + 2;
-      while (j < n && ((pending_[j] >= '0' && pending_[j] <= '9') || pending_[j] == ';')) ++j;
+      while (j < n && pending_[j] >= 0x20 && pending_[j] <= 0x3F) ++j;
       if (j >= n) {
-        if (!final) break;
-        i = n;  // a cut-off sequence is dropped
+        if (!final && n - i <= kMaxSequence) break;
+        i = n;  // a cut-off or endless sequence is dropped
         continue;
       }
+      bool plain = true;
       int first = 0;
-      for (std::size_t k = i + 2; k < j && pending_[k] != ';'; ++k) first = first * 10 + (pending_[k] - '0');
+      for (std::size_t k = i + 2; k < j && pending_[k] != ';'; ++k) {
+        if (pending_[k] < '0' || pending_[k] > '9') {
+          plain = false;
+          break;
+        }
+        first = std::min(first * 10 + (pending_[k] - '0'), 1000);
+      }
+      for (std::size_t k = i + 2; k < j; ++k) plain &= pending_[k] <= ';';
       const char last = pending_[j];
-      const std::uint8_t code = last == '~' ? TildeKey(first) : LetterKey(last);
+      const std::uint8_t code = !plain ? 0 : last == '~' ? TildeKey(first) : LetterKey(last);
       if (code != 0) out.push_back(Extended(code));
       i = j + 1;
+      continue;
+    }
+    if (next == '_') {
+      // An application program command: a terminal's reply to a graphics
+      // command or query, up to the string terminator (Esc \ or BEL).
+      std::size_t j = i + 2;
+      while (j < n && pending_[j] != 7 && !(pending_[j] == 27 && j + 1 < n && pending_[j + 1] == '\\')) ++j;
+      if (j >= n || (pending_[j] == 27 && j + 1 >= n)) {
+        if (!final && n - i <= kMaxString) break;
+        i = n;
+        continue;
+      }
+      i = pending_[j] == 7 ? j + 1 : j + 2;
       continue;
     }
     if (next == 27) {

@@ -20,6 +20,7 @@ class InputDecoder {
   // bytes after it are keys of their own).
   void Flush(std::vector<Key>& out);
   bool Holding() const { return !pending_.empty(); }
+  std::size_t HeldBytes() const { return pending_.size(); }
 
  private:
   void Decode(bool final, std::vector<Key>& out);

@@ -1,0 +1,52 @@
+// The headless runner's command line: times it cannot represent are refused
+// with a clear message instead of overflowing the virtual clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "x11_harness.hpp"
+
+namespace e2e {
+namespace {
+
+struct RunnerCase {
+  const char* name;
+  std::vector<std::string> args;
+  int exitCode;
+  const char* message;  // expected in the runner's standard error
+};
+
+class RunnerTest : public ::testing::TestWithParam<RunnerCase> {};
+
+TEST_P(RunnerTest, TimesThatDoNotFitAreRefused) {
+  const RunnerCase& c = GetParam();
+  ProcessOptions options;
+  options.argv = {ZK_RUNNER_PATH};
+  options.argv.insert(options.argv.end(), c.args.begin(), c.args.end());
+  options.captureStderr = true;
+  options.workDir = "/tmp";
+  Process runner(options);
+  EXPECT_EQ(runner.WaitExit(30s), c.exitCode);
+  EXPECT_NE(runner.Output().find(c.message), std::string::npos) << runner.Output();
+}
+
+// The largest time accepted is 1932515751338 s (a quarter of the clock's range).
+INSTANTIATE_TEST_SUITE_P(
+    Times, RunnerTest,
+    ::testing::Values(
+        RunnerCase{"LimitInSeconds", {"--limit", "99999999999999s"}, 2, "is too large"},
+        RunnerCase{"LimitJustBeyond", {"--limit", "1932515751339s"}, 2, "is too large"},
+        RunnerCase{"LimitInMilliseconds", {"--limit", "9223372036854775807"}, 2, "is too large"},
+        RunnerCase{"BeyondAnyNumber", {"--limit", "99999999999999999999999t"}, 2, "is too large"},
+        RunnerCase{"KeyTime", {"--key", "99999999999999s:Enter"}, 2, "is too large"},
+        RunnerCase{"ShotTime", {"--shot", "99999999999999s:x.png"}, 2, "is too large"},
+        RunnerCase{"Malformed", {"--limit", "12x"}, 2, "bad time limit"},
+        RunnerCase{"LargestLimitRuns",
+                   {"--limit", "1932515751338s", "--display", "none", "--input-ends"},
+                   0,
+                   "exit code 0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
