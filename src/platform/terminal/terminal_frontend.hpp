@@ -1,10 +1,14 @@
-// The terminal front end, used where no graphics display exists.
+// The terminal front end, used where no graphics display exists: the text
+// screen in characters, and the VGA in terminal graphics where it can.
 #pragma once
 
 #include <memory>
 
 #include "platform/machine.hpp"
+#include "platform/terminal/terminal_query.hpp"
 
 namespace pc {
-std::unique_ptr<FrontEnd> OpenTerminalFrontEnd();
+// Auto draws the VGA in the best way the terminal answers for; None keeps
+// the terminal without graphics (the program then says it has no VGA).
+std::unique_ptr<FrontEnd> OpenTerminalFrontEnd(term::GraphicsMode graphics = term::GraphicsMode::Auto);
 }  // namespace pc

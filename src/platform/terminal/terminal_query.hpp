@@ -1,0 +1,39 @@
+// What the terminal can show, asked of the terminal itself: a kitty graphics
+// query, the window and cell sizes in pixels, and last the primary device
+// attributes, which every terminal answers (sixel is attribute 4).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pc::term {
+
+enum class GraphicsMode { Auto, Kitty, Sixel, Blocks, None };
+
+// "auto", "kitty", "sixel", "blocks" or "none".
+std::optional<GraphicsMode> ParseGraphicsMode(std::string_view name);
+const char* GraphicsModeName(GraphicsMode mode);
+
+struct TerminalReplies {
+  bool attributes = false;  // the device attributes came: nothing more will
+  bool kitty = false;
+  bool sixel = false;
+  int windowWidth = 0, windowHeight = 0;  // pixels, 0 when not told
+  int cellWidth = 0, cellHeight = 0;
+};
+
+// The queries, ending with the device attributes request.
+std::string QueryBytes();
+
+// Takes the replies out of what the terminal sent; the other bytes (keys
+// typed meanwhile) are appended to keys. A reply cut off at the end stays in
+// the buffer for the next call.
+void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& keys);
+
+// The mode to draw in: the one asked for, or for Auto the best the replies
+// allow (kitty, then sixel where the cell size is known, then blocks where
+// the terminal answered at all, else none).
+GraphicsMode ChooseMode(GraphicsMode requested, const TerminalReplies& replies);
+
+}  // namespace pc::term
