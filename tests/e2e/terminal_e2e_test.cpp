@@ -59,7 +59,10 @@ class TerminalTest : public ::testing::TestWithParam<EndingCase> {
 
 TEST_P(TerminalTest, RestoresTheTerminalOnEveryWayOut) {
   const EndingCase& c = GetParam();
-  TmuxSession tmux("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + ShellQuote(ZK_GAME_PATH), dir_);
+  // Without terminal graphics: the text-mode start and the message.
+  TmuxSession tmux("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + ShellQuote(ZK_GAME_PATH) +
+                       " --terminal-graphics=none",
+                   dir_);
   ASSERT_TRUE(tmux.Started());
   // The splash appears on the text screen, drawn in the terminal.
   ASSERT_TRUE(tmux.WaitForScreenText("0000000", 10s)) << tmux.Screen();
@@ -105,6 +108,67 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalTest,
                                            EndingCase{Ending::HangUp, 255, "HangUp"},
                                            EndingCase{Ending::Crash, 128 + SIGSEGV, "Crash"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// tmux shows no pictures, but answers the device attributes: the game asks,
+// finds no kitty graphics and no sixel, and draws in colour half blocks.
+struct TmuxGraphicsCase {
+  const char* name;
+  int width, height;
+  const char* option;  // "" for the default (auto)
+  const char* shows;   // on the screen once the menu is up
+};
+
+class TmuxGraphicsTest : public ::testing::TestWithParam<TmuxGraphicsCase> {};
+
+TEST_P(TmuxGraphicsTest, ShowsTheGameOrTheMessageAndRestoresTheTerminal) {
+  const TmuxGraphicsCase& c = GetParam();
+  if (const std::string missing = TmuxSession::MissingTools(); !missing.empty()) {
+    GTEST_SKIP() << "terminal tests need " << missing << " (apt-get install tmux)";
+  }
+  const std::string dir = TempDir();
+  TmuxSession tmux("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER COLORTERM=truecolor " +
+                       ShellQuote(ZK_GAME_PATH) + " " + c.option,
+                   dir, c.width, c.height);
+  ASSERT_TRUE(tmux.Started());
+  ASSERT_TRUE(tmux.WaitForScreenText("0000000", 10s)) << tmux.Screen();
+  ASSERT_TRUE(tmux.SendKeys({"x"}));  // hurries the splash along
+  ASSERT_TRUE(tmux.WaitForScreenText(c.shows, 10s)) << tmux.Screen();
+  const bool blocks = std::string(c.shows) == "\xe2\x96\x80";
+  if (blocks) {
+    // The menu, faded in: a screen full of half blocks, and keys still reach
+    // the game (Enter starts one).
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(tmux.SendKeys({"Enter"}));
+    std::this_thread::sleep_for(3s);
+    const std::string screen = tmux.Screen();
+    std::size_t halves = 0;
+    for (std::size_t at = screen.find(c.shows); at != std::string::npos; at = screen.find(c.shows, at + 1))
+      ++halves;
+    const int steps = std::min(c.width / 8, c.height / 3);  // of 8 x 3 cells, 4:3 in half blocks
+    const auto pictureCells = static_cast<std::size_t>(steps * 8 * steps * 3);
+    EXPECT_EQ(halves, pictureCells) << screen;
+  }
+  if (std::string(c.shows) == kPrompt) {
+    ASSERT_TRUE(tmux.SendKeys({"Enter"}));
+    EXPECT_EQ(tmux.WaitExit(15s), 0);
+  } else {
+    EXPECT_EQ(tmux.Screen().find("Mate vubec"), std::string::npos);
+    const auto pid = tmux.CommandPid("zirkovan");
+    ASSERT_TRUE(pid.has_value());
+    kill(*pid, SIGTERM);
+    EXPECT_EQ(tmux.WaitExit(15s), 255);
+  }
+  EXPECT_EQ(CookedModeProblems(tmux.TerminalModeAfter()), "");
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TmuxGraphicsTest,
+    ::testing::Values(TmuxGraphicsCase{"AutoIsBlocks", 100, 40, "", "\xe2\x96\x80"},
+                      TmuxGraphicsCase{"BlocksAsked", 120, 45, "--terminal-graphics=blocks", "\xe2\x96\x80"},
+                      TmuxGraphicsCase{"TooSmall", 70, 24, "--terminal-graphics=blocks", "Zvetsete terminal"},
+                      TmuxGraphicsCase{"None", 100, 40, "--terminal-graphics=none", kPrompt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
   const std::string dir = TempDir();
