@@ -152,8 +152,8 @@ class TerminalModel {
           }
         }
       }
-    } else if (final != 'l' && final != 'h') {
-      ++errors_;
+    } else if (final != 'l' && final != 'h' && final != 't' && final != 'c') {
+      ++errors_;  // 't' and 'c': the queries, which change nothing on the screen
     }
   }
 
@@ -256,6 +256,7 @@ class TerminalModel {
       kitty_.clear();
       return;
     }
+    if (action == "q") return;  // a query
     if (k['f'] != "24" || k['o'] != "z") {
       ++errors_;
       return;

@@ -1,0 +1,223 @@
+// The game in a pseudo-terminal of a known size in pixels, in each picture
+// mode: everything it writes is decoded by the model terminal, and the menu
+// it shows is compared with the headless machine's rendering of the menu.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "game/program.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/render.hpp"
+#include "terminal_model.hpp"
+#include "x11_harness.hpp"
+
+namespace e2e {
+namespace {
+
+constexpr int kColumns = 100, kRows = 40, kCellWidth = 10, kCellHeight = 20;
+
+// The menu after its fade, as the headless machine renders it.
+const pc::Picture& HeadlessMenu() {
+  static const pc::Picture menu = [] {
+    pc::Picture picture;
+    pc::HeadlessConfig config;
+    config.limitClocks = 20 * pc::kPitInputHz;
+    pc::HeadlessMachine machine(config);
+    machine.TypeKeyAt(pc::kPitInputHz, pc::KeyChar('x'));
+    machine.AtTime(15 * pc::kPitInputHz, [&] { pc::RenderScreen(picture, false); });
+    machine.Run(ZirkovanMain);
+    return picture;
+  }();
+  return menu;
+}
+
+// The game on a pseudo-terminal; all it writes is collected.
+class PtyGame {
+ public:
+  explicit PtyGame(const std::string& mode, const std::string& dir) {
+    winsize size{};
+    size.ws_col = kColumns;
+    size.ws_row = kRows;
+    size.ws_xpixel = kColumns * kCellWidth;
+    size.ws_ypixel = kRows * kCellHeight;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      setenv("COLORTERM", "truecolor", 1);
+      execl(ZK_GAME_PATH, ZK_GAME_PATH, ("--terminal-graphics=" + mode).c_str(), nullptr);
+      _exit(127);
+    }
+  }
+  ~PtyGame() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool Started() const { return pid_ > 0; }
+  void Type(const std::string& keys) const {
+    [[maybe_unused]] auto n = write(master_, keys.data(), keys.size());
+  }
+  // Reads until nothing more comes for quiet (or until timeout).
+  void ReadUntilQuiet(Clock::duration quiet, Clock::duration timeout) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1,
+               static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count())) <= 0)
+        return;
+      char buffer[65536];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      output_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  const std::string& Output() const { return output_; }
+  int End() {
+    kill(pid_, SIGTERM);
+    ReadUntilQuiet(500ms, 5s);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+};
+
+int Channel(std::uint32_t c, int shift) {
+  return static_cast<int>(c >> shift & 255);
+}
+
+struct PtyCase {
+  const char* name;
+  const char* mode;
+  int tolerance;  // per channel
+};
+
+class PtyGraphicsTest : public ::testing::TestWithParam<PtyCase> {};
+
+TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
+  const PtyCase& c = GetParam();
+  const std::string dir = std::filesystem::temp_directory_path() / ("zk-pty-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyGame game(c.mode, dir);
+  ASSERT_TRUE(game.Started());
+  game.ReadUntilQuiet(1500ms, 5s);
+  game.Type("x");                    // hurries the splash along
+  game.ReadUntilQuiet(2500ms, 20s);  // the menu, faded in, then quiet
+  const std::size_t menuBytes = game.Output().size();
+  game.Type("\x1b[B");  // Down: the highlight moves
+  game.ReadUntilQuiet(1500ms, 10s);
+  const std::size_t downBytes = game.Output().size() - menuBytes;
+  game.Type("\x1b[A");  // and back
+  game.ReadUntilQuiet(1500ms, 10s);
+  const std::string shownBytes = game.Output();
+  EXPECT_EQ(game.End(), 255);
+
+  TerminalModel terminal(kColumns, kRows, kCellWidth, kCellHeight);
+  terminal.Feed(shownBytes);
+  if (std::getenv("ZK_PTY_DUMP")) {
+    FILE* f = std::fopen(std::getenv("ZK_PTY_DUMP"), "wb");
+    std::fwrite(shownBytes.data(), 1, shownBytes.size(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(terminal.Errors(), 0);
+  const pc::Picture& expected = HeadlessMenu();
+  ASSERT_EQ(expected.width, 640);
+  auto off = [&](std::uint32_t a, std::uint32_t b, int tolerance) {
+    bool any = false;
+    for (int shift : {0, 8, 16}) any |= std::abs(Channel(a, shift) - Channel(b, shift)) > tolerance;
+    return any;
+  };
+  const std::string mode = c.mode;
+  if (mode == "kitty") {
+    ASSERT_EQ(terminal.KittyImages().count(1), 1u);
+    const auto& image = terminal.KittyImages().at(1);
+    ASSERT_EQ(image.width, 640);
+    int wrong = 0;
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+      wrong += off(image.pixels[i], expected.pixels[i], 0);
+    EXPECT_EQ(wrong, 0);
+    // Centred: (100 - 64) / 2 columns and (40 - 24) / 2 rows before it.
+    EXPECT_EQ(image.column, 18);
+    EXPECT_EQ(image.row, 8);
+  } else if (mode == "sixel") {
+    // Wherever it was placed, at whole cells: the best match must be exact
+    // within the percent colours.
+    int best = 640 * 480, bestColumn = -1, bestRow = -1;
+    for (int row = 0; row + 24 <= kRows; ++row) {
+      for (int column = 0; column + 64 <= kColumns; ++column) {
+        int wrong = 0;
+        for (int y = 0; y < 480 && wrong < best; ++y)
+          for (int x = 0; x < 640; ++x)
+            wrong += off(terminal.SixelPixel(column * kCellWidth + x, row * kCellHeight + y),
+                         expected.pixels[static_cast<std::size_t>(y * 640 + x)], c.tolerance);
+        if (wrong < best) {
+          best = wrong;
+          bestColumn = column;
+          bestRow = row;
+        }
+      }
+    }
+    EXPECT_EQ(best, 0) << "best at column " << bestColumn << ", row " << bestRow;
+    EXPECT_EQ(bestColumn, 18);
+    EXPECT_EQ(bestRow, 7) << "centred above the last row";
+  } else {
+    // 96 x 36 cells (the largest 8 x 3 steps in 100 x 40), centred: each
+    // half block the mean of its 6 2/3 x 6 2/3 pixels.
+    const double side = 640.0 / 96;
+    int worst = 0;
+    for (int row = 0; row < 36; ++row) {
+      for (int column = 0; column < 96; ++column) {
+        const auto& cell = terminal.At(2 + column, 2 + row);
+        ASSERT_EQ(cell.text, "\xe2\x96\x80") << column << ", " << row;
+        for (int half = 0; half < 2; ++half) {
+          const std::uint32_t colour = half == 0 ? cell.fg : cell.bg;
+          const int y = row * 2 + half;
+          double sum[3] = {0, 0, 0}, weight = 0;
+          for (int py = static_cast<int>(y * side); py < std::ceil((y + 1) * side); ++py) {
+            const double wy = std::min((y + 1) * side, py + 1.0) - std::max(y * side, 1.0 * py);
+            for (int px = static_cast<int>(column * side); px < std::ceil((column + 1) * side); ++px) {
+              const double w =
+                  wy * (std::min((column + 1) * side, px + 1.0) - std::max(column * side, 1.0 * px));
+              const std::uint32_t p = expected.pixels[static_cast<std::size_t>(py * 640 + px)];
+              for (int k = 0; k < 3; ++k) sum[k] += w * Channel(p, 16 - 8 * k);
+              weight += w;
+            }
+          }
+          for (int k = 0; k < 3; ++k)
+            worst = std::max(
+                worst,
+                static_cast<int>(std::lround(std::abs(sum[k] / weight - Channel(colour, 16 - 8 * k)))));
+        }
+      }
+    }
+    EXPECT_LE(worst, c.tolerance);
+  }
+  // A key in the menu sends only the changed parts.
+  EXPECT_LT(downBytes, menuBytes / 4) << downBytes << " bytes for a key, " << menuBytes << " for the start";
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PtyGraphicsTest,
+                         ::testing::Values(PtyCase{"Kitty", "kitty", 0}, PtyCase{"Sixel", "sixel", 2},
+                                           PtyCase{"Blocks", "blocks", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
