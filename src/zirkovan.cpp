@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     if (option == 'g') {
       const auto mode = pc::term::ParseGraphicsMode(optarg);
       if (!mode) {
-        std::fprintf(stderr, "zirkovan: --terminal-graphics is auto, kitty, sixel, blocks or none, not '%s'\n",
+        std::fprintf(stderr,
+                     "zirkovan: --terminal-graphics is auto, kitty, sixel, blocks or none, not '%s'\n",
                      optarg);
         return kUsageError;
       }

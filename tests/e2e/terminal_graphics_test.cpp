@@ -250,7 +250,8 @@ TEST(TerminalQueryTest, RepliesChooseTheModeAndKeysTypedMeanwhileAreKept) {
       {"Kitty", "\x1b_Gi=31;OK\x1b\\\x1b[4;960;1280t\x1b[6;20;10t\x1b[?62;22c", GraphicsMode::Kitty, ""},
       {"KittyRefused", "\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?62;22c", GraphicsMode::Blocks, ""},
       {"SixelWithCellSize", "\x1b[6;13;6t\x1b[?63;1;2;4;6;9;15;22c", GraphicsMode::Sixel, ""},
-      {"SixelWithoutCellSize", "\x1b[?63;1;2;4;6c", GraphicsMode::Blocks, ""},
+      {"SixelWithoutAnySize", "\x1b[?63;1;2;4;6c", GraphicsMode::Blocks, ""},
+      {"SixelWithWindowSize", "\x1b[4;585;720t\x1b[?63;1;2;4;6;9;15;16;22;28c", GraphicsMode::Sixel, ""},
       {"AttributesOnly", "x\x1b[A\x1b[?1;2cq", GraphicsMode::Blocks, "x\x1b[Aq"},
       {"Nothing", "", GraphicsMode::None, ""},
   };

@@ -257,17 +257,22 @@ class TerminalModel {
       return;
     }
     if (action == "q") return;  // a query
-    if (k['f'] != "24" || k['o'] != "z") {
+    if (action == "a") {        // the current frame chosen: only the root frame exists
+      if (!kitty_.count(k.count('i') ? std::stoi(k['i']) : 0) || k['c'] != "1") ++errors_;
+      return;
+    }
+    if (k['f'] != "32" || k['o'] != "z") {
       ++errors_;
       return;
     }
     const int w = get('s'), h = get('v');
-    if (data.size() != static_cast<std::size_t>(w * h * 3)) {
+    if (data.size() != static_cast<std::size_t>(w * h * 4)) {
       ++errors_;
       return;
     }
     auto rgb = [&](int x, int y) {
-      const std::size_t at = static_cast<std::size_t>((y * w + x) * 3);
+      const std::size_t at = static_cast<std::size_t>((y * w + x) * 4);
+      if (static_cast<unsigned char>(data[at + 3]) != 255) ++errors_;  // opaque
       return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at]) << 16 |
                                         static_cast<unsigned char>(data[at + 1]) << 8 |
                                         static_cast<unsigned char>(data[at + 2]));

@@ -39,7 +39,8 @@ std::uint32_t Palette256(int index) {
   }
   const int i = index - 16;
   return static_cast<std::uint32_t>(kCubeLevels[i / 36]) << 16 |
-         static_cast<std::uint32_t>(kCubeLevels[i / 6 % 6]) << 8 | static_cast<std::uint32_t>(kCubeLevels[i % 6]);
+         static_cast<std::uint32_t>(kCubeLevels[i / 6 % 6]) << 8 |
+         static_cast<std::uint32_t>(kCubeLevels[i % 6]);
 }
 
 int Nearest256(std::uint32_t rgb) {
@@ -100,7 +101,8 @@ std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColu
       }
       std::string sgr;
       if (pixels[top] != fg) sgr += Colour(true, fg = pixels[top], trueColour);
-      if (pixels[bottom] != bg) sgr += (sgr.empty() ? "" : ";") + Colour(false, bg = pixels[bottom], trueColour);
+      if (pixels[bottom] != bg)
+        sgr += (sgr.empty() ? "" : ";") + Colour(false, bg = pixels[bottom], trueColour);
       if (!sgr.empty()) out += "\x1b[" + sgr + 'm';
       out += kUpperHalf;
       shown_[top] = pixels[top];

@@ -20,9 +20,9 @@ inline constexpr int kBlockMinRows = 30;
 inline constexpr char kEnlargeRequest[] = "Zvetsete terminal alespon na 80 x 30 znaku.";
 
 struct BlockLayout {
-  int columns = 0, rows = 0;        // cells the picture takes (rows * 2 pixels high)
+  int columns = 0, rows = 0;       // cells the picture takes (rows * 2 pixels high)
   int leftColumn = 0, topRow = 0;  // 0-based
-  bool fits = false;                // false: the terminal is smaller than 80 x 30
+  bool fits = false;               // false: the terminal is smaller than 80 x 30
 };
 BlockLayout LayoutBlocks(int terminalColumns, int terminalRows);
 

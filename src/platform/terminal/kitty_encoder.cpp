@@ -28,15 +28,18 @@ std::string Deflate(const std::string& raw) {
   return out;
 }
 
-std::string Rgb(const IndexedPicture& picture, const Rect& r) {
+// RGBA, opaque: kitty takes sub-rectangles of 24-bit data whose rows are no
+// whole number of 4 bytes with their rows shifted, RGBA it takes as sent.
+std::string Rgba(const IndexedPicture& picture, const Rect& r) {
   std::string raw;
-  raw.reserve(static_cast<std::size_t>((r.x1 - r.x0) * (r.y1 - r.y0) * 3));
+  raw.reserve(static_cast<std::size_t>((r.x1 - r.x0) * (r.y1 - r.y0) * 4));
   for (int y = r.y0; y < r.y1; ++y) {
     for (int x = r.x0; x < r.x1; ++x) {
       const std::uint32_t c = picture.At(x, y);
       raw += static_cast<char>(c >> 16 & 255);
       raw += static_cast<char>(c >> 8 & 255);
       raw += static_cast<char>(c & 255);
+      raw += static_cast<char>(255);
     }
   }
   return raw;
@@ -89,9 +92,9 @@ std::string KittyEncoder::Update(const IndexedPicture& picture) {
   const int w = picture.width, h = picture.height;
   if (!valid_ || shown_.width != w || shown_.height != h) {
     Command(out,
-            "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(kKittyImageId) + ",p=1,s=" + std::to_string(w) +
+            "a=T,f=32,o=z,q=2,C=1,i=" + std::to_string(kKittyImageId) + ",p=1,s=" + std::to_string(w) +
                 ",v=" + std::to_string(h),
-            Deflate(Rgb(picture, {0, 0, w, h})));
+            Deflate(Rgba(picture, {0, 0, w, h})));
     shown_ = picture;
     valid_ = true;
     return out;
@@ -117,12 +120,13 @@ std::string KittyEncoder::Update(const IndexedPicture& picture) {
       changed.push_back({x0, y0, x1 + 1, y1});
     }
   }
+  if (changed.empty()) return out;
   for (const Rect& r : changed) {
     Command(out,
-            "a=f,r=1,f=24,o=z,q=2,i=" + std::to_string(kKittyImageId) + ",x=" + std::to_string(r.x0) +
+            "a=f,r=1,f=32,o=z,q=2,i=" + std::to_string(kKittyImageId) + ",x=" + std::to_string(r.x0) +
                 ",y=" + std::to_string(r.y0) + ",s=" + std::to_string(r.x1 - r.x0) +
                 ",v=" + std::to_string(r.y1 - r.y0),
-            Deflate(Rgb(picture, r)));
+            Deflate(Rgba(picture, r)));
   }
   shown_ = picture;
   return out;

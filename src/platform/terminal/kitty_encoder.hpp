@@ -1,6 +1,6 @@
 // The picture in the kitty graphics protocol: one image placed over the
 // cells at the cursor, then only the rectangles that changed written into
-// it, as zlib-compressed RGB.
+// it, as zlib-compressed RGBA.
 #pragma once
 
 #include <string>

@@ -10,9 +10,9 @@
 namespace pc::term {
 
 struct SixelPlacement {
-  int cellHeight = 0;   // pixels per text row: the bands' height
-  int topRow = 0;       // 0-based text row of the picture's top
-  int leftColumn = 0;   // 0-based column of its left edge
+  int cellHeight = 0;  // pixels per text row: the bands' height
+  int topRow = 0;      // 0-based text row of the picture's top
+  int leftColumn = 0;  // 0-based column of its left edge
 };
 
 class SixelEncoder {

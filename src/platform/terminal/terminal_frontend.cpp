@@ -207,6 +207,7 @@ class Writer {
     if (s.redraw || s.graphics != showingGraphics_) {
       if (mode_ == term::GraphicsMode::Kitty) out += term::KittyEncoder::DeleteAll();
       out += "\x1b[0m\x1b[2J";
+      if (s.graphics) out += "\x1b[?25l";  // the text screen's cursor, if it showed one
       painter_.Invalidate();
       kitty_.Reset();
       sixel_.Reset();
@@ -228,6 +229,11 @@ class Writer {
         const int left = s.cellWidth > 0 ? std::max(0, (s.columns - picture.width / s.cellWidth) / 2) : 0;
         const int top = s.cellHeight > 0 ? std::max(0, (s.rows - picture.height / s.cellHeight) / 2) : 0;
         out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(left + 1) + 'H' + update;
+        // With the cursor hidden kitty shows a new or edited image only when
+        // text changes too: a cell in the bottom row, under or beside the
+        // picture, black on black, turns from '.' to ' ' and back.
+        kittyNudge_ = !kittyNudge_;
+        out += "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;40m" + (kittyNudge_ ? '.' : ' ') + "\x1b[0m";
         break;
       }
       case term::GraphicsMode::Sixel: {
@@ -269,6 +275,7 @@ class Writer {
   term::SixelEncoder sixel_;
   term::BlockEncoder blocks_;
   bool showingGraphics_ = false;
+  bool kittyNudge_ = false;
   std::thread thread_;
 };
 
@@ -309,6 +316,10 @@ class TerminalFrontEnd final : public FrontEnd {
       // it behaves exactly as a terminal without graphics always did.
       if (requested != term::GraphicsMode::None && inputIsTerminal && restore.modeChanged != 0) {
         QueryTerminal();
+      }
+      if (pixelWidth_ > 0 && pixelHeight_ > 0 && replies_.cellHeight <= 0) {
+        replies_.cellWidth = pixelWidth_ / columns_;
+        replies_.cellHeight = pixelHeight_ / rows_;
       }
       graphics_ = term::ChooseMode(requested, replies_);
       const char* colourTerm = std::getenv("COLORTERM");

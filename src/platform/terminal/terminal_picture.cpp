@@ -68,7 +68,8 @@ IndexedPicture ReduceByWholeStep(const IndexedPicture& picture, int k) {
     for (int x = 0; x < out.width; ++x) {
       std::array<int, 16> counts{};
       for (int dy = 0; dy < k; ++dy) {
-        const std::uint8_t* row = &picture.pixels[static_cast<std::size_t>((y * k + dy) * picture.width + x * k)];
+        const std::uint8_t* row =
+            &picture.pixels[static_cast<std::size_t>((y * k + dy) * picture.width + x * k)];
         for (int dx = 0; dx < k; ++dx) ++counts[row[dx] & 15];
       }
       out.pixels[static_cast<std::size_t>(y * out.width + x)] =

@@ -104,7 +104,7 @@ void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& key
 GraphicsMode ChooseMode(GraphicsMode requested, const TerminalReplies& replies) {
   if (requested != GraphicsMode::Auto) return requested;
   if (replies.kitty) return GraphicsMode::Kitty;
-  if (replies.sixel && replies.cellHeight > 0) return GraphicsMode::Sixel;
+  if (replies.sixel && (replies.cellHeight > 0 || replies.windowHeight > 0)) return GraphicsMode::Sixel;
   if (replies.attributes) return GraphicsMode::Blocks;
   return GraphicsMode::None;
 }

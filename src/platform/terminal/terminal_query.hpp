@@ -1,6 +1,7 @@
 // What the terminal can show, asked of the terminal itself: a kitty graphics
 // query, the window and cell sizes in pixels, and last the primary device
 // attributes, which every terminal answers (sixel is attribute 4).
+// Sizes the terminal gives through TIOCGWINSZ are filled in by the caller.
 #pragma once
 
 #include <optional>
@@ -32,7 +33,7 @@ std::string QueryBytes();
 void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& keys);
 
 // The mode to draw in: the one asked for, or for Auto the best the replies
-// allow (kitty, then sixel where the cell size is known, then blocks where
+// allow (kitty, then sixel where the cell or window size is known, then blocks where
 // the terminal answered at all, else none).
 GraphicsMode ChooseMode(GraphicsMode requested, const TerminalReplies& replies);
 
