@@ -23,7 +23,7 @@ esac
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$(nproc)" --target zirkovan zk-bench-pace zk-bench-draw zk-bench-virtual \
-  zk-bench-step zk-bench-busy zirkovan-headless >/dev/null
+  zk-bench-step zk-bench-busy zk-bench-terminal zirkovan-headless >/dev/null
 build=build/bench
 bin=$build/bench
 failed=()
@@ -101,6 +101,10 @@ fi
 
 section "hostile standard input (terminal front end) and the runner's keys"
 run hostile bench/hostile_input.sh "$build"
+
+section "terminal pictures: bytes and CPU in the menu and during a game, per mode"
+if [ "$quick" = 1 ]; then game_seconds=3; else game_seconds=20; fi
+run terminal "$bin/zk-bench-terminal" "$build/zirkovan" "$game_seconds"
 
 section "start-up and memory under Xvfb"
 if have Xvfb && cmake --build --preset bench --target zk-bench-startup >/dev/null 2>&1; then
