@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/screen_fixture.hpp"
 #include "graphics/startup.hpp"

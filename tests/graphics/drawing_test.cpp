@@ -1,4 +1,4 @@
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST_P(StartGraphicsTest, RegistersAndEntersTheModeOrReportsWhyNot) {
   config.display = c.display;
   pc::HeadlessMachine machine(config);
   machine.Run([&] {
-    EXPECT_EQ(RegisterBGIdriver(EGAVGA_driver) >= 0, c.registers);
+    EXPECT_EQ(RegisterDriver(VgaDriver) >= 0, c.registers);
     int driver = c.driver;
     int mode = c.mode;
     InitGraph(driver, mode, PString());
@@ -67,9 +67,9 @@ TEST(Driver, AForeignImageIsRefused) {
   pc::HeadlessMachine machine;
   machine.Run([&] {
     const std::uint8_t foreign[32] = {'p', 'k'};
-    EXPECT_LT(RegisterBGIdriver(foreign), 0);
-    EXPECT_LT(RegisterBGIdriver(nullptr), 0);
-    EXPECT_EQ(RegisterBGIdriver(EGAVGA_driver), 0);
+    EXPECT_LT(RegisterDriver(foreign), 0);
+    EXPECT_LT(RegisterDriver(nullptr), 0);
+    EXPECT_EQ(RegisterDriver(VgaDriver), 0);
   });
 }
 
