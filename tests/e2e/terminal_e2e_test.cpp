@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "process.hpp"
 #include "tmux_harness.hpp"
-#include "x11_harness.hpp"
 
 namespace e2e {
 namespace {
