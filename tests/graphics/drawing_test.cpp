@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"NoVgaMode", pc::HeadlessDisplay::NoVgaMode, VGA, VGAHi, true, grInvalidMode},
                       StartCase{"OtherDriver", pc::HeadlessDisplay::Vga, 3, VGAHi, true, grInvalidMode},
                       StartCase{"OtherMode", pc::HeadlessDisplay::Vga, VGA, 0, true, grInvalidMode}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Driver, AForeignImageIsRefused) {
   pc::HeadlessMachine machine;
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PolyCase{"Large", {{10, 10}, {600, 40}, {300, 470}}},
                       PolyCase{"Concave", {{100, 100}, {200, 100}, {150, 130}, {200, 200}, {100, 200}}},
                       PolyCase{"Thin", {{100, 100}, {300, 101}, {100, 102}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(GraphicsTest, PolygonEdgesAreBresenhamLinesClosedBackToTheFirstPoint) {
   screen::Fill(kBackdrop);
@@ -406,7 +406,7 @@ TEST_P(TextSizeTest, EachSetBitIsASizeBySizeBlockAndTheRestIsUntouched) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TextSizeTest, ::testing::Values(1, 2, 6, 7));
 
 TEST_F(GraphicsTest, TextMeasuresAreEightPixelsTimesSize) {
-  for (std::uint16_t size : {1, 2, 6, 7}) {
+  for (const std::uint16_t size : std::array<std::uint16_t, 4>{1, 2, 6, 7}) {
     SetTextStyle(0, 0, size);
     EXPECT_EQ(GetTextSize(), size);
     EXPECT_EQ(TextWidth(""), 0);
