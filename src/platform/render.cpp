@@ -7,6 +7,7 @@
 
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "platform/text_cursor.hpp"
 
 namespace pc {
 namespace {
@@ -44,7 +45,7 @@ struct RowRange {
   int first = 0, last = -1;
 };
 RowRange CursorRows(CursorShape shape) {
-  if (shape.startLine > 15 || shape.startLine > shape.endLine) return {};
+  if (!CursorShapeShows(shape)) return {};
   if (shape.endLine < 8) return {shape.startLine * 2, shape.endLine * 2 + 1};
   return {shape.startLine, std::min<int>(shape.endLine, kCellHeight - 1)};
 }
