@@ -1,6 +1,6 @@
-// The garden board, the items lying on it, and the pictures of the items.
-// Every picture is drawn with fresh random offsets, so no two items look
-// quite alike; every offset keeps the picture inside its own cell.
+// The garden board, the items lying on it, and the drawings of the items.
+// Every drawing is made with fresh random offsets, so no two items look
+// quite alike; every offset keeps the drawing inside its own cell.
 #include "game/garden.hpp"
 
 #include "graphics/drawing.hpp"

@@ -1,4 +1,4 @@
-// The garden: 14 x 10 cells of CellKind, the items lying in it, and their pictures.
+// The garden: 14 x 10 cells of CellKind, the items lying in it, and their drawings.
 #pragma once
 
 #include <array>
