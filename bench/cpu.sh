@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU time of the real game binary in the window on a private X server
 # (Xvfb), in three states, each over the same span, beside a reference that
-# waits the way the original did (spinning on the clock):
+# waits the way a DOS program does (spinning on the clock):
 #   1. the reference, zk-bench-busy, spinning for the span;
 #   2. the game idle in its main menu, waiting for a key;
 #   3. idle on the record screen;

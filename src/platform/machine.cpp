@@ -25,9 +25,8 @@ constexpr std::uint32_t kStandardDivisor = 65536;
 constexpr std::int64_t kMaxBacklogClocks = kPitInputHz;
 // The BIOS day: 0x1800B0 ticks of 65536 clocks.
 constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
-// A read at an ended standard input returns at once; a program that keeps
-// reading there lets one tick pass per further read, so it neither spins nor
-// stops time.
+// The heap's size: an allocation beyond it fails, as it does when a DOS
+// program's heap is used up.
 constexpr std::size_t kHeapLimitBytes = 512 * 1024;
 
 struct Machine {
@@ -385,6 +384,9 @@ std::uint8_t ConsoleReadNoEcho() {
       return 3;
     }
     if (InputEnded()) {
+      // A read at an ended standard input returns at once; a program that
+      // keeps reading there lets one tick pass per further read, so it
+      // neither spins nor stops time.
       if (++M.endedReads > 1) WaitForInterrupt();
       return 0x1A;  // DOS's end-of-file character
     }

@@ -112,8 +112,8 @@ class Display {
   // Elsewhere the thread waits in SDL. While pictures keep coming, it looks
   // for the next one every refresh; after a quiet second it sleeps until
   // woken. Waking it through SDL costs the program's thread a trip through
-  // the display connection's lock, which a present may hold for a
-  // millisecond or two: too long for a tick.
+  // the display connection's lock, which a present may hold throughout:
+  // longer than a tick may wait.
   void RunOnSdlEvents() {
     std::int64_t lastPicture = 0;
     for (;;) {
@@ -284,9 +284,9 @@ class Display {
   // Only what changed since the last present is scaled again and sent to
   // the X server: a game step changes a few cells, and scaling the whole
   // picture into a large window on every step cost more than all the rest
-  // of the game. A new window surface (a resize), an exposure or another
-  // picture size (a mode set) redraws it all. A DAC change needs nothing of
-  // its own: it shows as changed pixels like any drawing.
+  // of the game (docs/PERFORMANCE.md, "CPU under Xvfb"). A new window surface (a resize), an exposure or
+  // another picture size (a mode set) redraws it all. A DAC change needs nothing of its own: it shows as
+  // changed pixels like any drawing.
   void PresentToSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;

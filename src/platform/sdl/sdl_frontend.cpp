@@ -3,7 +3,7 @@
 //
 // Two threads. The program's thread runs the machine; at most once per
 // display refresh, and only when the screen changed, it turns the screen into
-// a picture (a fraction of a millisecond) and hands it over. The display
+// a picture (cheap) and hands it over. The display
 // thread (sdl_display.cpp) owns everything SDL: the window, its events and
 // the presents. A present of a scaled window takes longer than a timer tick
 // on a machine without a GPU, so it must never happen on the program's path.
