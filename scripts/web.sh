@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 
-mode=test
+mode="test"
 case "${1:-}" in
   "") ;;
   --build) mode=build ;;
