@@ -24,7 +24,7 @@ inline constexpr int kPlaceholderPosition = kLastDrawnCode - kFirstDrawnCode + 1
 inline constexpr int kSheets = (kPlaceholderPosition + kGlyphsPerSheet) / kGlyphsPerSheet;
 
 template <int Rows>
-using Glyph = std::array<std::uint8_t, Rows>;
+using Glyph = std::array<std::uint8_t, static_cast<std::size_t>(Rows)>;
 template <int Rows>
 using Font = std::array<Glyph<Rows>, 256>;
 template <int Rows>
@@ -49,7 +49,8 @@ constexpr Glyph<Rows> SheetGlyph(const SheetRows<Rows>& rows, int position) {
   const int sheet = position / kGlyphsPerSheet;
   const auto column = static_cast<std::size_t>(position % kGlyphsPerSheet * 9);
   for (int row = 0; row < Rows; ++row) {
-    const std::string_view line = rows[static_cast<std::size_t>(sheet * Rows + row)];
+    const std::string_view line =
+        rows[static_cast<std::size_t>(sheet) * Rows + static_cast<std::size_t>(row)];
     std::uint8_t bits = 0;
     for (std::size_t x = 0; x < 8; ++x) {
       if (line[column + x] == '#') bits = static_cast<std::uint8_t>(bits | (0x80u >> x));

@@ -43,7 +43,7 @@ struct Cell {
 
 struct GameCase {
   const char* name;
-  std::vector<Item> items = {};  // laid out in an otherwise empty garden
+  std::vector<Item> items = {};              // laid out in an otherwise empty garden
   std::map<int, std::vector<pc::Key>> keys;  // typed after that frame; 0 before the first
   End end;
   int frames;  // frames completed before the end

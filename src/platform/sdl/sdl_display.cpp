@@ -301,7 +301,8 @@ class Display {
       parts = ChangedAreas(shown_, picture_);
       if (parts.empty()) return;
     }
-    if (!direct) converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    if (!direct)
+      converted_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : converted_.data();
     const int stride = direct ? surface->pitch / 4 : surface->w;
@@ -319,12 +320,12 @@ class Display {
     }
     if (!direct) {
       for (const SDL_Rect& r : rects_) {
-        const std::size_t at = static_cast<std::size_t>(r.y) * surface->w + r.x;
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
-                          surface->format->format,
-                          static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
-                              r.x * surface->format->BytesPerPixel,
-                          surface->pitch);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(r.y) * surface->w + r.x;
+        SDL_ConvertPixels(
+            r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4, surface->format->format,
+            static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(r.x) * surface->format->BytesPerPixel,
+            surface->pitch);
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -343,7 +344,7 @@ class Display {
     } else {
       for (const Area& part : parts) {
         for (int y = part.y; y < part.y + part.height; ++y) {
-          const std::size_t at = static_cast<std::size_t>(y) * picture_.width + part.x;
+          const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * picture_.width + part.x;
           std::copy_n(picture_.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width,
                       shown_.pixels.begin() + static_cast<std::ptrdiff_t>(at));
         }

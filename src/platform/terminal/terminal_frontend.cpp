@@ -221,7 +221,7 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     };
     for (int s : kStopSignals) install(s, OnStopSignal, SA_RESTART);
-    for (int s : kCrashSignals) install(s, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
+    for (int s : kCrashSignals) install(s, OnCrashSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
     install(SIGWINCH, OnResize, SA_RESTART);
   }
 
