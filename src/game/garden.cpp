@@ -119,12 +119,6 @@ void DrawPoison(int l, int t) {
 
 }  // namespace
 
-void DrawLawn(std::int8_t column, std::int8_t row) {
-  const int l = CellLeft(column), t = CellTop(row);
-  SetFillStyle(LawnPattern, LawnColour);
-  Bar(I16(l), I16(t), I16(l + CellSize - 1), I16(t + CellSize - 1));
-}
-
 void DrawCell(std::int8_t column, std::int8_t row) {
   const int l = CellLeft(column), t = CellTop(row);
   DrawLawn(column, row);

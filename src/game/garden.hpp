@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "graphics/drawing.hpp"
+
 enum class CellKind : std::uint8_t { Empty = 0, Leaf = 1, Herb = 2, Poison = 3, Body = 4 };
 
 inline constexpr int GardenColumns = 14;
@@ -35,6 +37,11 @@ extern std::array<std::array<CellKind, GardenRows>, GardenColumns> Garden;
 extern std::uint8_t ItemCount;
 
 void DrawCell(std::int8_t column, std::int8_t row);
-// The lawn of one cell, whatever lay there.
-void DrawLawn(std::int8_t column, std::int8_t row);
+// The lawn of one cell, whatever lay there. Inline: a game step draws it.
+inline void DrawLawn(std::int8_t column, std::int8_t row) {
+  const int l = CellLeft(column), t = CellTop(row);
+  SetFillStyle(LawnPattern, LawnColour);
+  Bar(static_cast<std::int16_t>(l), static_cast<std::int16_t>(t), static_cast<std::int16_t>(l + CellSize - 1),
+      static_cast<std::int16_t>(t + CellSize - 1));
+}
 void PlaceRandomItem();
