@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -39,11 +40,19 @@ struct OptionSpec {
 
 constexpr int kMaxScale = 8;
 
+// Joins texts by appending: g++ 12 warns falsely (-Wrestrict) about
+// "literal" + std::string once inlined.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
+
 std::string ApplyScale(Options& o, std::string_view value) {
   int n = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (error != std::errc{} || end != value.data() + value.size() || n < 1 || n > kMaxScale) {
-    return "a whole number from 1 to " + std::to_string(kMaxScale);
+    return Join({"a whole number from 1 to ", std::to_string(kMaxScale)});
   }
   o.scale = n;
   return {};
@@ -111,7 +120,7 @@ const OptionSpec* FindByValue(int value) {
 }
 
 std::string Named(const OptionSpec& spec) {
-  return "'--" + std::string(spec.name) + "'";
+  return Join({"'--", spec.name, "'"});
 }
 
 Options Misused(std::string problem) {
@@ -147,24 +156,24 @@ Options ParseOptions(int argc, char* const* argv) {
       // getopt_long leaves the option's value in optopt, 0 for an unknown
       // long option, whose word is then the one just passed.
       const OptionSpec* spec = FindByValue(optopt);
-      if (c == ':') return Misused("option " + Named(*spec) + " needs a value");
+      if (c == ':') return Misused(Join({"option ", Named(*spec), " needs a value"}));
       if (optopt == 0) {
         const std::string_view word = argv[optind - 1];
-        return Misused("unknown option '" + std::string(word.substr(0, word.find('='))) + "'");
+        return Misused(Join({"unknown option '", word.substr(0, word.find('=')), "'"}));
       }
-      if (spec != nullptr) return Misused("option " + Named(*spec) + " takes no value");
-      return Misused("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
+      if (spec != nullptr) return Misused(Join({"option ", Named(*spec), " takes no value"}));
+      return Misused(Join({"unknown option '-", std::string(1, static_cast<char>(optopt)), "'"}));
     }
     const OptionSpec& spec = *FindByValue(c);
     std::string value = optarg != nullptr ? optarg : "";
     if (spec.takes != Takes::Nothing && value.empty())
-      return Misused("option " + Named(spec) + " needs a value");
+      return Misused(Join({"option ", Named(spec), " needs a value"}));
     if (spec.takes == Takes::Path) value = std::filesystem::absolute(value).lexically_normal().string();
     if (std::string problem = spec.apply(options, value); !problem.empty()) {
-      return Misused("bad value '" + std::string(optarg) + "' for " + Named(spec) + ": " + problem);
+      return Misused(Join({"bad value '", optarg, "' for ", Named(spec), ": ", problem}));
     }
   }
-  if (optind < argc) return Misused("unexpected argument '" + std::string(argv[optind]) + "'");
+  if (optind < argc) return Misused(Join({"unexpected argument '", argv[optind], "'"}));
   return options;
 }
 
@@ -179,12 +188,12 @@ std::string HelpText() {
   constexpr std::size_t kHelpColumn = 24;
   for (const OptionSpec& spec : kTable) {
     std::string line = spec.shortName != 0 ? std::string("  -") + spec.shortName + ", " : std::string(6, ' ');
-    line += "--" + std::string(spec.name);
-    if (spec.takes != Takes::Nothing) line += " " + std::string(spec.valueName);
+    line += Join({"--", spec.name});
+    if (spec.takes != Takes::Nothing) line += Join({" ", spec.valueName});
     line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
     std::string_view help = spec.help;
     for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
-      line += std::string(help.substr(0, end)) + "\n" + std::string(kHelpColumn, ' ');
+      line += Join({help.substr(0, end), "\n", std::string(kHelpColumn, ' ')});
     }
     text += line + std::string(help) + "\n";
   }
@@ -212,26 +221,26 @@ std::string HelpText() {
 }
 
 std::string VersionText() {
-  return "zirkovan " + std::string(kZirkovanVersion) + "\n";
+  return Join({"zirkovan ", kZirkovanVersion, "\n"});
 }
 
 std::string MisuseText(const Options& options) {
-  return "zirkovan: " + options.problem + "\nTry 'zirkovan --help'.\n";
+  return Join({"zirkovan: ", options.problem, "\nTry 'zirkovan --help'.\n"});
 }
 
 std::optional<std::string> UserDataFolder() {
   // A relative XDG_DATA_HOME is to be ignored, as if it were not set.
   const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return std::string(data) + "/zirkovan";
+  if (data != nullptr && data[0] == '/') return Join({data, "/zirkovan"});
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/zirkovan";
+  if (home != nullptr && home[0] == '/') return Join({home, "/.local/share/zirkovan"});
   return std::nullopt;
 }
 
 namespace {
 
 std::string Failure(const std::string& folder, int error) {
-  return "zirkovan: cannot use the folder '" + folder + "': " + std::strerror(error);
+  return Join({"zirkovan: cannot use the folder '", folder, "': ", std::strerror(error)});
 }
 
 // Creates every missing folder on the way with mode 0700, as the base
