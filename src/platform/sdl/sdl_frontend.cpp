@@ -35,6 +35,7 @@
 #include "platform/render.hpp"
 #include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_connection.hpp"
+#include "platform/sdl/sdl_icon.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 #include "platform/sdl/sdl_scaler.hpp"
@@ -204,6 +205,7 @@ class Display {
                                kBaseHeight * scale,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) return false;
+    sdl::SetWindowIcon(window_);
     renderer_ = CreateRenderer(window_, accelerator);
     if (renderer_ == nullptr) {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
