@@ -39,3 +39,6 @@ target_link_options(zirkovan PRIVATE
   --shell-file ${web_dir}/shell.html
   --pre-js ${web_dir}/web_glue.js)
 set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js)
+
+# The page's icon is the game's own drawing.
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/data/icons/zirkovan.svg ${CMAKE_CURRENT_BINARY_DIR}/zirkovan.svg COPYONLY)

@@ -88,6 +88,15 @@ test('the splash runs in text mode on a 4:3 canvas, twice the size on a page tha
   assert.equal(layout.rendering, 'pixelated');
 });
 
+test("the page's icon is the game's own drawing, served as SVG", async () => {
+  const href = await page.evaluate(() => document.querySelector('link[rel="icon"]')?.href);
+  assert.ok(href, 'no icon link');
+  const response = await fetch(href);
+  assert.equal(response.status, 200);
+  assert.equal(response.headers.get('content-type'), 'image/svg+xml');
+  assert.match(await response.text(), /<svg [^>]*viewBox="0 0 256 256"/);
+});
+
 test('the title screen shows the background pattern and the highlight band, sharp at scale 2', async () => {
   await skipSplashToTitle();
   const screen = await captureScreen(page);
