@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
                     CommandCase{"HeadlessMissingValue", kHeadless + " --key", 2, "",
                                 "zirkovan-headless: option '--key' needs a value (see --help)\n"}),
-    [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
 
 // An ordinary player (nobody) and folders that only root may use.
 class PlayerFolderTest : public testing::Test {

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Misuse("bad value '2x' for '--scale': a whole number from 1 to 8")},
         ParseCase{"Argument", {"ZIRKOVAN.REK"}, Misuse("unexpected argument 'ZIRKOVAN.REK'")},
         ParseCase{"ArgumentAfterOptions", {"-f", "--", "-w"}, Misuse("unexpected argument '-w'")}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ParseCase>& c) { return std::string(c.param.name); });
 
 TEST(HelpText, NamesEveryOptionOnceAndTheRecordFile) {
   const std::string help = HelpText();
