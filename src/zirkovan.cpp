@@ -1,7 +1,9 @@
 // The game binary: the window where a display exists, the terminal otherwise.
 // The options are the machine's; the program itself takes none.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "game/program.hpp"
 #include "launcher/options.hpp"
@@ -32,9 +34,26 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<pc::FrontEnd> frontEnd;
+  std::string whyNoWindow;
 #ifdef ZK_HAVE_SDL
-  if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd();
+  if (!options.terminal) {
+    const pc::WindowOptions window{options.windowMode == launcher::WindowMode::Fullscreen, options.scale};
+    frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
+  }
 #endif
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd();
-  return pc::RunProgram(*frontEnd, ZirkovanMain);
+  const int status = pc::RunProgram(*frontEnd, ZirkovanMain);
+  frontEnd.reset();  // the terminal is itself again before anything more is written
+
+  // A display was named but could not be opened: say why the game ran in
+  // the terminal, once the terminal can show it.
+  auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != 0;
+  };
+  if (!whyNoWindow.empty() && (named("DISPLAY") || named("WAYLAND_DISPLAY"))) {
+    std::fprintf(stderr, "zirkovan: no window could be opened, so the game ran in the terminal: %s\n",
+                 whyNoWindow.c_str());
+  }
+  return status;
 }

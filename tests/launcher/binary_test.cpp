@@ -71,27 +71,35 @@ TEST_P(CommandLineTest, PrintsAndExits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, CommandLineTest,
-    testing::Values(CommandCase{"Help", kGame + " --help", 0, "Usage: zirkovan [OPTION]...\n", "", true},
-                    CommandCase{"Version", kGame + " --version", 0, "zirkovan " + kVersion + "\n", ""},
-                    CommandCase{"Unknown", kGame + " --bogus", 2, "",
-                                "zirkovan: unknown option '--bogus'\nTry 'zirkovan --help'.\n"},
-                    CommandCase{"MissingValue", kGame + " --scale", 2, "",
-                                "zirkovan: option '--scale' needs a value\nTry 'zirkovan --help'.\n"},
-                    CommandCase{"Argument", kGame + " now", 2, "",
-                                "zirkovan: unexpected argument 'now'\nTry 'zirkovan --help'.\n"},
-                    CommandCase{
-                        "MissingFolder", kGame + " --dir /nonexistent", 2, "",
-                        "zirkovan: cannot use the folder '/nonexistent': No such file or directory\n"},
-                    CommandCase{"HeadlessHelp", kHeadless + " --help", 0,
-                                "Usage: zirkovan-headless [options]\n", "", true},
-                    CommandCase{"HeadlessVersion", kHeadless + " --version", 0,
-                                "zirkovan-headless " + kVersion + "\n", ""},
-                    CommandCase{"HeadlessUnknown", kHeadless + " --bogus", 2, "",
-                                "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
-                    CommandCase{"HeadlessUnknownBeforeAValue", kHeadless + " --bogus --key 1s:Enter", 2, "",
-                                "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
-                    CommandCase{"HeadlessMissingValue", kHeadless + " --key", 2, "",
-                                "zirkovan-headless: option '--key' needs a value (see --help)\n"}),
+    testing::Values(
+        CommandCase{"Help", kGame + " --help", 0, "Usage: zirkovan [OPTION]...\n", "", true},
+        CommandCase{"Version", kGame + " --version", 0, "zirkovan " + kVersion + "\n", ""},
+        CommandCase{"Unknown", kGame + " --bogus", 2, "",
+                    "zirkovan: unknown option '--bogus'\nTry 'zirkovan --help'.\n"},
+        CommandCase{"MissingValue", kGame + " --scale", 2, "",
+                    "zirkovan: option '--scale' needs a value\nTry 'zirkovan --help'.\n"},
+        CommandCase{"Argument", kGame + " now", 2, "",
+                    "zirkovan: unexpected argument 'now'\nTry 'zirkovan --help'.\n"},
+        CommandCase{"MissingFolder", kGame + " --dir /nonexistent", 2, "",
+                    "zirkovan: cannot use the folder '/nonexistent': No such file or directory\n"},
+        // Where the named display cannot be opened the game plays in the
+        // terminal (here only its start and a message; input has ended) and
+        // says why at the end; --terminal does not try the display at all.
+        CommandCase{"DisplayThatCannotBeOpened", "env DISPLAY=:9999 " + kGame, 0, "",
+                    "zirkovan: no window could be opened, so the game ran in the terminal: x11 not available "
+                    "(DISPLAY=:9999)\n",
+                    true},
+        CommandCase{"TerminalAsked", "env DISPLAY=:9999 " + kGame + " --terminal", 0, "", "", true},
+        CommandCase{"HeadlessHelp", kHeadless + " --help", 0, "Usage: zirkovan-headless [options]\n", "",
+                    true},
+        CommandCase{"HeadlessVersion", kHeadless + " --version", 0, "zirkovan-headless " + kVersion + "\n",
+                    ""},
+        CommandCase{"HeadlessUnknown", kHeadless + " --bogus", 2, "",
+                    "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
+        CommandCase{"HeadlessUnknownBeforeAValue", kHeadless + " --bogus --key 1s:Enter", 2, "",
+                    "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
+        CommandCase{"HeadlessMissingValue", kHeadless + " --key", 2, "",
+                    "zirkovan-headless: option '--key' needs a value (see --help)\n"}),
     [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
 
 // An ordinary player (nobody) and folders that only root may use.
