@@ -102,6 +102,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "zirkovan-headless: option '--key' needs a value (see --help)\n"}),
     [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
 
+// Every option the runner's help names is one it knows, with or without a
+// value.
+TEST(HeadlessOptions, EveryOptionInTheHelpIsKnown) {
+  const std::string help = RunCommand(kHeadless + " --help").out;
+  int checked = 0;
+  for (std::size_t at = 0; (at = help.find("\n  --", at)) != std::string::npos; ++checked) {
+    at += 3;
+    const std::string option = help.substr(at, help.find_first_of(" \n", at) - at);
+    const Outcome o = RunCommand(kHeadless + " " + option + " '' --limit 0s");
+    EXPECT_EQ(o.err.find("unknown option '" + option + "'"), std::string::npos) << o.err;
+  }
+  EXPECT_GE(checked, 10);
+}
+
 // An ordinary player (nobody) and folders that only root may use.
 class PlayerFolderTest : public testing::Test {
  protected:

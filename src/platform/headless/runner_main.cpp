@@ -212,8 +212,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       options.config.inputEndsAfterScript = true;
       continue;
     }
-    static constexpr std::string_view kWithValue[] = {"--start", "--key",   "--script", "--shot",
-                                                      "--dir",   "--limit", "--display"};
+    // Every option below that takes a value (the launcher's tests check this
+    // list against the help text).
+    static constexpr std::string_view kWithValue[] = {"--start", "--key", "--script", "--shot",
+                                                      "--hold",  "--dir", "--limit",  "--display"};
     if (std::find(std::begin(kWithValue), std::end(kWithValue), option) == std::end(kWithValue)) {
       std::fprintf(stderr, "zirkovan-headless: unknown option '%s' (see --help)\n", argv[i]);
       return kUsageError;
