@@ -7,14 +7,14 @@
 set -euo pipefail
 source_dir=$1 build_dir=$2 version=$3
 
+if [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: the package test installs the package with dpkg and needs root" >&2
+  exit 77
+fi
 # shellcheck source=scripts/packages.sh
 source "$source_dir/scripts/packages.sh"
 ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin dpkg-dev file \
   xvfb xdotool x11-utils x11-apps imagemagick
-if [ "$(id -u)" -ne 0 ]; then
-  echo "error: the package test installs the package with dpkg and needs root" >&2
-  exit 1
-fi
 if dpkg-query -W -f='${Status}' zirkovan 2>/dev/null | grep -q 'install ok installed'; then
   echo "error: zirkovan is installed already; this test would remove it" >&2
   exit 1
