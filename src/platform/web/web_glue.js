@@ -102,7 +102,10 @@ function zkFit() {
   zkView.style.top = top / ratio + 'px';
   zkView.style.width = layout.width / ratio + 'px';
   zkView.style.height = layout.height / ratio + 'px';
-  if (bar) bar.style.top = (top + layout.height) / ratio + 'px';
+  if (bar) {
+    bar.style.top = (top + layout.height) / ratio + 'px';
+    bar.style.bottom = 'auto';
+  }
   if (zkView.width !== layout.stageWidth || zkView.height !== layout.stageHeight) {
     zkView.width = layout.stageWidth;
     zkView.height = layout.stageHeight;
