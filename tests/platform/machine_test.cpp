@@ -82,7 +82,7 @@ TEST(Dac, WritingTheIndexRestartsTheTriple) {
     pc::OutPort(pc::kDacDataPort, 1);
     pc::OutPort(pc::kDacDataPort, 2);
     pc::OutPort(pc::kDacWriteIndexPort, 40);
-    for (std::uint8_t v : {11, 12, 13}) pc::OutPort(pc::kDacDataPort, v);
+    for (const std::uint8_t v : std::array<std::uint8_t, 3>{11, 12, 13}) pc::OutPort(pc::kDacDataPort, v);
     EXPECT_EQ(pc::DacRegisters(), expected);
   });
 }
