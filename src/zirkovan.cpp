@@ -1,11 +1,12 @@
-// The game binary: the window where a display exists, the terminal otherwise
-// (or when --terminal-graphics asks for it).
-#include <getopt.h>
-
+// The game binary: the window where a display exists, the terminal otherwise.
+// The options are the machine's; the program itself takes none.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "game/program.hpp"
+#include "launcher/options.hpp"
 #include "platform/host/standard_streams.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal/terminal_frontend.hpp"
@@ -15,60 +16,67 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-
-constexpr char kUsage[] = R"(Usage: zirkovan [--terminal-graphics=MODE]
-
-Plays in a window where a graphics display exists, in the terminal otherwise.
-
-  --terminal-graphics=MODE  play in this terminal, its VGA picture drawn as
-                            auto (ask the terminal; the default without a display),
-                            kitty, sixel, blocks (colour half blocks) or none
-                            (no VGA: the game says so and ends)
-  --help                    this text
-)";
+pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
+  switch (mode) {
+    case launcher::TerminalGraphics::Kitty:
+      return pc::term::GraphicsMode::Kitty;
+    case launcher::TerminalGraphics::Sixel:
+      return pc::term::GraphicsMode::Sixel;
+    case launcher::TerminalGraphics::Blocks:
+      return pc::term::GraphicsMode::Blocks;
+    case launcher::TerminalGraphics::None:
+      return pc::term::GraphicsMode::None;
+    case launcher::TerminalGraphics::Auto:
+      break;
+  }
+  return pc::term::GraphicsMode::Auto;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::EnsureStandardDescriptors();
-
-  static const option kOptions[] = {
-      {"terminal-graphics", required_argument, nullptr, 'g'},
-      {"help", no_argument, nullptr, 'h'},
-      {nullptr, 0, nullptr, 0},
-  };
-  pc::term::GraphicsMode graphics = pc::term::GraphicsMode::Auto;
-  [[maybe_unused]] bool terminalAskedFor = false;
-  for (int option; (option = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
-    if (option == 'g') {
-      const auto mode = pc::term::ParseGraphicsMode(optarg);
-      if (!mode) {
-        std::fprintf(stderr,
-                     "zirkovan: --terminal-graphics is auto, kitty, sixel, blocks or none, not '%s'\n",
-                     optarg);
-        return kUsageError;
-      }
-      graphics = *mode;
-      terminalAskedFor = true;
-    } else if (option == 'h') {
-      std::fputs(kUsage, stdout);
+  const launcher::Options options = launcher::ParseOptions(argc, argv);
+  switch (options.action) {
+    case launcher::Action::ShowHelp:
+      std::fputs(launcher::HelpText().c_str(), stdout);
       return 0;
-    } else {
-      std::fputs(kUsage, stderr);
-      return kUsageError;
-    }
+    case launcher::Action::ShowVersion:
+      std::fputs(launcher::VersionText().c_str(), stdout);
+      return 0;
+    case launcher::Action::Misuse:
+      std::fputs(launcher::MisuseText(options).c_str(), stderr);
+      return launcher::kMisuseStatus;
+    case launcher::Action::Run:
+      break;
   }
-  if (optind < argc) {
-    std::fprintf(stderr, "zirkovan: unexpected argument '%s'\n", argv[optind]);
-    return kUsageError;
+  if (auto error = launcher::EnterFolder(options)) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    return launcher::kMisuseStatus;
   }
 
   std::unique_ptr<pc::FrontEnd> frontEnd;
+  std::string whyNoWindow;
 #ifdef ZK_HAVE_SDL
-  if (!terminalAskedFor) frontEnd = pc::OpenSdlFrontEnd();
+  if (!options.terminal) {
+    const pc::WindowOptions window{options.windowMode == launcher::WindowMode::Fullscreen, options.scale};
+    frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
+  }
 #endif
-  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(graphics);
-  return pc::RunProgram(*frontEnd, ZirkovanMain);
+  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(TerminalMode(options.terminalGraphics));
+  const int status = pc::RunProgram(*frontEnd, ZirkovanMain);
+  frontEnd.reset();  // the terminal is itself again before anything more is written
+
+  // A display was named but could not be opened: say why the game ran in
+  // the terminal, once the terminal can show it.
+  auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != 0;
+  };
+  if (!whyNoWindow.empty() && (named("DISPLAY") || named("WAYLAND_DISPLAY"))) {
+    std::fprintf(stderr, "zirkovan: no window could be opened, so the game ran in the terminal: %s\n",
+                 whyNoWindow.c_str());
+  }
+  return status;
 }

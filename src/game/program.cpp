@@ -7,7 +7,7 @@
 
 #include "game/play.hpp"
 #include "game/record.hpp"
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "graphics/text_helpers.hpp"
@@ -54,7 +54,7 @@ constexpr std::uint8_t kArrowDown = 80;
 constexpr std::array<const char*, kEntryCount> kEntries = {"Start!", "rekord", "o hre", "konec"};
 
 // Drawn while the screen is black, so the player only sees the finished
-// picture fade in.
+// screen fade in.
 void ShowTitleScreen() {
   ClearDevice();
   ApplyPalette(PaletteTable, 0);

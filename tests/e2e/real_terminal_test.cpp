@@ -13,6 +13,7 @@
 #include "game/program.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "support/case_names.hpp"
 #include "tmux_harness.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -218,7 +219,7 @@ TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTest,
                          ::testing::Values(RealTerminalCase{"XtermSixel", Terminal::Xterm, 2},
                                            RealTerminalCase{"KittyGraphics", Terminal::Kitty, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zk_test::RowNames{});
 
 }  // namespace
 }  // namespace e2e

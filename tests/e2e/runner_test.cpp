@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "x11_harness.hpp"
+#include "process.hpp"
+#include "support/case_names.hpp"
 
 namespace e2e {
 namespace {
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--limit", "1932515751338s", "--display", "none", "--input-ends"},
                    0,
                    "exit code 0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zk_test::RowNames{});
 
 }  // namespace
 }  // namespace e2e

@@ -9,11 +9,14 @@
 #include <sstream>
 #include <thread>
 
+#include "process.hpp"
+#include "support/case_names.hpp"
 #include "tmux_harness.hpp"
-#include "x11_harness.hpp"
 
 namespace e2e {
 namespace {
+
+using zk_test::PrintTo;
 
 constexpr char kMessage[] = "Mate vubec grafickou kartu?";
 constexpr char kPrompt[] = "Konec libovolnou klavesou.";
@@ -100,14 +103,16 @@ TEST_P(TerminalTest, RestoresTheTerminalOnEveryWayOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TerminalTest,
-                         ::testing::Values(EndingCase{Ending::AnswerKey, 0, "AnswerKey"},
-                                           EndingCase{Ending::CtrlCDuringSplash, 255, "CtrlCDuringSplash"},
-                                           EndingCase{Ending::Terminate, 255, "Terminate"},
-                                           EndingCase{Ending::Interrupt, 255, "Interrupt"},
-                                           EndingCase{Ending::HangUp, 255, "HangUp"},
-                                           EndingCase{Ending::Crash, 128 + SIGSEGV, "Crash"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TerminalTest,
+    ::testing::Values(EndingCase{.ending = Ending::AnswerKey, .exitCode = 0, .name = "AnswerKey"},
+                      EndingCase{
+                          .ending = Ending::CtrlCDuringSplash, .exitCode = 255, .name = "CtrlCDuringSplash"},
+                      EndingCase{.ending = Ending::Terminate, .exitCode = 255, .name = "Terminate"},
+                      EndingCase{.ending = Ending::Interrupt, .exitCode = 255, .name = "Interrupt"},
+                      EndingCase{.ending = Ending::HangUp, .exitCode = 255, .name = "HangUp"},
+                      EndingCase{.ending = Ending::Crash, .exitCode = 128 + SIGSEGV, .name = "Crash"}),
+    zk_test::RowNames{});
 
 // tmux shows no pictures, but answers the device attributes: the game asks,
 // finds no kitty graphics and no sixel, and draws in colour half blocks.
@@ -168,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TmuxGraphicsCase{"BlocksAsked", 120, 45, "--terminal-graphics=blocks", "\xe2\x96\x80"},
                       TmuxGraphicsCase{"TooSmall", 70, 24, "--terminal-graphics=blocks", "Zvetsete terminal"},
                       TmuxGraphicsCase{"None", 100, 40, "--terminal-graphics=none", kPrompt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    zk_test::RowNames{});
 
 TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
   const std::string dir = TempDir();
@@ -265,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HostileInputTest,
                                            HostileInputCase{"DevZero", Feed::DevZero, 0},
                                            HostileInputCase{"FileOfNoKeys", Feed::FileOfNoKeys, 255},
                                            HostileInputCase{"FloodThenCtrlC", Feed::FloodThenCtrlC, 255}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zk_test::RowNames{});
 
 }  // namespace
 }  // namespace e2e

@@ -16,6 +16,7 @@
 #include "platform/terminal/sixel_encoder.hpp"
 #include "platform/terminal/terminal_picture.hpp"
 #include "platform/terminal/terminal_query.hpp"
+#include "support/case_names.hpp"
 #include "terminal_model.hpp"
 
 namespace pc::term {
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BlockTest,
                                            BlockCase{"Wide200x50", 200, 50, true, 1},
                                            BlockCase{"Tall100x60", 100, 60, true, 1},
                                            BlockCase{"Colours256", 120, 45, false, 82}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zk_test::RowNames{});
 
 TEST(BlockTest, ASmallTerminalGetsTheRequestToEnlargeIt) {
   BlockEncoder encoder;

@@ -16,8 +16,9 @@
 #include "game/program.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "process.hpp"
+#include "support/case_names.hpp"
 #include "terminal_model.hpp"
-#include "x11_harness.hpp"
 
 namespace e2e {
 namespace {
@@ -217,7 +218,7 @@ TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
 INSTANTIATE_TEST_SUITE_P(Modes, PtyGraphicsTest,
                          ::testing::Values(PtyCase{"Kitty", "kitty", 0}, PtyCase{"Sixel", "sixel", 2},
                                            PtyCase{"Blocks", "blocks", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         zk_test::RowNames{});
 
 }  // namespace
 }  // namespace e2e

@@ -12,22 +12,6 @@ namespace {
 // procedure runs.
 struct TimeLimitReached {};
 
-// PC scan codes of the keys a script can name, as the real front ends give them.
-std::uint8_t ScanCodeOf(char c) {
-  switch (c) {
-    case '\r':
-      return scan::kEnter;
-    case 27:
-      return scan::kEsc;
-    case 8:
-      return scan::kBackspace;
-    case 9:
-      return scan::kTab;
-    default:
-      return scan::ForAscii(c);
-  }
-}
-
 }  // namespace
 
 template <typename Item>
@@ -68,8 +52,15 @@ void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action
   actions_.Add(TimedAction{atClocks, std::move(action)});
 }
 
+void HeadlessMachine::HoldAt(std::int64_t atClocks, std::int64_t forClocks) {
+  AtTime(atClocks, [this] { held_.Set(++holds_ > 0, now_); });
+  AtTime(atClocks + forClocks, [this] { held_.Set(--holds_ > 0, now_); });
+}
+
 RunResult HeadlessMachine::Run(const std::function<void()>& programMain) {
   now_ = 0;
+  held_ = HeldTime{};
+  holds_ = 0;
   stdout_.clear();
   RunResult result;
   try {
@@ -99,10 +90,11 @@ void HeadlessMachine::Service() {
 }
 
 // Types the keys and runs the actions whose time has come, in time order.
+// Keys wait while the PC is held; an action may end the hold.
 bool HeadlessMachine::FireDue() {
   bool typed = false;
   for (;;) {
-    const bool keyDue = !keys_.Empty() && keys_.Front().atClocks <= now_;
+    const bool keyDue = !held_.Held() && !keys_.Empty() && keys_.Front().atClocks <= now_;
     const bool actionDue = !actions_.Empty() && actions_.Front().atClocks <= now_;
     if (actionDue && (!keyDue || actions_.Front().atClocks <= keys_.Front().atClocks)) {
       std::function<void()> action = std::move(actions_.Front().action);
@@ -123,9 +115,10 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
   bool typed = false;
   for (;;) {
     typed |= FireDue();
-    if (now_ >= deadlineClocks || (wakeOnInput && typed)) return;
-    std::int64_t target = deadlineClocks;
-    if (!keys_.Empty()) target = std::min(target, keys_.Front().atClocks);
+    if (NowClocks() >= deadlineClocks || (wakeOnInput && typed)) return;
+    // The deadline is on the machine's clock; while held it never comes.
+    std::int64_t target = held_.Outside(deadlineClocks);
+    if (!keys_.Empty() && !held_.Held()) target = std::min(target, keys_.Front().atClocks);
     if (!actions_.Empty()) target = std::min(target, actions_.Front().atClocks);
     if (target > config_.limitClocks) {
       now_ = config_.limitClocks;
@@ -136,7 +129,7 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
 }
 
 Key KeyChar(char c) {
-  return Key{static_cast<std::uint8_t>(c), ScanCodeOf(c)};
+  return Key{static_cast<std::uint8_t>(c), scan::ForByte(static_cast<unsigned char>(c))};
 }
 Key KeyExtended(std::uint8_t scan) {
   return Key{0, scan};
@@ -148,19 +141,19 @@ Key KeyEsc() {
   return KeyChar(27);
 }
 Key KeyUp() {
-  return KeyExtended(kScanUp);
+  return KeyExtended(scan::kUp);
 }
 Key KeyDown() {
-  return KeyExtended(kScanDown);
+  return KeyExtended(scan::kDown);
 }
 Key KeyLeft() {
-  return KeyExtended(kScanLeft);
+  return KeyExtended(scan::kLeft);
 }
 Key KeyRight() {
-  return KeyExtended(kScanRight);
+  return KeyExtended(scan::kRight);
 }
 Key KeyCtrlC() {
-  return Key{3, 0x2E};
+  return KeyChar(3);
 }
 Key KeyCtrlBreak() {
   return Key{0, 0, true};

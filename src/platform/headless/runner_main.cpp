@@ -2,9 +2,11 @@
 // clock, scripted keys and screenshots, for checks by hand and by scripts.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "game/program.hpp"
 #include "platform/headless/headless.hpp"
+#include "zirkovan_version.hpp"
 
 namespace {
 
@@ -29,15 +32,20 @@ Options:
   --key TIME:KEY          type KEY at virtual time TIME (repeatable)
   --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments
   --shot TIME:FILE        save the screen as a PNG at TIME (repeatable)
+  --hold TIME:DURATION    hold the PC still from TIME for DURATION, as the
+                          window does while minimised (repeatable)
   --dir DIR               run in DIR, where the record file ZIRKOVAN.REK lives
   --limit TIME            cut the run off at TIME (default 3600s)
   --display KIND          vga (default), none (a terminal without graphics)
                           or novga (graphics, but no 640 x 480 x 16 mode)
   --input-ends            standard input ends once the last key is typed
   --help                  this text
+  --version               the version
 
 TIME is a whole number with a unit: 1500ms (or plain 1500), 40t for fast
-timer ticks of 3276 clocks (about 2.75 ms), or 3s.
+timer ticks of 3276 clocks (about 2.75 ms), or 3s. Times are those of the
+world outside, which a hold does not stop: a key given for a time inside a
+hold is typed at its end.
 KEY is Enter, Esc, Up, Down, Left, Right, Space, Tab, Backspace, Ctrl+C,
 Ctrl+Break, or one character (P, a, 7, ...).
 
@@ -56,6 +64,10 @@ struct Options {
     std::string path;
   };
   std::vector<Shot> shots;
+  struct Hold {
+    std::int64_t atClocks, forClocks;
+  };
+  std::vector<Hold> holds;
   std::string directory;
 };
 
@@ -224,11 +236,27 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (option == "--version") {
+      std::printf("zirkovan-headless %.*s\n", static_cast<int>(kZirkovanVersion.size()),
+                  kZirkovanVersion.data());
+      return 0;
+    }
     if (option == "--input-ends") {
       options.config.inputEndsAfterScript = true;
       continue;
     }
-    if (i + 1 == argc) return bad("option without its value", argv[i]);
+    // Every option below that takes a value (the launcher's tests check this
+    // list against the help text).
+    static constexpr std::string_view kWithValue[] = {"--start", "--key", "--script", "--shot",
+                                                      "--hold",  "--dir", "--limit",  "--display"};
+    if (std::find(std::begin(kWithValue), std::end(kWithValue), option) == std::end(kWithValue)) {
+      std::fprintf(stderr, "zirkovan-headless: unknown option '%s' (see --help)\n", argv[i]);
+      return kUsageError;
+    }
+    if (i + 1 == argc) {
+      std::fprintf(stderr, "zirkovan-headless: option '%s' needs a value (see --help)\n", argv[i]);
+      return kUsageError;
+    }
     const char* value = argv[++i];
     if (option == "--start") {
       auto time = ParseTimeOfDay(value);
@@ -247,6 +275,15 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       if (!SplitTimed(value, ':', at, path, problem))
         return BadTime(problem, value) ? std::optional(kUsageError) : bad("screenshot", value);
       options.shots.push_back({at, std::string(path)});
+    } else if (option == "--hold") {
+      std::int64_t at = 0;
+      std::string_view duration;
+      TimeProblem problem = TimeProblem::None;
+      if (!SplitTimed(value, ':', at, duration, problem))
+        return BadTime(problem, value) ? std::optional(kUsageError) : bad("hold", value);
+      auto length = ParseTime(duration, problem);
+      if (!length) return BadTime(problem, value) ? std::optional(kUsageError) : bad("hold", value);
+      options.holds.push_back({at, *length});
     } else if (option == "--dir") {
       options.directory = value;
     } else if (option == "--limit") {
@@ -265,8 +302,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       } else {
         return bad("display", value);
       }
-    } else {
-      return bad("option", argv[i - 1]);
     }
   }
   return std::nullopt;
@@ -290,6 +325,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
     });
   }
+
+  for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
 
   const pc::RunResult result = machine.Run(ZirkovanMain);
   std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);

@@ -35,6 +35,7 @@
 #include "platform/terminal/terminal_picture.hpp"
 #include "platform/terminal/terminal_query.hpp"
 #include "platform/terminal/terminal_screen.hpp"
+#include "platform/text_cursor.hpp"
 
 namespace pc {
 namespace {
@@ -424,7 +425,7 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     };
     for (int s : kStopSignals) install(s, OnStopSignal, SA_RESTART);
-    for (int s : kCrashSignals) install(s, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
+    for (int s : kCrashSignals) install(s, OnCrashSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
     install(SIGWINCH, OnResize, SA_RESTART);
   }
 
@@ -553,8 +554,7 @@ class TerminalFrontEnd final : public FrontEnd {
       std::copy(text, text + kTextScreenBytes, snapshot_.text.begin());
       const CursorShape shape = GetCursorShape();
       const CursorPosition position = GetCursorPosition();
-      snapshot_.cursor = {shape.startLine < 16 && shape.startLine <= shape.endLine, position.column,
-                          position.row};
+      snapshot_.cursor = {CursorShapeShows(shape), position.column, position.row};
     }
     snapshot_.columns = columns_;
     snapshot_.rows = rows_;
