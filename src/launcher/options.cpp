@@ -108,9 +108,8 @@ constexpr std::array kTable = {
                  return std::string();
                }},
     OptionSpec{"terminal-graphics", 0, Takes::Value, "MODE",
-               "play in the terminal, its picture drawn as MODE: auto\n(ask the terminal; the default), "
-               "kitty, sixel,\n"
-               "blocks (colour half blocks) or none (no VGA)",
+               "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
+               "sixel, blocks (colour half blocks) or none",
                ApplyTerminalGraphics},
     OptionSpec{"dir", 0, Takes::Path, "DIR",
                "run in DIR, where the record file is kept\n(default: the current folder)",

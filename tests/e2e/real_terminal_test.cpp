@@ -21,6 +21,8 @@
 namespace e2e {
 namespace {
 
+using zk_test::PrintTo;
+
 // The headless machine's menu, and a game's first moments (its fence does
 // not depend on where the items lie).
 const std::pair<pc::Picture, pc::Picture>& HeadlessPictures() {

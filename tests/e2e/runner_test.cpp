@@ -11,6 +11,8 @@
 namespace e2e {
 namespace {
 
+using zk_test::PrintTo;
+
 struct RunnerCase {
   const char* name;
   std::vector<std::string> args;

@@ -22,6 +22,8 @@
 namespace pc::term {
 namespace {
 
+using zk_test::PrintTo;
+
 struct Screen {
   std::string name;
   IndexedPicture picture;  // what the encoders get

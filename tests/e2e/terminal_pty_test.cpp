@@ -23,6 +23,8 @@
 namespace e2e {
 namespace {
 
+using zk_test::PrintTo;
+
 constexpr int kColumns = 100, kRows = 40, kCellWidth = 10, kCellHeight = 20;
 
 // The menu after its fade, as the headless machine renders it.

@@ -29,6 +29,11 @@ Options Run(WindowMode mode = WindowMode::Window, int scale = 0, bool terminal =
   o.terminal = terminal;
   return o;
 }
+Options InTerminal(TerminalGraphics graphics) {
+  Options o = Run(WindowMode::Window, 0, true);
+  o.terminalGraphics = graphics;
+  return o;
+}
 Options With(Action action) {
   Options o;
   o.action = action;
@@ -68,6 +73,7 @@ TEST_P(ParseOptionsTest, GivesTheRecord) {
   EXPECT_EQ(got.windowMode, want.windowMode);
   EXPECT_EQ(got.scale, want.scale);
   EXPECT_EQ(got.terminal, want.terminal);
+  EXPECT_EQ(got.terminalGraphics, want.terminalGraphics);
   EXPECT_EQ(got.folder, want.folder);
   EXPECT_EQ(got.directory, want.directory);
 }
@@ -88,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Scale", {"--scale", "3"}, Run(WindowMode::Window, 3)},
         ParseCase{"ScaleJoined", {"--scale=2", "--fullscreen"}, Run(WindowMode::Fullscreen, 2)},
         ParseCase{"Terminal", {"--terminal"}, Run(WindowMode::Window, 0, true)},
+        ParseCase{"TerminalGraphics", {"--terminal-graphics=sixel"}, InTerminal(TerminalGraphics::Sixel)},
+        ParseCase{
+            "TerminalGraphicsNone", {"--terminal-graphics", "none"}, InTerminal(TerminalGraphics::None)},
+        ParseCase{"TerminalGraphicsBad",
+                  {"--terminal-graphics=vga"},
+                  Misuse("bad value 'vga' for '--terminal-graphics': auto, kitty, sixel, blocks or none")},
         ParseCase{"DirAbsolute", {"--dir", "/tmp/x/../y"}, InFolder(Folder::Given, "/tmp/y")},
         ParseCase{"DirRelative", {"--dir=records"}, InFolder(Folder::Given, kHere + "/records")},
         ParseCase{"UserDir", {"--user-dir"}, InFolder(Folder::User)},
@@ -116,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpText, NamesEveryOptionOnceAndTheRecordFile) {
   const std::string help = HelpText();
   for (const char* option : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--terminal",
-                             "--dir DIR", "--user-dir"}) {
+                             "--terminal-graphics MODE", "--dir DIR", "--user-dir"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.find("ZIRKOVAN.REK"), std::string::npos);
