@@ -88,7 +88,7 @@ std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColu
   for (int row = 0; row < layout.rows; ++row) {
     bool cursorHere = false;  // the cursor is right after the last cell written
     for (int column = 0; column < layout.columns; ++column) {
-      const std::size_t top = static_cast<std::size_t>(row * 2 * layout.columns + column);
+      const std::size_t top = PixelIndex(column, row * 2, layout.columns);
       const std::size_t bottom = top + static_cast<std::size_t>(layout.columns);
       if (!whole && shown_[top] == pixels[top] && shown_[bottom] == pixels[bottom]) {
         cursorHere = false;

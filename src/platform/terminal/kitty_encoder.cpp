@@ -32,7 +32,7 @@ std::string Deflate(const std::string& raw) {
 // whole number of 4 bytes with their rows shifted, RGBA it takes as sent.
 std::string Rgba(const IndexedPicture& picture, const Rect& r) {
   std::string raw;
-  raw.reserve(static_cast<std::size_t>((r.x1 - r.x0) * (r.y1 - r.y0) * 4));
+  raw.reserve(PixelIndex(0, r.y1 - r.y0, r.x1 - r.x0) * 4);
   for (int y = r.y0; y < r.y1; ++y) {
     for (int x = r.x0; x < r.x1; ++x) {
       const std::uint32_t c = picture.At(x, y);

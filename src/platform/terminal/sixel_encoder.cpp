@@ -28,7 +28,7 @@ std::string SixelImage(const IndexedPicture& picture, int y0, int y1) {
   std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(w) + ';' + std::to_string(y1 - y0);
   std::array<bool, 16> used{};
   for (int y = y0; y < y1; ++y) {
-    for (int x = 0; x < w; ++x) used[picture.pixels[static_cast<std::size_t>(y * w + x)] & 15] = true;
+    for (int x = 0; x < w; ++x) used[picture.pixels[PixelIndex(x, y, w)] & 15] = true;
   }
   for (std::size_t c = 0; c < 16; ++c) {
     if (!used[c]) continue;
@@ -41,7 +41,7 @@ std::string SixelImage(const IndexedPicture& picture, int y0, int y1) {
     for (auto& column : bits) column.fill(0);
     std::array<bool, 16> here{};
     for (int r = 0; r < 6 && top + r < y1; ++r) {
-      const std::uint8_t* row = &picture.pixels[static_cast<std::size_t>((top + r) * w)];
+      const std::uint8_t* row = &picture.pixels[PixelIndex(0, top + r, w)];
       for (int x = 0; x < w; ++x) {
         bits[static_cast<std::size_t>(x)][row[x] & 15] |= static_cast<std::uint8_t>(1 << r);
         here[row[x] & 15] = true;
@@ -59,7 +59,7 @@ std::string SixelImage(const IndexedPicture& picture, int y0, int y1) {
       for (int x = 0; x < end;) {
         const std::uint8_t b = bits[static_cast<std::size_t>(x)][c];
         int n = 1;
-        while (x + n < end && bits[static_cast<std::size_t>(x + n)][c] == b) ++n;
+        while (x + n < end && bits[static_cast<std::size_t>(x) + static_cast<std::size_t>(n)][c] == b) ++n;
         Run(out, static_cast<char>(63 + b), n);
         x += n;
       }

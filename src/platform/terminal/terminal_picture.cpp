@@ -40,7 +40,7 @@ IndexedPicture CaptureVgaPicture() {
   picture.width = kScreenWidth;
   picture.height = kScreenHeight;
   const std::uint8_t* video = VideoMemory();
-  picture.pixels.assign(video, video + kScreenWidth * kScreenHeight);
+  picture.pixels.assign(video, video + PixelIndex(0, kScreenHeight, kScreenWidth));
   const DacArray& dac = DacRegisters();
   for (std::size_t c = 0; c < 16; ++c) {
     const auto& rgb = dac[kAttributeMap[c]];
@@ -63,16 +63,15 @@ IndexedPicture ReduceByWholeStep(const IndexedPicture& picture, int k) {
   out.width = picture.width / k;
   out.height = picture.height / k;
   out.colours = picture.colours;
-  out.pixels.resize(static_cast<std::size_t>(out.width * out.height));
+  out.pixels.resize(PixelIndex(0, out.height, out.width));
   for (int y = 0; y < out.height; ++y) {
     for (int x = 0; x < out.width; ++x) {
       std::array<int, 16> counts{};
       for (int dy = 0; dy < k; ++dy) {
-        const std::uint8_t* row =
-            &picture.pixels[static_cast<std::size_t>((y * k + dy) * picture.width + x * k)];
+        const std::uint8_t* row = &picture.pixels[PixelIndex(x * k, y * k + dy, picture.width)];
         for (int dx = 0; dx < k; ++dx) ++counts[row[dx] & 15];
       }
-      out.pixels[static_cast<std::size_t>(y * out.width + x)] =
+      out.pixels[PixelIndex(x, y, out.width)] =
           static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     }
   }
@@ -82,7 +81,7 @@ IndexedPicture ReduceByWholeStep(const IndexedPicture& picture, int k) {
 std::vector<std::uint32_t> ScaleByArea(const IndexedPicture& picture, int width, int height) {
   const std::vector<Span> across = Spans(picture.width, width);
   const std::vector<Span> down = Spans(picture.height, height);
-  std::vector<std::uint32_t> out(static_cast<std::size_t>(width * height));
+  std::vector<std::uint32_t> out(PixelIndex(0, height, width));
   const std::int64_t area = static_cast<std::int64_t>(picture.width) * picture.height;
   for (int y = 0; y < height; ++y) {
     const Span& rows = down[static_cast<std::size_t>(y)];
@@ -101,7 +100,7 @@ std::vector<std::uint32_t> ScaleByArea(const IndexedPicture& picture, int width,
       }
       // The weights add up to the picture's area for every output pixel.
       auto mean = [&](std::int64_t s) { return static_cast<std::uint32_t>((s + area / 2) / area); };
-      out[static_cast<std::size_t>(y * width + x)] = mean(sum[0]) << 16 | mean(sum[1]) << 8 | mean(sum[2]);
+      out[PixelIndex(x, y, width)] = mean(sum[0]) << 16 | mean(sum[1]) << 8 | mean(sum[2]);
     }
   }
   return out;

@@ -4,18 +4,22 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace pc::term {
 
+// Where pixel (x, y) of a picture width pixels wide lies, counted in size_t.
+constexpr std::size_t PixelIndex(int x, int y, int width) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+}
+
 struct IndexedPicture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;         // colour numbers 0..15, row by row
   std::array<std::uint32_t, 16> colours{};  // 0xRRGGBB of each colour number
-  std::uint32_t At(int x, int y) const {
-    return colours[pixels[static_cast<std::size_t>(y * width + x)] & 15];
-  }
+  std::uint32_t At(int x, int y) const { return colours[pixels[PixelIndex(x, y, width)] & 15]; }
 };
 
 // The VGA screen now: video memory through the attribute map and the DAC.
