@@ -9,6 +9,13 @@
 //   zk-frontend-probe keys     prints every code read, until it reads 'q'
 //   zk-frontend-probe break    polls for keys like a menu; an exit procedure reports the end
 //   zk-frontend-probe fade N   fades the graphics test screen in and out N times, printing seconds
+//   zk-frontend-probe stall    like break, but then never calls the platform again (a stuck program)
+//
+// With ZK_TEST_SOFTWARE_GL_IS_GPU=1 in the environment the window takes a
+// software OpenGL for a GPU, so that its switch to the GPU's renderer can be
+// tested on a machine without one.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +33,7 @@
 #include "timing/timer.hpp"
 #ifdef ZK_HAVE_SDL
 #include "platform/sdl/sdl_frontend.hpp"
+#include "platform/sdl/sdl_gpu_probe.hpp"
 #endif
 
 namespace {
@@ -71,6 +79,9 @@ int main(int argc, char** argv) {
   if (argc > 2) fadeRounds = std::max(1, std::atoi(argv[2]));
   std::unique_ptr<pc::FrontEnd> frontEnd;
 #ifdef ZK_HAVE_SDL
+  if (const char* gpu = std::getenv("ZK_TEST_SOFTWARE_GL_IS_GPU"); gpu != nullptr && *gpu == '1') {
+    pc::sdl::CountSoftwareOpenGlAsGpu(true);
+  }
   frontEnd = pc::OpenSdlFrontEnd();
 #endif
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd();
@@ -110,6 +121,12 @@ int main(int argc, char** argv) {
         WaitKey();
         Say(std::to_string(ReadKey()));
       }
+    } else if (mode == "stall") {
+      pc::SetExitProc(ReportExit);
+      e2e::DrawGraphicsTestScreen();
+      Say("ready");
+      pc::WaitForInterrupt();  // one halt: the screen goes to the window
+      for (;;) pause();        // stuck outside the platform; signals do not free it
     } else if (mode == "fade") {
       RunFades();
     } else {
