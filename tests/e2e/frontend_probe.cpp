@@ -33,7 +33,7 @@
 #include "timing/timer.hpp"
 #ifdef ZK_HAVE_SDL
 #include "platform/sdl/sdl_frontend.hpp"
-#include "platform/sdl/sdl_gpu_probe.hpp"
+#include "platform/sdl/sdl_probe.hpp"
 #endif
 
 namespace {

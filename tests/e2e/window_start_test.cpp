@@ -1,7 +1,5 @@
 // How the window starts and what it leaves: its first picture, its place on
 // a small screen, the renderer it settles on, and no process left behind.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,6 +18,9 @@
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
+// Last: Xlib's macros clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace e2e {
 namespace {
@@ -83,12 +84,14 @@ TEST_F(XvfbTest, TheFirstPictureAfterTheMapIsTheTextScreensBlackFirstFrame) {
   if (!Ready()) return;
   ::Display* d = XOpenDisplay(xvfb_->Display().c_str());
   ASSERT_NE(d, nullptr);
+  // Whatever the window leaves undrawn shows what lies under it: make that
+  // a colour the game never shows.
+  XSetWindowBackground(d, DefaultRootWindow(d), 0xFF00FF);
+  XClearWindow(d, DefaultRootWindow(d));
   XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
   XSync(d, False);
   TempDir dir;
   Process game(WindowProgram(ZK_GAME_PATH, xvfb_->Display(), dir.Path()));
-  // Xvfb's root shows a stipple of black and white: whatever the window did
-  // not draw shows as that.
   Window window = 0;
   const auto until = Clock::now() + 10s;
   while (window == 0 && Clock::now() < until) {
@@ -211,6 +214,9 @@ struct RendererCase {
   bool softwareIsGpu;
   bool openGl;  // expected in the process
 };
+void PrintTo(const RendererCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RendererTest : public XvfbTest, public ::testing::WithParamInterface<RendererCase> {};
 
@@ -261,7 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Renderers, RendererTest,
                          ::testing::Values(RendererCase{"SoftwareOpenGlLeftOut", "", false, false},
                                            RendererCase{"SwitchToTheGpusRenderer", "", true, true},
                                            RendererCase{"NamedRendererTaken", "opengl", false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RendererCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -27,6 +27,7 @@
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/sdl_exchange.hpp"
 #include "platform/sdl/sdl_probe.hpp"
+#include "platform/sdl/sdl_session_bus.hpp"
 
 namespace pc {
 namespace {
@@ -176,19 +177,21 @@ class SdlFrontEnd final : public FrontEnd {
 std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-  sdl::Accelerator accelerator = sdl::Accelerator::Cpu;
-  if (chosen == nullptr || *chosen == 0) {
-    // Without a display SDL still starts, with an invisible driver; that is
-    // no window anyone can see, and the probe says so.
-    accelerator = sdl::ProbeAccelerator();
-    if (accelerator == sdl::Accelerator::NoDisplay) return nullptr;
+  // Both before any thread exists: one may change the environment, the
+  // other forks.
+  sdl::KeepSessionBusFromStarting();
+  std::unique_ptr<sdl::GpuProbe> probe;
+  if (const char* chosen = std::getenv("SDL_RENDER_DRIVER"); chosen == nullptr || *chosen == 0) {
+    probe = std::make_unique<sdl::GpuProbe>();
+    if (!probe->Start()) probe.reset();
   }
   host::UseFineTimerSlack();
   auto exchange = std::make_unique<sdl::Exchange>();
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
-  std::thread display(sdl::RunDisplay, std::ref(*exchange), accelerator, std::move(opened));
+  // Without a display SDL finds none, or only an invisible driver, and the
+  // thread says so at once: the terminal takes over.
+  std::thread display(sdl::RunDisplay, std::ref(*exchange), std::move(probe), std::move(opened));
   if (!openedResult.get()) {
     display.join();
     return nullptr;

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +14,8 @@
 namespace pc::sdl {
 namespace {
 
+bool countSoftwareAsGpu = false;
+
 bool IsSoftwareRasteriser(std::string_view glRenderer) {
   for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
     if (glRenderer.find(name) != std::string_view::npos) return true;
@@ -21,62 +23,39 @@ bool IsSoftwareRasteriser(std::string_view glRenderer) {
   return false;
 }
 
+// In the child: a hidden window, an accelerated renderer, and the name of
+// the OpenGL renderer behind it.
+Accelerator Probe() {
+  Accelerator verdict = Accelerator::Cpu;
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || !IsDisplayDriver(SDL_GetCurrentVideoDriver())) return verdict;
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+  SDL_RendererInfo info{};
+  if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
+    verdict = Accelerator::Gpu;
+    if (std::string_view(info.name).find("opengl") != std::string_view::npos) {
+      using GetString = const unsigned char* (*)(unsigned);
+      constexpr unsigned kGlRenderer = 0x1F01;
+      auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+      const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+      if (name == nullptr ||
+          (IsSoftwareRasteriser(reinterpret_cast<const char*>(name)) && !countSoftwareAsGpu)) {
+        verdict = Accelerator::Cpu;
+      }
+    }
+  }
+  return verdict;
+}
+
+void CloseFd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
 }  // namespace
 
 bool IsDisplayDriver(const char* driver) {
   return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
-}
-
-// Asked in a child process: a software OpenGL, once started, keeps its
-// threads and some 90 MB for the rest of the process even after its context
-// is gone.
-Accelerator ProbeAccelerator() {
-  int fds[2];
-  if (pipe(fds) != 0) return Accelerator::Cpu;
-  const pid_t child = fork();
-  if (child < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return Accelerator::Cpu;
-  }
-  if (child == 0) {
-    close(fds[0]);
-    // The probe's complaints (no Wayland, no GPU) are not the program's.
-    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
-    Accelerator verdict = Accelerator::NoDisplay;
-    if (SDL_Init(SDL_INIT_VIDEO) == 0 && IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
-      verdict = Accelerator::Cpu;
-      SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
-      SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-      SDL_RendererInfo info{};
-      if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
-        verdict = Accelerator::Gpu;
-        if (std::string_view(info.name).find("opengl") != std::string_view::npos) {
-          using GetString = const unsigned char* (*)(unsigned);
-          constexpr unsigned kGlRenderer = 0x1F01;
-          auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-          const unsigned char* name = get ? get(kGlRenderer) : nullptr;
-          if (name == nullptr || IsSoftwareRasteriser(reinterpret_cast<const char*>(name))) {
-            verdict = Accelerator::Cpu;
-          }
-        }
-      }
-    }
-    const char byte = static_cast<char>(verdict);
-    [[maybe_unused]] const ssize_t n = write(fds[1], &byte, 1);
-    _exit(0);
-  }
-  close(fds[1]);
-  char byte = static_cast<char>(Accelerator::Cpu);
-  pollfd fd{fds[0], POLLIN, 0};
-  if (poll(&fd, 1, 5000) != 1 || read(fds[0], &byte, 1) != 1) {
-    kill(child, SIGKILL);
-    byte = static_cast<char>(Accelerator::Cpu);
-  }
-  close(fds[0]);
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  return static_cast<Accelerator>(byte);
 }
 
 // How the picture reaches the window. On a GPU, SDL's accelerated renderer
@@ -100,6 +79,80 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, Accelerator accelerator) {
   }
   if (accelerator == Accelerator::Gpu) return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   return nullptr;  // the window's own pixels
+}
+
+void CountSoftwareOpenGlAsGpu(bool count) {
+  countSoftwareAsGpu = count;
+}
+
+bool GpuProbe::Start() {
+  int release[2], verdict[2];
+  if (pipe2(release, O_CLOEXEC) != 0) return false;
+  if (pipe2(verdict, O_CLOEXEC) != 0) {
+    close(release[0]);
+    close(release[1]);
+    return false;
+  }
+  const pid_t parent = getpid();
+  child_ = fork();
+  if (child_ < 0) {
+    for (int fd : {release[0], release[1], verdict[0], verdict[1]}) close(fd);
+    return false;
+  }
+  if (child_ == 0) {
+    close(release[1]);
+    close(verdict[0]);
+    // It goes when the game goes, however the game ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    // The game's own signal handlers are not the probe's.
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+    char go = 0;
+    ssize_t n;
+    while ((n = read(release[0], &go, 1)) < 0 && errno == EINTR) {
+    }
+    if (n != 1) _exit(0);  // the game ended, or opened no window
+    // The probe's complaints (no Wayland, no GPU) are not the program's.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
+    const char byte = static_cast<char>(Probe());
+    [[maybe_unused]] const ssize_t written = write(verdict[1], &byte, 1);
+    _exit(0);
+  }
+  close(release[0]);
+  close(verdict[1]);
+  releaseFd_ = release[1];
+  verdictFd_ = verdict[0];
+  return true;
+}
+
+void GpuProbe::Release() {
+  if (releaseFd_ < 0) return;
+  const char go = 1;
+  [[maybe_unused]] const ssize_t n = write(releaseFd_, &go, 1);
+  CloseFd(releaseFd_);
+}
+
+Accelerator GpuProbe::Finish() {
+  char byte = static_cast<char>(Accelerator::Cpu);
+  if (verdictFd_ >= 0) {
+    ssize_t n;
+    while ((n = read(verdictFd_, &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (n != 1) byte = static_cast<char>(Accelerator::Cpu);
+  }
+  Stop();
+  return byte == static_cast<char>(Accelerator::Gpu) ? Accelerator::Gpu : Accelerator::Cpu;
+}
+
+void GpuProbe::Stop() {
+  CloseFd(releaseFd_);
+  CloseFd(verdictFd_);
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    while (waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+  }
 }
 
 }  // namespace pc::sdl
