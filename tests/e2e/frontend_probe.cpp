@@ -124,9 +124,11 @@ int main(int argc, char** argv) {
     } else if (mode == "stall") {
       pc::SetExitProc(ReportExit);
       e2e::DrawGraphicsTestScreen();
-      Say("ready");
       pc::WaitForInterrupt();  // one halt: the screen goes to the window
-      for (;;) pause();        // stuck outside the platform; signals do not free it
+      // Said past the platform, so that no call into it can follow.
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+      for (;;) pause();  // stuck outside the platform; signals do not free it
     } else if (mode == "fade") {
       RunFades();
     } else {
