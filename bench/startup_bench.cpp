@@ -282,10 +282,14 @@ class Keyboard {
     XTestFakeKeyEvent(display_, code, False, 0);
     XFlush(display_);
   }
+  // Apart by a few milliseconds: SDL's X back end takes a release and a press
+  // closer than that for a key held down and repeating.
   void Tap(KeySym sym) {
     Press(sym);
+    Sleep(0.01);
     Release(sym);
     XSync(display_, False);
+    Sleep(0.01);
   }
   void Focus(Window window) {
     XSetInputFocus(display_, window, RevertToPointerRoot, CurrentTime);

@@ -146,15 +146,18 @@ class SdlFrontEnd final : public FrontEnd {
     handedGeneration_ = generation;
     handedPhase_ = phase;
     nextLook_ = now + x_->frameInterval;
-    RenderScreen(picture_, phase);
-    const CursorShape shape = GetCursorShape();
-    cursorBlinks_ =
-        picture_.height < kScreenHeight && shape.startLine < 16 && shape.startLine <= shape.endLine;
+    // Rendered straight into the exchange, a picture fewer to keep (1.2 MB):
+    // the display thread waits the 0.2 ms if it wants the lock meanwhile,
+    // which it never needs for long itself.
+    int height = 0;
     {
       std::lock_guard lock(x_->mutex);
-      std::swap(x_->picture, picture_);
+      RenderScreen(x_->picture, phase);
+      height = x_->picture.height;
       x_->pictureReady = true;
     }
+    const CursorShape shape = GetCursorShape();
+    cursorBlinks_ = height < kScreenHeight && shape.startLine < 16 && shape.startLine <= shape.endLine;
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
   }
 
@@ -162,7 +165,6 @@ class SdlFrontEnd final : public FrontEnd {
   std::thread display_;
   std::optional<sdl::StopSignals> signals_;
   host::SteadyClock clock_;
-  Picture picture_;
   std::int64_t nextLook_ = 0;
   std::uint64_t handedGeneration_ = ~std::uint64_t{0};
   bool handedPhase_ = false;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -52,6 +53,16 @@ void CloseFd(int& fd) {
   fd = -1;
 }
 
+// A GPU's OpenGL needs a device: a render node (every Mesa driver) or
+// NVIDIA's own. Without one there is no GPU to find, and asking OpenGL would
+// only start its software rasteriser (80 MB in the child, for nothing).
+bool MayHaveGpu() {
+  glob_t found{};
+  const bool any = glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+  globfree(&found);
+  return any || access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
 }  // namespace
 
 bool IsDisplayDriver(const char* driver) {
@@ -86,6 +97,7 @@ void CountSoftwareOpenGlAsGpu(bool count) {
 }
 
 bool GpuProbe::Start() {
+  if (!MayHaveGpu() && !countSoftwareAsGpu) return false;
   int release[2], verdict[2];
   if (pipe2(release, O_CLOEXEC) != 0) return false;
   if (pipe2(verdict, O_CLOEXEC) != 0) {

@@ -38,7 +38,8 @@ class GpuProbe {
   GpuProbe& operator=(const GpuProbe&) = delete;
 
   // Forks the child, which waits for Release. Call while the process has one
-  // thread. False when no child could be made: the CPU path stays.
+  // thread. False when there is no GPU device to ask about or no child could
+  // be made: the CPU path stays.
   bool Start();
   bool Running() const { return verdictFd_ >= 0; }
   // Lets the child begin (once; later calls do nothing).
