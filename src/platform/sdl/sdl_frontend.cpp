@@ -90,8 +90,11 @@ class SdlFrontEnd final : public FrontEnd {
     for (;;) {
       TakeKeys();
       if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
+      // About to halt: a change the program made since its last look goes
+      // out now (once the refresh allows), not a recheck interval later: a
+      // key's answer is often drawn just after a look that found nothing.
       std::int64_t now = host::MonotonicNanos();
-      if (now >= nextLook_) {
+      if (now >= nextLook_ || now >= nextHandOver_) {
         HandOverIfChanged(now);
         now = host::MonotonicNanos();
       }
@@ -103,8 +106,8 @@ class SdlFrontEnd final : public FrontEnd {
       // Halted, the program changes nothing: wake for a change that had to
       // wait for the next refresh, or for the cursor's next blink.
       std::int64_t wake = punctual ? deadline - host::kPunctualMarginNanos : deadline;
-      if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextLook_);
-      if (cursorBlinks_) wake = std::min(wake, std::max(nextLook_, NextCursorFlip(now)));
+      if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextHandOver_);
+      if (cursorBlinks_) wake = std::min(wake, std::max(nextHandOver_, NextCursorFlip(now)));
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
       x_->input.wait_until(lock, until,
@@ -145,7 +148,7 @@ class SdlFrontEnd final : public FrontEnd {
     }
     handedGeneration_ = generation;
     handedPhase_ = phase;
-    nextLook_ = now + x_->frameInterval;
+    nextLook_ = nextHandOver_ = now + x_->frameInterval;
     // Rendered straight into the exchange, a picture fewer to keep (1.2 MB):
     // the display thread waits the 0.2 ms if it wants the lock meanwhile,
     // which it never needs for long itself.
@@ -165,7 +168,8 @@ class SdlFrontEnd final : public FrontEnd {
   std::thread display_;
   std::optional<sdl::StopSignals> signals_;
   host::SteadyClock clock_;
-  std::int64_t nextLook_ = 0;
+  std::int64_t nextLook_ = 0;      // Service's next look at the screen
+  std::int64_t nextHandOver_ = 0;  // the next refresh a picture may go out at
   std::uint64_t handedGeneration_ = ~std::uint64_t{0};
   bool handedPhase_ = false;
   bool cursorBlinks_ = false;
