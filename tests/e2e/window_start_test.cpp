@@ -202,6 +202,52 @@ TEST_F(XvfbTest, NoProcessIsLeftBehindOnADisplayWithoutASessionBus) {
   EXPECT_EQ(left, "");
 }
 
+// The pids of the connections on a session bus.
+std::vector<int> BusClients(const std::string& address) {
+  std::vector<int> pids;
+  const std::vector<std::string> ask = {"dbus-send", "--bus=" + address, "--print-reply",
+                                        "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus"};
+  auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> argv = ask;
+    argv.insert(argv.end(), more.begin(), more.end());
+    return RunCommand(argv).output;
+  };
+  const std::string names = run({"org.freedesktop.DBus.ListNames"});
+  for (std::size_t at = names.find("\":"); at != std::string::npos; at = names.find("\":", at + 1)) {
+    const std::string name = names.substr(at + 1, names.find('"', at + 1) - at - 1);
+    const std::string reply = run({"org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name});
+    if (const auto u = reply.find("uint32 "); u != std::string::npos)
+      pids.push_back(std::stoi(reply.substr(u + 7)));
+  }
+  return pids;
+}
+
+TEST_F(XvfbTest, ARunningSessionBusIsStillUsed) {
+  if (!Ready()) return;
+  if (const std::string missing = MissingPrograms({"dbus-daemon", "dbus-send"}); !missing.empty()) {
+    GTEST_SKIP() << "needs " << missing << " (apt-get install dbus-daemon dbus-bin)";
+  }
+  ProcessOptions busOptions;
+  busOptions.argv = {*FindProgram("dbus-daemon"), "--session", "--nofork", "--print-address=1"};
+  Process bus(busOptions);
+  ASSERT_TRUE(bus.WaitForOutput("\n", 10s)) << "the session bus did not start";
+  const std::string address = bus.Output().substr(0, bus.Output().find('\n'));
+  TempDir dir;
+  ProcessOptions options = WindowProgram(ZK_GAME_PATH, xvfb_->Display(), dir.Path());
+  options.setEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS", address);
+  Process game(options);
+  const auto id = FindWindow(xvfb_->Display(), "Zirkovan");
+  ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+  bool connected = false;
+  for (const auto until = Clock::now() + 10s; !connected && Clock::now() < until;) {
+    for (int pid : BusClients(address)) connected |= pid == game.Pid();
+    if (!connected) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(connected) << "the game did not connect to the session bus at " << address;
+  ASSERT_TRUE(CloseWindow(xvfb_->Display(), *id));
+  EXPECT_EQ(game.WaitExit(10s), 255);
+}
+
 // ------------------------------------------------------------ the renderer
 
 // Under Xvfb OpenGL runs on the CPU (llvmpipe): the window keeps to its own
