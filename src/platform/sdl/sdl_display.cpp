@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
 #include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_connection.hpp"
 #include "platform/sdl/sdl_exit_deadline.hpp"
+#include "platform/sdl/sdl_icon.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 #include "platform/sdl/sdl_scaler.hpp"
@@ -19,10 +21,10 @@
 namespace pc::sdl {
 namespace {
 
-OpeningWindow Opening() {
+OpeningWindow Opening(int scale) {
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  return ComputeOpeningWindow({usable.x, usable.y, usable.w, usable.h});
+  return ComputeOpeningWindow({usable.x, usable.y, usable.w, usable.h}, scale);
 }
 
 class Display {
@@ -30,15 +32,24 @@ class Display {
   Display(Exchange& exchange, std::unique_ptr<GpuProbe> probe) : x_(exchange), probe_(std::move(probe)) {}
 
   bool Open() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) return false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      whyNot_ = WhyNoDisplay(SDL_GetError());
+      return false;
+    }
+    if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+      whyNot_ =
+          WhyNoDisplay(std::string("SDL's video driver '") + SDL_GetCurrentVideoDriver() + "' shows nothing");
+      return false;
+    }
     x_.wakeEvent = SDL_RegisterEvents(1);
-    const OpeningWindow opening = Opening();
+    const OpeningWindow opening = Opening(x_.scale);
     // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (x_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Zirkovan", opening.place.x, opening.place.y, opening.place.width,
-                               opening.place.height,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               opening.place.height, flags);
     if (window_ == nullptr) return false;
+    SetWindowIcon(window_);
     renderer_ = CreateRenderer(window_, Accelerator::Cpu);
     if (renderer_ == nullptr && !UseWindowPixels()) return false;
     SDL_DisplayMode mode{};
@@ -54,6 +65,9 @@ class Display {
     SDL_RaiseWindow(window_);
     return true;
   }
+
+  // SDL's reason when Open failed.
+  std::string WhyNotOpened() const { return whyNot_.empty() ? SDL_GetError() : whyNot_; }
 
   void Close() {
     if (probe_) probe_->Stop();
@@ -389,6 +403,7 @@ class Display {
   int connectionFd_ = -1;             // the X server's, or -1
   SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
   std::unique_ptr<GpuProbe> probe_;   // while it has not answered
+  std::string whyNot_;
   PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;
   // What the window's surface shows, when drawn without a renderer.
@@ -410,6 +425,7 @@ class Display {
 void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened) {
   Display d(exchange, std::move(probe));
   const bool ok = d.Open();
+  if (!ok) exchange.openError = d.WhyNotOpened();
   opened.set_value(ok);
   if (ok) d.Run();
   d.Close();

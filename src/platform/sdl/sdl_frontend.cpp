@@ -180,8 +180,12 @@ class SdlFrontEnd final : public FrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
+std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::string* whyNot) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
+  // The window's class, which the desktop entry's StartupWMClass names,
+  // whatever the binary is called; a class the user set stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", "zirkovan", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zirkovan", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Both before any thread exists: one may change the environment, the
   // other forks.
@@ -193,6 +197,8 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
   }
   host::UseFineTimerSlack();
   auto exchange = std::make_unique<sdl::Exchange>();
+  exchange->fullscreen = options.fullscreen;
+  exchange->scale = options.scale;
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
   // Without a display SDL finds none, or only an invisible driver, and the
@@ -200,6 +206,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
   std::thread display(sdl::RunDisplay, std::ref(*exchange), std::move(probe), std::move(opened));
   if (!openedResult.get()) {
     display.join();
+    if (whyNot != nullptr) *whyNot = exchange->openError;
     return nullptr;
   }
   return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display));

@@ -35,11 +35,12 @@ PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth,
   return l;
 }
 
-OpeningWindow ComputeOpeningWindow(const Rect& usable) {
+OpeningWindow ComputeOpeningWindow(const Rect& usable, int asked) {
   constexpr int kMargin = 64;  // a window frame and a panel or two
   OpeningWindow w;
-  const int scale =
-      std::min((usable.width - kMargin) / kAspectWidth, (usable.height - kMargin) / kAspectHeight);
+  const int scale = asked > 0 ? asked
+                              : std::min((usable.width - kMargin) / kAspectWidth,
+                                         (usable.height - kMargin) / kAspectHeight);
   if (scale >= 1) {
     w.place.width = kAspectWidth * scale;
     w.place.height = kAspectHeight * scale;

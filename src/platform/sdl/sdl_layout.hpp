@@ -25,11 +25,11 @@ struct OpeningWindow {
   int minimumHeight = 0;
 };
 
-// Where the window opens within the desktop's usable area: the largest whole
-// multiple of 640 x 480 that leaves room for a frame and panels; on a screen
-// too small for 640 x 480 the largest 4:3 that fits. Centred, never beyond
-// the area's top left corner. It may be made smaller down to half of
-// 640 x 480, or to its opening size when that is less.
-OpeningWindow ComputeOpeningWindow(const Rect& usable);
+// Where the window opens within the desktop's usable area: the given whole
+// multiple of 640 x 480, or with scale 0 the largest that leaves room for a
+// frame and panels; on a screen too small for 640 x 480 the largest 4:3 that
+// fits. Centred, never beyond the area's top left corner. It may be made
+// smaller down to half of 640 x 480, or to its opening size when that is less.
+OpeningWindow ComputeOpeningWindow(const Rect& usable, int scale = 0);
 
 }  // namespace pc::sdl

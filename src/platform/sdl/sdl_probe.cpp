@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace pc::sdl {
 namespace {
@@ -90,6 +93,25 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, Accelerator accelerator) {
   }
   if (accelerator == Accelerator::Gpu) return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
   return nullptr;  // the window's own pixels
+}
+
+std::string WhyNoDisplay(std::string reason) {
+  // SDL goes on to an invisible driver without saying why the drivers of the
+  // displays named failed: ask them by name for their reasons.
+  SDL_Quit();
+  std::string named;
+  for (const auto& [driver, variable] :
+       {std::pair{"x11", "DISPLAY"}, std::pair{"wayland", "WAYLAND_DISPLAY"}}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == 0) continue;
+    if (SDL_VideoInit(driver) == 0) {
+      SDL_VideoQuit();
+      continue;
+    }
+    if (!named.empty()) named.append("; ");
+    named.append(SDL_GetError()).append(" (").append(variable).append("=").append(value).append(")");
+  }
+  return named.empty() ? reason : named;
 }
 
 void CountSoftwareOpenGlAsGpu(bool count) {

@@ -15,6 +15,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 struct SDL_Renderer;
 struct SDL_Window;
 
@@ -24,6 +26,10 @@ enum class Accelerator : char { Gpu = 'G', Cpu = 'C' };
 
 // Whether SDL's video driver shows anything (not the offscreen or dummy one).
 bool IsDisplayDriver(const char* driver);
+
+// Why no display could be used, after SDL failed to start its video or
+// started an invisible driver (reason says which); SDL's video is stopped.
+std::string WhyNoDisplay(std::string reason);
 
 // The renderer named in SDL_RENDER_DRIVER, or for a GPU the accelerated
 // one; nullptr when the picture goes into the window's own pixels.
