@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_display.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -27,19 +28,45 @@ OpeningWindow Opening(int scale) {
   return ComputeOpeningWindow({usable.x, usable.y, usable.w, usable.h}, scale);
 }
 
+// While SDL's video starts, the drivers that find no display complain on
+// standard error (libwayland without XDG_RUNTIME_DIR, say); the reason is
+// passed on instead. Only the display thread runs meanwhile: the program's
+// thread waits for its answer.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 class Display {
  public:
   Display(Exchange& exchange, std::unique_ptr<GpuProbe> probe) : x_(exchange), probe_(std::move(probe)) {}
 
   bool Open() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      whyNot_ = WhyNoDisplay(SDL_GetError());
-      return false;
-    }
-    if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
-      whyNot_ =
-          WhyNoDisplay(std::string("SDL's video driver '") + SDL_GetCurrentVideoDriver() + "' shows nothing");
-      return false;
+    {
+      QuietStandardError quiet;
+      if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        whyNot_ = WhyNoDisplay(SDL_GetError());
+        return false;
+      }
+      if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+        whyNot_ = WhyNoDisplay(std::string("SDL's video driver '") + SDL_GetCurrentVideoDriver() +
+                               "' shows nothing");
+        return false;
+      }
     }
     x_.wakeEvent = SDL_RegisterEvents(1);
     const OpeningWindow opening = Opening(x_.scale);
