@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/host/host_clock.hpp"
+#include "platform/host/standard_descriptors.hpp"
 #include "platform/render.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/sdl_exchange.hpp"
@@ -181,6 +182,7 @@ class SdlFrontEnd final : public FrontEnd {
 }  // namespace
 
 std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::string* whyNot) {
+  host::OpenStandardDescriptors();
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
   // The window's class, which the desktop entry's StartupWMClass names,
   // whatever the binary is called; a class the user set stays.
