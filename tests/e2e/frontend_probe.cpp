@@ -11,9 +11,10 @@
 //   zk-frontend-probe fade N   fades the graphics test screen in and out N times, printing seconds
 //   zk-frontend-probe stall    like break, but then never calls the platform again (a stuck program)
 //
-// With ZK_TEST_SOFTWARE_GL_IS_GPU=1 in the environment the window takes a
-// software OpenGL for a GPU, so that its switch to the GPU's renderer can be
-// tested on a machine without one.
+// With ZK_TEST_GPU_PROBE=ask in the environment the window asks whether
+// there is a GPU even where there is no GPU device, and with =gpu it also
+// takes a software OpenGL for a GPU, so that the probe and the switch to the
+// GPU's renderer can be tested on a machine without one.
 #include <unistd.h>
 
 #include <chrono>
@@ -79,8 +80,9 @@ int main(int argc, char** argv) {
   if (argc > 2) fadeRounds = std::max(1, std::atoi(argv[2]));
   std::unique_ptr<pc::FrontEnd> frontEnd;
 #ifdef ZK_HAVE_SDL
-  if (const char* gpu = std::getenv("ZK_TEST_SOFTWARE_GL_IS_GPU"); gpu != nullptr && *gpu == '1') {
-    pc::sdl::CountSoftwareOpenGlAsGpu(true);
+  if (const char* probe = std::getenv("ZK_TEST_GPU_PROBE"); probe != nullptr) {
+    pc::sdl::AskWithoutGpuDevice(std::strcmp(probe, "ask") == 0);
+    pc::sdl::CountSoftwareOpenGlAsGpu(std::strcmp(probe, "gpu") == 0);
   }
   frontEnd = pc::OpenSdlFrontEnd();
 #endif

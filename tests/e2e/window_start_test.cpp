@@ -257,8 +257,8 @@ TEST_F(XvfbTest, ARunningSessionBusIsStillUsed) {
 struct RendererCase {
   const char* name;
   const char* renderDriver;  // "" for none
-  bool softwareIsGpu;
-  bool openGl;  // expected in the process
+  const char* probe;         // ZK_TEST_GPU_PROBE: "" (as it is), "ask" or "gpu"
+  bool openGl;               // expected in the process
 };
 void PrintTo(const RendererCase& c, std::ostream* os) {
   *os << c.name;
@@ -281,21 +281,27 @@ TEST_P(RendererTest, TheRendererFollowsTheGpuAndThePictureStaysExact) {
   ProcessOptions options = WindowProgram(ZK_PROBE_PATH, xvfb_->Display(), dir.Path());
   options.argv.emplace_back("screen");
   if (*c.renderDriver != 0) options.setEnv.emplace_back("SDL_RENDER_DRIVER", c.renderDriver);
-  if (c.softwareIsGpu) options.setEnv.emplace_back("ZK_TEST_SOFTWARE_GL_IS_GPU", "1");
+  if (*c.probe != 0) options.setEnv.emplace_back("ZK_TEST_GPU_PROBE", c.probe);
   Process probe(options);
   ASSERT_TRUE(probe.WaitForOutput("ready\n", 10s)) << probe.Output();
   // OpenGL comes in at once, or with the switch once the probe has answered;
-  // without it, none may come in the first 5 s.
+  // without it, none may come in the first 5 s. A probe asked for is seen at
+  // work as a child of the process (it lives a tenth of a second or more).
   std::string mapped;
+  bool childSeen = false;
   const auto until = Clock::now() + 5s;
   do {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(5ms);
+    childSeen |= !ChildrenOf(probe.Pid()).empty();
     mapped = OpenGlMapped(probe.Pid());
   } while (Clock::now() < until && (c.openGl ? mapped.empty() : true));
   if (c.openGl) {
     EXPECT_NE(mapped, "") << "no OpenGL in the process";
   } else {
     EXPECT_EQ(mapped, "") << "OpenGL in the process";
+  }
+  if (*c.probe != 0) {
+    EXPECT_TRUE(childSeen) << "no probe was seen";
   }
   EXPECT_EQ(ChildrenOf(probe.Pid()), "") << "the renderer probe was not reaped";
   // The switch may have made a new window: look it up now.
@@ -310,9 +316,10 @@ TEST_P(RendererTest, TheRendererFollowsTheGpuAndThePictureStaysExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RendererTest,
-                         ::testing::Values(RendererCase{"SoftwareOpenGlLeftOut", "", false, false},
-                                           RendererCase{"SwitchToTheGpusRenderer", "", true, true},
-                                           RendererCase{"NamedRendererTaken", "opengl", false, true}),
+                         ::testing::Values(RendererCase{"NoGpuDeviceNoOpenGl", "", "", false},
+                                           RendererCase{"ProbeFindsSoftwareOpenGl", "", "ask", false},
+                                           RendererCase{"SwitchToTheGpusRenderer", "", "gpu", true},
+                                           RendererCase{"NamedRendererTaken", "opengl", "", true}),
                          [](const ::testing::TestParamInfo<RendererCase>& c) {
                            return std::string(c.param.name);
                          });

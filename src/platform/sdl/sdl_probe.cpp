@@ -19,6 +19,7 @@ namespace pc::sdl {
 namespace {
 
 bool countSoftwareAsGpu = false;
+bool askWithoutDevice = false;
 
 bool IsSoftwareRasteriser(std::string_view glRenderer) {
   for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
@@ -114,12 +115,16 @@ std::string WhyNoDisplay(std::string reason) {
   return named.empty() ? reason : named;
 }
 
+void AskWithoutGpuDevice(bool ask) {
+  askWithoutDevice = ask;
+}
+
 void CountSoftwareOpenGlAsGpu(bool count) {
   countSoftwareAsGpu = count;
 }
 
 bool GpuProbe::Start() {
-  if (!MayHaveGpu() && !countSoftwareAsGpu) return false;
+  if (!MayHaveGpu() && !askWithoutDevice && !countSoftwareAsGpu) return false;
   int release[2], verdict[2];
   if (pipe2(release, O_CLOEXEC) != 0) return false;
   if (pipe2(verdict, O_CLOEXEC) != 0) {

@@ -64,8 +64,10 @@ class GpuProbe {
   int verdictFd_ = -1;
 };
 
-// For the tests: counts a software OpenGL as a GPU, so the switch to the
-// accelerated renderer can be seen on a machine without one. Before Start.
+// For the tests, before Start: asks even without a GPU device, so the child
+// can be seen at work on a machine without one; and counts a software OpenGL
+// as a GPU (asking then too), so the switch to the accelerated renderer can.
+void AskWithoutGpuDevice(bool ask);
 void CountSoftwareOpenGlAsGpu(bool count);
 
 }  // namespace pc::sdl
