@@ -10,7 +10,8 @@
 // starts its work only once the window shows its first picture, so it never
 // stands between the player and the window nor competes with the window for
 // the display server while it opens. Asking first and opening after cost
-// some 110 ms of every start.
+// some 130 ms of every start (docs/PERFORMANCE.md). Without a GPU device
+// there is no child at all.
 #pragma once
 
 #include <sys/types.h>
