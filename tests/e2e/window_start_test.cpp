@@ -15,6 +15,7 @@
 
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "support/case_names.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -260,9 +261,7 @@ struct RendererCase {
   const char* probe;         // ZK_TEST_GPU_PROBE: "" (as it is), "ask" or "gpu"
   bool openGl;               // expected in the process
 };
-void PrintTo(const RendererCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class RendererTest : public XvfbTest, public ::testing::WithParamInterface<RendererCase> {};
 
@@ -315,14 +314,14 @@ TEST_P(RendererTest, TheRendererFollowsTheGpuAndThePictureStaysExact) {
   EXPECT_EQ(probe.WaitExit(10s), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, RendererTest,
-                         ::testing::Values(RendererCase{"NoGpuDeviceNoOpenGl", "", "", false},
-                                           RendererCase{"ProbeFindsSoftwareOpenGl", "", "ask", false},
-                                           RendererCase{"SwitchToTheGpusRenderer", "", "gpu", true},
-                                           RendererCase{"NamedRendererTaken", "opengl", "", true}),
-                         [](const ::testing::TestParamInfo<RendererCase>& c) {
-                           return std::string(c.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Renderers, RendererTest,
+    ::testing::Values(
+        RendererCase{.name = "NoGpuDeviceNoOpenGl", .renderDriver = "", .probe = "", .openGl = false},
+        RendererCase{.name = "ProbeFindsSoftwareOpenGl", .renderDriver = "", .probe = "ask", .openGl = false},
+        RendererCase{.name = "SwitchToTheGpusRenderer", .renderDriver = "", .probe = "gpu", .openGl = true},
+        RendererCase{.name = "NamedRendererTaken", .renderDriver = "opengl", .probe = "", .openGl = true}),
+    [](const ::testing::TestParamInfo<RendererCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -76,13 +76,13 @@ bool IsDisplayDriver(const char* driver) {
 // How the picture reaches the window. On a GPU, SDL's accelerated renderer
 // scales even a large fullscreen picture for free. Without one, that renderer
 // is OpenGL emulated on the CPU (llvmpipe: under Xvfb, in a VM, over remote
-// X), some 40 % of a core and 100 MB at 70 presents a second. There the
-// picture is scaled on the CPU straight into the window's own pixels, which
-// SDL hands to the X server without its framebuffer emulation: no renderer
-// at all, about a tenth of that cost, and cheaper than SDL's software
-// renderer, whose smooth scaling alone takes 4 ms a frame. A renderer named
-// in SDL_RENDER_DRIVER is taken as it stands. Vsync stays off: the display
-// thread paces itself.
+// X), which costs a large part of a core and much memory at 70 presents a
+// second. There the picture is scaled on the CPU straight into the window's
+// own pixels, which SDL hands to the X server without its framebuffer
+// emulation: no renderer at all, and cheaper than SDL's software renderer,
+// whose smooth scaling is slow (docs/PERFORMANCE.md, "CPU under Xvfb"). A
+// renderer named in SDL_RENDER_DRIVER is taken as it stands. Vsync stays
+// off: the display thread paces itself.
 SDL_Renderer* CreateRenderer(SDL_Window* window, Accelerator accelerator) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -96,7 +96,7 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, Accelerator accelerator) {
   return nullptr;  // the window's own pixels
 }
 
-std::string WhyNoDisplay(std::string reason) {
+std::string WhyNoDisplay(const std::string& reason) {
   // SDL goes on to an invisible driver without saying why the drivers of the
   // displays named failed: ask them by name for their reasons.
   SDL_Quit();

@@ -30,7 +30,7 @@ bool IsDisplayDriver(const char* driver);
 
 // Why no display could be used, after SDL failed to start its video or
 // started an invisible driver (reason says which); SDL's video is stopped.
-std::string WhyNoDisplay(std::string reason);
+std::string WhyNoDisplay(const std::string& reason);
 
 // The renderer named in SDL_RENDER_DRIVER, or for a GPU the accelerated
 // one; nullptr when the picture goes into the window's own pixels.
