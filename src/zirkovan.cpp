@@ -7,7 +7,7 @@
 
 #include "game/program.hpp"
 #include "launcher/options.hpp"
-#include "platform/host/standard_streams.hpp"
+#include "platform/host/standard_descriptors.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal/terminal_frontend.hpp"
 #ifdef ZK_HAVE_SDL
@@ -36,7 +36,7 @@ pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
 
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
-  pc::host::EnsureStandardDescriptors();
+  pc::host::OpenStandardDescriptors();
   const launcher::Options options = launcher::ParseOptions(argc, argv);
   switch (options.action) {
     case launcher::Action::ShowHelp:

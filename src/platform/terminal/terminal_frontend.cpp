@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "platform/host/host_clock.hpp"
-#include "platform/host/standard_streams.hpp"
+#include "platform/host/standard_descriptors.hpp"
 #include "platform/terminal/block_encoder.hpp"
 #include "platform/terminal/kitty_encoder.hpp"
 #include "platform/terminal/sixel_encoder.hpp"
@@ -283,7 +283,7 @@ class Writer {
 class TerminalFrontEnd final : public FrontEnd {
  public:
   explicit TerminalFrontEnd(term::GraphicsMode requested) {
-    host::EnsureStandardDescriptors();
+    host::OpenStandardDescriptors();
     host::UseFineTimerSlack();
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
