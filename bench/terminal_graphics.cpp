@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
     run.Pump(0.5);
     waitpid(run.pid, nullptr, 0);
     close(run.master);
-    std::system((std::string("rm -rf ") + dir).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   return 0;
 }
