@@ -7,7 +7,7 @@
 extern std::string RecordFile;  // bound to "ZIRKOVAN.REK" at start-up
 extern std::uint16_t BestScore;
 
-void BindRecordFile();  // RecordFile := "ZIRKOVAN.REK"
+void BindRecordFile();  // names the record file, once at start-up
 void LoadRecord();
 void SaveRecord(std::uint16_t score);
 void ShowRecordScreen();

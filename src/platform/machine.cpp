@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 
 namespace pc {
@@ -476,6 +477,18 @@ TimeOfDay GetTimeOfDay() {
   return t;
 }
 
+// ------------------------------------------------------------------ files
+
+std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
+  DeliverDue();
+  return host::ReadFile(name, bytes);
+}
+
+bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  DeliverDue();
+  return host::SaveFile(name, bytes);
+}
+
 // ---------------------------------------------------------------- runtime
 
 ExitProcedure GetExitProc() {
@@ -588,6 +601,8 @@ int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain) {
     ~RunEnd() {
       ReleaseHeap();
       M.randomHook = nullptr;
+      // The front end may go now; calls after the run deliver no interrupts.
+      M.frontEnd = nullptr;
     }
   } runEnd;
   try {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/fd_io.hpp"
 #include "platform/host/host_clock.hpp"
 #include "platform/terminal/terminal_input.hpp"
 #include "platform/terminal/terminal_screen.hpp"
@@ -45,22 +46,10 @@ struct TerminalRestore {
 };
 TerminalRestore restore;
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 void RestoreTerminal() {
   if (restore.screenEntered != 0) {
     restore.screenEntered = 0;
-    WriteAll(STDOUT_FILENO, kLeaveScreen, sizeof kLeaveScreen - 1);
+    host::WriteFully(STDOUT_FILENO, kLeaveScreen, sizeof kLeaveScreen - 1);
   }
   if (restore.modeChanged != 0) {
     restore.modeChanged = 0;
@@ -134,7 +123,7 @@ class TerminalFrontEnd final : public FrontEnd {
     if (drawing_) {
       ReadTerminalSize();
       restore.screenEntered = 1;
-      WriteAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+      host::WriteFully(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
     }
   }
 
@@ -145,7 +134,7 @@ class TerminalFrontEnd final : public FrontEnd {
       // as lines on the terminal's own screen.
       const std::string transcript = term::ScreenPainter::Transcript(TextScreen());
       RestoreTerminal();
-      WriteAll(STDOUT_FILENO, transcript.data(), transcript.size());
+      host::WriteFully(STDOUT_FILENO, transcript.data(), transcript.size());
     }
     RestoreTerminal();
     for (std::size_t i = 0; i < savedActions_.size(); ++i)
@@ -251,7 +240,7 @@ class TerminalFrontEnd final : public FrontEnd {
       restore.resized = 0;
       ReadTerminalSize();
       painter_.Invalidate();
-      if (drawing_) WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[2J", 8);
+      if (drawing_) host::WriteFully(STDOUT_FILENO, "\x1b[0m\x1b[2J", 8);
       forceDraw_ = true;
     }
     std::vector<Key> keys;
@@ -289,7 +278,7 @@ class TerminalFrontEnd final : public FrontEnd {
     const term::TerminalCursor cursor{shape.startLine < 16 && shape.startLine <= shape.endLine,
                                       position.column, position.row};
     const std::string bytes = painter_.Update(TextScreen(), cursor, columns_, rows_);
-    WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    host::WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
   }
 
   host::SteadyClock clock_;

@@ -110,8 +110,7 @@ function zkTrace(generation, dacWrites, videoMode) {
 
 // ------------------------------------------------------------ the record file
 // The program's working directory lives in the browser's IndexedDB: loaded
-// before the program starts, stored again after every change the program
-// makes there (a file written and closed, renamed or removed).
+// before the program starts, stored again after every save (web_files.cpp).
 var zkDirectory = '/zirkovan';
 var zkSyncing = false;
 var zkSyncAgain = false;
@@ -132,43 +131,11 @@ function zkStore() {
   });
 }
 
-function zkInDirectory(path) {
-  return typeof path === 'string' && path.indexOf(zkDirectory + '/') === 0;
-}
-
-function zkWatchDirectory() {
-  var written = false;
-  var write = FS.write;
-  FS.write = function (stream) {
-    var result = write.apply(FS, arguments);
-    if (zkInDirectory(stream.path)) written = true;
-    return result;
-  };
-  var close = FS.close;
-  FS.close = function (stream) {
-    var result = close.apply(FS, arguments);
-    if (written) {
-      written = false;
-      zkStore();
-    }
-    return result;
-  };
-  ['rename', 'unlink'].forEach(function (name) {
-    var operation = FS[name];
-    FS[name] = function (path) {
-      var result = operation.apply(FS, arguments);
-      if (zkInDirectory(path)) zkStore();  // the system calls pass whole paths
-      return result;
-    };
-  });
-}
-
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   FS.mkdir(zkDirectory);
   FS.mount(IDBFS, {}, zkDirectory);
   FS.chdir(zkDirectory);
-  zkWatchDirectory();
   addRunDependency('zk-records');
   try {
     FS.syncfs(true, function (error) {
