@@ -30,6 +30,8 @@ constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
 // reading there lets one tick pass per further read, so it neither spins nor
 // stops time.
 constexpr std::size_t kHeapLimitBytes = 512 * 1024;
+// Light grey on black, the attribute of a cleared text screen.
+constexpr std::uint8_t kLegibleAttribute = 0x07;
 
 struct Machine {
   FrontEnd* frontEnd = nullptr;
@@ -215,12 +217,18 @@ void EchoToTextScreen(std::uint8_t ch) {
       break;
     case 7:
       break;
-    default:
-      M.text[static_cast<std::size_t>(row * kTextColumns + column) * 2] = ch;
+    default: {
+      const auto cell = static_cast<std::size_t>(row * kTextColumns + column) * 2;
+      M.text[cell] = ch;
+      // A character in its cell's background colour could not be read (the
+      // splash leaves every cell black on black): it is written light grey on
+      // black, as on a freshly cleared screen.
+      if ((M.text[cell + 1] & 0x0F) == (M.text[cell + 1] >> 4)) M.text[cell + 1] = kLegibleAttribute;
       if (++column == kTextColumns) {
         column = 0;
         ++row;
       }
+    }
   }
   if (row == kTextRows) {
     std::memmove(M.text.data(), M.text.data() + kTextColumns * 2, kTextScreenBytes - kTextColumns * 2);
