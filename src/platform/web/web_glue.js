@@ -108,6 +108,21 @@ function zkTrace(generation, dacWrites, videoMode) {
   if (trace) trace.push([performance.now(), generation, dacWrites, videoMode]);
 }
 
+// ---------------------------------------------------------------- the clock
+// The time of day the machine starts at, packed as hours, minutes, seconds
+// and hundredths: the page's ?start=H:MM:SS.hh where given, else the local time.
+function zkStartTimeOfDay() {
+  var given = /^(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{2}))?)?$/.exec(Module['zkStart'] || '');
+  var parts;
+  if (given && +given[1] < 24 && +given[2] < 60 && +(given[3] || 0) < 60) {
+    parts = [+given[1], +given[2], +(given[3] || 0), +(given[4] || 0)];
+  } else {
+    var d = new Date();
+    parts = [d.getHours(), d.getMinutes(), d.getSeconds(), Math.floor(d.getMilliseconds() / 10)];
+  }
+  return ((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]) >>> 0;
+}
+
 // ------------------------------------------------------------ the record file
 // The program's working directory lives in the browser's IndexedDB: loaded
 // before the program starts, stored again after every save (web_files.cpp).
