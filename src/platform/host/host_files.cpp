@@ -110,9 +110,9 @@ Lookup Follow(const std::string& name) {
   return lookup;
 }
 
-// Opens the program's existing file for reading and writing; -1 when there is none.
-int OpenExisting(const std::string& name) {
-  const Lookup before = Follow(name);
+// Opens the program's existing file, as `before` found it, for reading and
+// writing; -1 when there is none.
+int OpenExisting(const std::string& name, const Lookup& before) {
   if (before.found != Found::File) return -1;
   // Without a link on the way the name itself must still be no link.
   Descriptor fd(::open(name.c_str(), kOpenFlags | (before.throughLink ? 0 : O_NOFOLLOW)));
@@ -137,7 +137,7 @@ int CreateNew(const std::string& name) {
 }  // namespace
 
 std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
-  Descriptor fd(OpenExisting(name));
+  Descriptor fd(OpenExisting(name, Follow(name)));
   if (!fd.Valid()) return std::nullopt;
   return ReadFullyAt(fd.Get(), bytes.data(), bytes.size(), 0);
 }
@@ -147,7 +147,7 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   const Lookup lookup = Follow(name);
   if (lookup.found == Found::Refused) return false;
   const bool created = lookup.found == Found::Missing;
-  Descriptor fd(created ? CreateNew(name) : OpenExisting(name));
+  Descriptor fd(created ? CreateNew(name) : OpenExisting(name, lookup));
   if (!fd.Valid()) return false;
   // One write over the old bytes, which a kill cannot split. Only then the
   // file is cut, so a longer file keeps its tail until the new bytes are in.
