@@ -10,7 +10,7 @@
 # Both with an old record of 1 in the file, and (1 only) without a record file.
 #
 #   scripts/fault_injection.sh [--random N] [--runner PATH]
-#     --random N     random kills (default 300)
+#     --random N     random kills that hit the game before it ends (default 300)
 #     --runner PATH  the headless runner (default: build/default's, built if missing)
 # The exit status is 0 when every trial left the old record or the new one.
 set -euo pipefail
@@ -153,38 +153,60 @@ done
 delay_ms=2
 slowed=(-e "inject=$file_calls:delay_enter=${delay_ms}ms")
 
-# The window, in microseconds after the start, from one timed run.
-dir="$work/games"
-prepare "$dir" yes
-strace -qq -ttt -o "$work/timed.txt" -e "trace=$file_calls" "${slowed[@]}" \
-  "$runner" --dir "$dir" "${session[@]}" >/dev/null 2>&1 || true
-read -r window_from window_to < <(awk -v name="\"$name\"" '
-  NR == 1 { start = $1 }
-  index($0, name) { if (!first) first = $1; last = $1 }
-  /^[0-9.]+ close\(/ { if (last) end = $1 }
-  END { printf "%d %d\n", (first - start) * 1e6 - 5000, (end - start) * 1e6 + 3000 }' "$work/timed.txt")
-if [ "$window_from" -lt 0 ]; then window_from=0; fi
-
-declare -A places=()
-echo "Kills at $random_trials random moments, $window_from to $window_to µs after the start:"
-for ((trial = 1; trial <= random_trials; trial++)); do
-  prepare "$dir" yes
-  trace="$work/random.txt"
-  offset=$((window_from + (RANDOM * 32768 + RANDOM) % (window_to - window_from + 1)))
-  strace -qq -o "$trace" -e "trace=$file_calls" "${slowed[@]}" \
+# Starts a slowed, traced run in the background; sets `tracer` (strace) and
+# `game` (the runner), and `started` (µs of the clock when the runner was found).
+start_slowed() {
+  local trace="$1" timing="$2"
+  # shellcheck disable=SC2086 # the timing option is one word or none
+  strace -qq $timing -o "$trace" -e "trace=$file_calls" "${slowed[@]}" \
     "$runner" --dir "$dir" "${session[@]}" >/dev/null 2>&1 &
   tracer=$!
   game=""
-  for _ in $(seq 1 200); do
+  for _ in $(seq 1 500); do
     game="$(cat "/proc/$tracer/task/$tracer/children" 2>/dev/null || true)"
     [ -n "$game" ] && break
     sleep 0.001
   done
-  sleep "$(printf '0.%06d' "$offset")"
+  started=$(($(date +%s%N) / 1000))
+}
+
+# The window, in µs after the runner was found, from a few timed runs: from
+# shortly before the save's first look at the record to shortly after its close.
+dir="$work/games"
+window_from=""
+window_to=0
+for _ in 1 2 3 4 5; do
+  prepare "$dir" yes
+  start_slowed "$work/timed.txt" -ttt
+  { wait "$tracer"; } 2>/dev/null || true
+  read -r first end < <(awk -v name="\"$name\"" '
+    index($0, name) { if (loaded && !first) first = $1; named = 1 }
+    /^[0-9.]+ close\(/ { if (first) end = $1; else if (named) loaded = 1 }
+    END { printf "%.0f %.0f\n", first * 1e6, end * 1e6 }' "$work/timed.txt")
+  first=$((first - started - 3000))
+  end=$((end - started + 2000))
+  if [ -z "$window_from" ] || [ "$first" -lt "$window_from" ]; then window_from=$first; fi
+  if [ "$end" -gt "$window_to" ]; then window_to=$end; fi
+done
+if [ "$window_from" -lt 0 ]; then window_from=0; fi
+
+# Random kills until that many have hit the runner; runs that end first do not count.
+declare -A places=()
+echo "Kills at $random_trials random moments, $window_from to $window_to µs after the start:"
+kills=0
+attempts=0
+while [ "$kills" -lt "$random_trials" ] && [ "$attempts" -lt $((10 * random_trials + 10)) ]; do
+  attempts=$((attempts + 1))
+  prepare "$dir" yes
+  trace="$work/random.txt"
+  offset=$((window_from + (RANDOM * 32768 + RANDOM) % (window_to - window_from + 1)))
+  start_slowed "$trace" ""
+  delay=$((offset - ($(date +%s%N) / 1000 - started)))
+  if [ "$delay" -gt 0 ]; then sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"; fi
   if [ -n "$game" ]; then kill -KILL "$game" 2>/dev/null || true; fi
   { wait "$tracer"; } 2>/dev/null || true
   result="$(outcome "$dir" yes)"
-  record "random kill $trial at $offset µs" "$result"
+  record "random kill $attempts at $offset µs" "$result"
   # Where it died, from the calls of the file service it entered.
   place="$(awk -v name="$name" '
     /^\+\+\+ killed by SIGKILL/ { killed = 1 }
@@ -204,7 +226,9 @@ for ((trial = 1; trial <= random_trials; trial++)); do
       else print "killed " (phase == "" ? "before the load" : phase)
     }' "$trace")"
   places["$place: $result"]=$((${places["$place: $result"]:-0} + 1))
+  case "$place" in killed*) kills=$((kills + 1)) ;; esac
 done
+echo "  ($kills kills in $attempts runs)"
 for key in "${!places[@]}"; do printf '  %4d  %s\n' "${places[$key]}" "$key"; done | sort -k2
 
 echo "Outcomes of all trials:"
