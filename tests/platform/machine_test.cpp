@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCase{"WhiteOnWhite", 0xFF, 0x07}, EchoCase{"GreyOnBlack", 0x07, 0x07},
                       EchoCase{"YellowOnBlue", 0x1E, 0x1E}, EchoCase{"BlackOnGrey", 0x70, 0x70},
                       EchoCase{"DarkGreyOnBlack", 0x08, 0x08}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // ------------------------------------------------------------------- DAC
 
