@@ -10,7 +10,7 @@
 #include <array>
 #include <cstddef>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "platform/platform.hpp"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "process.hpp"
 #include "tmux_harness.hpp"
-#include "x11_harness.hpp"
 
 namespace e2e {
 namespace {
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalTest,
                                            EndingCase{Ending::Terminate, 255, "Terminate"},
                                            EndingCase{Ending::Interrupt, 255, "Interrupt"},
                                            EndingCase{Ending::Crash, 128 + SIGSEGV, "Crash"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
   const std::string dir = TempDir();

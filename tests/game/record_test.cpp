@@ -154,7 +154,7 @@ TEST_P(RecordLoadTest, LoadsAndShowsTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordLoadTest, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RecordScreen, ReadsAFileReplacedWhileTheProgramRuns) {
   ScratchDir dir;
@@ -256,7 +256,7 @@ TEST_P(RecordEndTest, ComparesTheScoreWithTheStoredRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordEndTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------- saving
 
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(Umasks, RecordCreateTest,
                          ::testing::Values(CreateCase{"Umask022", 022, 0644},
                                            CreateCase{"Umask027", 027, 0640},
                                            CreateCase{"Umask000", 0, 0644}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The save writes over the file itself: the same inode with its owner,
 // permissions and hard links, the new bytes seen through every name.
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordCutWriteTest,
                          ::testing::Values(CutCase{"TwoBytes", {0x10, 0x27}},
                                            CutCase{"LongerFile", {1, 2, 3, 4}}, CutCase{"OneByte", {0x10}},
                                            CutCase{"Empty", {}}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A full disk: a tiny memory file system with every block taken. The record
 // that is there is saved over, since the write needs no new room; a missing
@@ -493,7 +493,7 @@ TEST_P(NotARecordTest, ReadsAsZeroAndIsNeverWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotARecordTest, ::testing::ValuesIn(kNotARecordCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---------------------------------- the headless runner, as a player
 
@@ -682,6 +682,6 @@ TEST_P(RecordAsPlayerTest, PlaysASession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordAsPlayerTest, ::testing::ValuesIn(kPlayerCases),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -28,6 +28,8 @@ Options:
   --key TIME:KEY          type KEY at virtual time TIME (repeatable)
   --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments
   --shot TIME:FILE        save the screen as a PNG at TIME (repeatable)
+  --hold TIME:DURATION    hold the PC still from TIME for DURATION, as the
+                          window does while minimised (repeatable)
   --dir DIR               run in DIR, where the record file ZIRKOVAN.REK lives
   --limit TIME            cut the run off at TIME (default 3600s)
   --display KIND          vga (default), none (a terminal without graphics)
@@ -36,7 +38,9 @@ Options:
   --help                  this text
 
 TIME is a whole number with a unit: 1500ms (or plain 1500), 40t for fast
-timer ticks of 3276 clocks (about 2.75 ms), or 3s.
+timer ticks of 3276 clocks (about 2.75 ms), or 3s. Times are those of the
+world outside, which a hold does not stop: a key given for a time inside a
+hold is typed at its end.
 KEY is Enter, Esc, Up, Down, Left, Right, Space, Tab, Backspace, Ctrl+C,
 Ctrl+Break, or one character (P, a, 7, ...).
 
@@ -55,6 +59,10 @@ struct Options {
     std::string path;
   };
   std::vector<Shot> shots;
+  struct Hold {
+    std::int64_t atClocks, forClocks;
+  };
+  std::vector<Hold> holds;
   std::string directory;
 };
 
@@ -210,6 +218,13 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       std::string_view path;
       if (!SplitTimed(value, ':', at, path)) return bad("screenshot", value);
       options.shots.push_back({at, std::string(path)});
+    } else if (option == "--hold") {
+      std::int64_t at = 0;
+      std::string_view duration;
+      if (!SplitTimed(value, ':', at, duration)) return bad("hold", value);
+      auto length = ParseTime(duration);
+      if (!length) return bad("hold", value);
+      options.holds.push_back({at, *length});
     } else if (option == "--dir") {
       options.directory = value;
     } else if (option == "--limit") {
@@ -252,6 +267,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
     });
   }
+
+  for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
 
   const pc::RunResult result = machine.Run(ZirkovanMain);
   std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);
