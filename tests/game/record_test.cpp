@@ -250,7 +250,7 @@ TEST_P(RecordEndTest, ComparesTheScoreWithTheStoredRecord) {
       EXPECT_FALSE(ReadBytes(kName).has_value());
     }
   }
-  // Nothing but the record file in the directory: no temporary left behind.
+  // Nothing but the record file in the directory.
   const auto names = gametest::DirectoryNames(".");
   EXPECT_EQ(names.size(), (c.file || c.newRecord) ? 1u : 0u);
 }
