@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import {
   launchBrowser,
+  loadRehearsedGarden,
   openGame,
   storedFiles,
   storedRecord,
@@ -24,8 +25,6 @@ const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web'
 // One timer tick of the game's fast timer, and a move of 220 units: 74 ticks.
 const kTickMs = (3276 / 1193182) * 1000;
 const kMoveMs = 74 * kTickMs;
-// The time of day the pace test's machine starts at, rehearsed for its garden.
-const kPaceStart = '12:08:07';
 
 let server;
 let browser;
@@ -219,14 +218,8 @@ test('a game in the page keeps the desktop pace: its fades and its moves', async
   // page for anything meanwhile; then its trace. At the screen's own size:
   // headless Chromium scales the page up on the same thread in software.
   await page.setViewportSize({ width: 640, height: 480 });
-  // The same garden every time: the machine starts at a fixed time of day
-  // and the splash plays to its end untouched, so the random numbers are
-  // seeded alike. On the headless machine that garden lets the caterpillar
-  // go Up five moves into the fence, also when the seeding comes up to ten
-  // system ticks (half a second) late, as it might in a busy page.
-  await page.goto(`${server.url}?trace&start=${kPaceStart}`);
-  await waitForStart(page);
-  await waitForPixels(page, titleShown, { stableMs: 150, timeout: 60000 });
+  // The same garden every time, one in which the caterpillar lives.
+  await loadRehearsedGarden(page, server.url, titleShown);
   const start = (await trace(page)).length;
   await page.keyboard.press('Enter');
   await page.waitForTimeout(3000);
