@@ -7,8 +7,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 
-ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xdotool x11-apps x11-xkb-utils openbox imagemagick tmux clang-format strace
+ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin libgtest-dev libgmock-dev libbenchmark-dev \
+  xvfb xdotool x11-apps x11-xkb-utils openbox imagemagick tmux clang-format dbus-x11 dbus-daemon dbus-bin strace
 cd "$root"
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"

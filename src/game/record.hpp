@@ -7,7 +7,7 @@
 extern std::string RecordFile;  // bound to "ZIRKOVAN.REK" at start-up
 extern std::uint16_t BestScore;
 
-void BindRecordFile();  // names the record file, once at start-up
+void BindRecordFile();
 void LoadRecord();
 void SaveRecord(std::uint16_t score);
 void ShowRecordScreen();

@@ -104,7 +104,12 @@ Lookup Follow(const std::string& name) {
     if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return lookup;
     const std::string to(target.data(), static_cast<std::size_t>(length));
     const std::size_t slash = path.rfind('/');
-    path = to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+    if (to.front() == '/' || slash == std::string::npos) {
+      path = to;
+    } else {
+      path.resize(slash + 1);  // relative to the link's own folder
+      path += to;
+    }
     lookup.throughLink = true;
   }
   return lookup;

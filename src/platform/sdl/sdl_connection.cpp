@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
 namespace pc::sdl {
 
@@ -18,6 +19,28 @@ int DisplayConnectionFd(SDL_Window* window) {
   (void)window;
 #endif
   return -1;
+}
+
+void ShowBlackUntilDrawn(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+      info.info.x11.display == nullptr) {
+    return;
+  }
+  // SDL loads Xlib itself; the game does not link it.
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return;
+  using SetBackground = int (*)(::Display*, ::Window, unsigned long);
+  if (auto set = reinterpret_cast<SetBackground>(dlsym(xlib, "XSetWindowBackground"))) {
+    set(info.info.x11.display, info.info.x11.window,
+        BlackPixel(info.info.x11.display, DefaultScreen(info.info.x11.display)));
+  }
+  dlclose(xlib);
+#else
+  (void)window;
+#endif
 }
 
 }  // namespace pc::sdl

@@ -10,4 +10,11 @@ namespace pc::sdl {
 // on other video drivers (they are waited for through SDL alone).
 int DisplayConnectionFd(SDL_Window* window);
 
+// Makes the X server paint the window black whenever it shows a part the
+// window has not drawn, such as the whole window at the moment it is mapped,
+// before its first present: the first picture is then the text screen's
+// first frame (black), never what lay under the window. Does nothing on
+// other video drivers.
+void ShowBlackUntilDrawn(SDL_Window* window);
+
 }  // namespace pc::sdl

@@ -1,16 +1,20 @@
 #include "platform/sdl/sdl_display.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
 #include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_connection.hpp"
+#include "platform/sdl/sdl_exit_deadline.hpp"
+#include "platform/sdl/sdl_icon.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 #include "platform/sdl/sdl_scaler.hpp"
@@ -18,49 +22,82 @@
 namespace pc::sdl {
 namespace {
 
-// The largest whole multiple of 640 x 480 that fits the desktop with room
-// left for the window's frame and the desktop's panels.
-int OpeningScale() {
+OpeningWindow Opening(int scale) {
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  constexpr int kMargin = 64;
-  const int scale = std::min((usable.w - kMargin) / kScreenWidth, (usable.h - kMargin) / kScreenHeight);
-  return std::max(1, scale);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  return ComputeOpeningWindow({usable.x, usable.y, usable.w, usable.h}, scale);
 }
+
+// While SDL's video starts, the drivers that find no display complain on
+// standard error (libwayland without XDG_RUNTIME_DIR, say); the reason is
+// passed on instead. Only the display thread runs meanwhile: the program's
+// thread waits for its answer.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
 
 class Display {
  public:
-  explicit Display(Exchange& exchange) : x_(exchange) {}
+  Display(Exchange& exchange, std::unique_ptr<GpuProbe> probe) : x_(exchange), probe_(std::move(probe)) {}
 
-  bool Open(Accelerator accelerator) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) return false;
-    x_.wakeEvent = SDL_RegisterEvents(1);
-    const int scale = OpeningScale();
-    // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
-    window_ = SDL_CreateWindow("Zirkovan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) return false;
-    renderer_ = CreateRenderer(window_, accelerator);
-    if (renderer_ == nullptr) {
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      if (SDL_GetWindowSurface(window_) == nullptr) return false;
+  bool Open() {
+    {
+      QuietStandardError quiet;
+      if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        whyNot_ = WhyNoDisplay(SDL_GetError());
+        return false;
+      }
+      if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+        whyNot_ = WhyNoDisplay(std::string("SDL's video driver '") + SDL_GetCurrentVideoDriver() +
+                               "' shows nothing");
+        return false;
+      }
     }
+    x_.wakeEvent = SDL_RegisterEvents(1);
+    const OpeningWindow opening = Opening(x_.scale);
+    // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (x_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Zirkovan", opening.place.x, opening.place.y, opening.place.width,
+                               opening.place.height, flags);
+    if (window_ == nullptr) return false;
+    SetWindowIcon(window_);
+    renderer_ = CreateRenderer(window_, Accelerator::Cpu);
+    if (renderer_ == nullptr && !UseWindowPixels()) return false;
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 30) {
       x_.frameInterval = host::kNanosPerSecond / mode.refresh_rate;
     }
-    SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+    SDL_SetWindowMinimumSize(window_, opening.minimumWidth, opening.minimumHeight);
     SDL_StartTextInput();
     connectionFd_ = DisplayConnectionFd(window_);
     x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
+    ShowBlackUntilDrawn(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     return true;
   }
 
+  // SDL's reason when Open failed.
+  std::string WhyNotOpened() const { return whyNot_.empty() ? SDL_GetError() : whyNot_; }
+
   void Close() {
+    if (probe_) probe_->Stop();
     if (stage_) SDL_DestroyTexture(stage_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -100,10 +137,16 @@ class Display {
         std::lock_guard lock(x_.mutex);
         if (x_.pictureReady || x_.quit) timeout = 0;
       }
-      pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {x_.wakeFd, POLLIN, 0}};
-      if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN) != 0) {
-        std::uint64_t count;
-        [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
+      const bool probing = probe_ && probe_->Running();
+      pollfd fds[3] = {{connectionFd_, POLLIN, 0},
+                       {x_.wakeFd, POLLIN, 0},
+                       {probing ? probe_->VerdictFd() : -1, POLLIN, 0}};
+      if (poll(fds, 3, timeout) > 0) {
+        if ((fds[1].revents & POLLIN) != 0) {
+          std::uint64_t count;
+          [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
+        }
+        if (fds[2].revents != 0) TakeVerdict();
       }
       x_.displayAsleep = false;
     }
@@ -112,8 +155,8 @@ class Display {
   // Elsewhere the thread waits in SDL. While pictures keep coming, it looks
   // for the next one every refresh; after a quiet second it sleeps until
   // woken. Waking it through SDL costs the program's thread a trip through
-  // the display connection's lock, which a present may hold for a
-  // millisecond or two: too long for a tick.
+  // the display connection's lock, which a present may hold throughout:
+  // longer than a tick may wait.
   void RunOnSdlEvents() {
     std::int64_t lastPicture = 0;
     for (;;) {
@@ -129,9 +172,18 @@ class Display {
         std::lock_guard lock(x_.mutex);
         if (x_.pictureReady || x_.quit) timeout = 0;
       }
+      // SDL cannot wait for the probe's descriptor: look at it now and then
+      // while it works (a fraction of a second).
+      constexpr int kProbeLook = 50;
+      const bool probing = probe_ && probe_->Running();
+      if (probing && (timeout < 0 || timeout > kProbeLook)) timeout = kProbeLook;
       SDL_Event event;
       if (timeout != 0 && SDL_WaitEventTimeout(&event, timeout) == 1) Handle(event);
       x_.displayAsleep = false;
+      if (probing) {
+        pollfd fd{probe_->VerdictFd(), POLLIN, 0};
+        if (poll(&fd, 1, 0) > 0) TakeVerdict();
+      }
       while (SDL_PollEvent(&event) == 1) Handle(event);
       const Taken taken = TakePicture();
       if (taken == Taken::Quit) return;
@@ -156,6 +208,27 @@ class Display {
     presentWanted_ = false;
     nextPresent_ = now + x_.frameInterval;
     Present();
+    if (probe_ && picture_.width > 0) probe_->Release();  // the first picture is up
+  }
+
+  // The window's own pixels, scaled on the CPU; false when the window has none.
+  bool UseWindowPixels() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(window_) != nullptr;
+  }
+
+  // With a GPU, the accelerated renderer takes over from the window's own
+  // pixels. SDL recreates the window for OpenGL, so everything is drawn
+  // again; where the renderer cannot be made, the CPU path stays.
+  void TakeVerdict() {
+    const Accelerator verdict = probe_->Finish();
+    if (verdict != Accelerator::Gpu || renderer_ != nullptr) return;
+    renderer_ = CreateRenderer(window_, Accelerator::Gpu);
+    if (renderer_ == nullptr) UseWindowPixels();
+    ShowBlackUntilDrawn(window_);  // it may be a new X window
+    shownSurface_ = nullptr;
+    presentWanted_ = true;
+    redrawAll_ = true;
   }
 
   void Handle(const SDL_Event& event) {
@@ -198,6 +271,7 @@ class Display {
   }
 
   void RequestClose() {
+    ArmExitDeadline();  // in case the program's thread never looks
     {
       std::lock_guard lock(x_.mutex);
       x_.closeRequested = true;
@@ -284,9 +358,9 @@ class Display {
   // Only what changed since the last present is scaled again and sent to
   // the X server: a game step changes a few cells, and scaling the whole
   // picture into a large window on every step cost more than all the rest
-  // of the game. A new window surface (a resize), an exposure or another
-  // picture size (a mode set) redraws it all. A DAC change needs nothing of
-  // its own: it shows as changed pixels like any drawing.
+  // of the game (docs/PERFORMANCE.md, "CPU under Xvfb"). A new window surface (a resize), an exposure or
+  // another picture size (a mode set) redraws it all. A DAC change needs nothing of its own: it shows as
+  // changed pixels like any drawing.
   void PresentToSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;
@@ -301,7 +375,8 @@ class Display {
       parts = ChangedAreas(shown_, picture_);
       if (parts.empty()) return;
     }
-    if (!direct) converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    if (!direct)
+      converted_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : converted_.data();
     const int stride = direct ? surface->pitch / 4 : surface->w;
@@ -319,12 +394,12 @@ class Display {
     }
     if (!direct) {
       for (const SDL_Rect& r : rects_) {
-        const std::size_t at = static_cast<std::size_t>(r.y) * surface->w + r.x;
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
-                          surface->format->format,
-                          static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
-                              r.x * surface->format->BytesPerPixel,
-                          surface->pitch);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(r.y) * surface->w + r.x;
+        SDL_ConvertPixels(
+            r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4, surface->format->format,
+            static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(r.x) * surface->format->BytesPerPixel,
+            surface->pitch);
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -343,7 +418,7 @@ class Display {
     } else {
       for (const Area& part : parts) {
         for (int y = part.y; y < part.y + part.height; ++y) {
-          const std::size_t at = static_cast<std::size_t>(y) * picture_.width + part.x;
+          const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * picture_.width + part.x;
           std::copy_n(picture_.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width,
                       shown_.pixels.begin() + static_cast<std::ptrdiff_t>(at));
         }
@@ -355,6 +430,8 @@ class Display {
   SDL_Window* window_ = nullptr;
   int connectionFd_ = -1;             // the X server's, or -1
   SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
+  std::unique_ptr<GpuProbe> probe_;   // while it has not answered
+  std::string whyNot_;
   PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;
   // What the window's surface shows, when drawn without a renderer.
@@ -373,9 +450,10 @@ class Display {
 
 }  // namespace
 
-void RunDisplay(Exchange& exchange, Accelerator accelerator, std::promise<bool> opened) {
-  Display d(exchange);
-  const bool ok = d.Open(accelerator);
+void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened) {
+  Display d(exchange, std::move(probe));
+  const bool ok = d.Open();
+  if (!ok) exchange.openError = d.WhyNotOpened();
   opened.set_value(ok);
   if (ok) d.Run();
   d.Close();

@@ -1,6 +1,6 @@
 // What the window's two threads share: the keys typed, the picture handed
-// over, and how each wakes the other. Interrupt and terminate end the
-// program like a closed window.
+// over, and how each wakes the other. Interrupt, terminate and hangup end
+// the program like a closed window.
 #pragma once
 
 #include <SDL.h>
@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/host/host_clock.hpp"
@@ -38,6 +39,11 @@ struct Exchange {
   Uint32 wakeEvent = 0;
   int wakeFd = -1;
   bool wakeThroughFd = false;  // set before the program's thread starts
+  // How the window opens, set before the display thread starts, and why it
+  // could not, set before the display thread says so.
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest whole multiple that fits
+  std::string openError;
 
   Exchange();
   Exchange(const Exchange&) = delete;
@@ -61,7 +67,7 @@ class StopSignals {
 
  private:
   struct sigaction savedInterrupt_ {
-  }, savedTerminate_{};
+  }, savedTerminate_{}, savedHangup_{};
 };
 
 bool StopSignalled();

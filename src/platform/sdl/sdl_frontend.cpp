@@ -3,7 +3,7 @@
 //
 // Two threads. The program's thread runs the machine; at most once per
 // display refresh, and only when the screen changed, it turns the screen into
-// a picture (a fraction of a millisecond) and hands it over. The display
+// a picture (cheap) and hands it over. The display
 // thread (sdl_display.cpp) owns everything SDL: the window, its events and
 // the presents. A present of a scaled window takes longer than a timer tick
 // on a machine without a GPU, so it must never happen on the program's path.
@@ -23,16 +23,17 @@
 #include <vector>
 
 #include "platform/host/host_clock.hpp"
+#include "platform/host/standard_descriptors.hpp"
 #include "platform/render.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/sdl_exchange.hpp"
 #include "platform/sdl/sdl_probe.hpp"
+#include "platform/sdl/sdl_session_bus.hpp"
+#include "platform/text_cursor.hpp"
 
 namespace pc {
 namespace {
 
-// The VGA cursor changes its phase every 8 frames of the 70 Hz text mode.
-constexpr std::int64_t kCursorHalfPeriod = 8 * host::kNanosPerSecond * 1000 / 70086;
 // With nothing changed on screen, the program's thread looks again this
 // much later (looking compares the whole text screen).
 constexpr std::int64_t kRecheckInterval = 1 * sdl::kMillis;
@@ -89,8 +90,11 @@ class SdlFrontEnd final : public FrontEnd {
     for (;;) {
       TakeKeys();
       if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
+      // About to halt: a change the program made since its last look goes
+      // out now (once the refresh allows), not a recheck interval later: a
+      // key's answer is often drawn just after a look that found nothing.
       std::int64_t now = host::MonotonicNanos();
-      if (now >= nextLook_) {
+      if (now >= nextLook_ || now >= nextHandOver_) {
         HandOverIfChanged(now);
         now = host::MonotonicNanos();
       }
@@ -102,8 +106,8 @@ class SdlFrontEnd final : public FrontEnd {
       // Halted, the program changes nothing: wake for a change that had to
       // wait for the next refresh, or for the cursor's next blink.
       std::int64_t wake = punctual ? deadline - host::kPunctualMarginNanos : deadline;
-      if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextLook_);
-      if (cursorBlinks_) wake = std::min(wake, std::max(nextLook_, NextCursorFlip(now)));
+      if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextHandOver_);
+      if (cursorBlinks_) wake = std::min(wake, std::max(nextHandOver_, NextCursorFlip(now)));
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
       x_->input.wait_until(lock, until,
@@ -126,11 +130,11 @@ class SdlFrontEnd final : public FrontEnd {
   }
 
   bool CursorPhase(std::int64_t now) const {
-    return ((now - clock_.StartNanos()) / kCursorHalfPeriod) % 2 == 0;
+    return CursorPhaseVisible(host::SteadyClock::NanosToClocks(now - clock_.StartNanos()));
   }
   std::int64_t NextCursorFlip(std::int64_t now) const {
-    const std::int64_t since = now - clock_.StartNanos();
-    return clock_.StartNanos() + (since / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
+    return clock_.DeadlineNanos(
+        NextCursorPhaseClocks(host::SteadyClock::NanosToClocks(now - clock_.StartNanos())));
   }
 
   // Renders the screen and hands the picture to the display thread when it
@@ -144,16 +148,19 @@ class SdlFrontEnd final : public FrontEnd {
     }
     handedGeneration_ = generation;
     handedPhase_ = phase;
-    nextLook_ = now + x_->frameInterval;
-    RenderScreen(picture_, phase);
-    const CursorShape shape = GetCursorShape();
-    cursorBlinks_ =
-        picture_.height < kScreenHeight && shape.startLine < 16 && shape.startLine <= shape.endLine;
+    nextLook_ = nextHandOver_ = now + x_->frameInterval;
+    // Rendered straight into the exchange, a picture fewer to keep (1.2 MB):
+    // the display thread waits the 0.2 ms if it wants the lock meanwhile,
+    // which it never needs for long itself.
+    int height = 0;
     {
       std::lock_guard lock(x_->mutex);
-      std::swap(x_->picture, picture_);
+      RenderScreen(x_->picture, phase);
+      height = x_->picture.height;
       x_->pictureReady = true;
     }
+    const CursorShape shape = GetCursorShape();
+    cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
   }
 
@@ -161,8 +168,8 @@ class SdlFrontEnd final : public FrontEnd {
   std::thread display_;
   std::optional<sdl::StopSignals> signals_;
   host::SteadyClock clock_;
-  Picture picture_;
-  std::int64_t nextLook_ = 0;
+  std::int64_t nextLook_ = 0;      // Service's next look at the screen
+  std::int64_t nextHandOver_ = 0;  // the next refresh a picture may go out at
   std::uint64_t handedGeneration_ = ~std::uint64_t{0};
   bool handedPhase_ = false;
   bool cursorBlinks_ = false;
@@ -173,24 +180,34 @@ class SdlFrontEnd final : public FrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
+std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::string* whyNot) {
+  host::OpenStandardDescriptors();
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
+  // The window's class, which the desktop entry's StartupWMClass names,
+  // whatever the binary is called; a class the user set stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", "zirkovan", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zirkovan", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-  sdl::Accelerator accelerator = sdl::Accelerator::Cpu;
-  if (chosen == nullptr || *chosen == 0) {
-    // Without a display SDL still starts, with an invisible driver; that is
-    // no window anyone can see, and the probe says so.
-    accelerator = sdl::ProbeAccelerator();
-    if (accelerator == sdl::Accelerator::NoDisplay) return nullptr;
+  // Both before any thread exists: one may change the environment, the
+  // other forks.
+  sdl::KeepSessionBusFromStarting();
+  std::unique_ptr<sdl::GpuProbe> probe;
+  if (const char* chosen = std::getenv("SDL_RENDER_DRIVER"); chosen == nullptr || *chosen == 0) {
+    probe = std::make_unique<sdl::GpuProbe>();
+    if (!probe->Start()) probe.reset();
   }
   host::UseFineTimerSlack();
   auto exchange = std::make_unique<sdl::Exchange>();
+  exchange->fullscreen = options.fullscreen;
+  exchange->scale = options.scale;
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
-  std::thread display(sdl::RunDisplay, std::ref(*exchange), accelerator, std::move(opened));
+  // Without a display SDL finds none, or only an invisible driver, and the
+  // thread says so at once: the terminal takes over.
+  std::thread display(sdl::RunDisplay, std::ref(*exchange), std::move(probe), std::move(opened));
   if (!openedResult.get()) {
     display.join();
+    if (whyNot != nullptr) *whyNot = exchange->openError;
     return nullptr;
   }
   return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display));

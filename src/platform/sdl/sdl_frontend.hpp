@@ -2,10 +2,19 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/machine.hpp"
 
 namespace pc {
-// Opens the window when a real display exists; nullptr otherwise.
-std::unique_ptr<FrontEnd> OpenSdlFrontEnd();
+
+struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;  // the window in multiples of 640 x 480; 0: the largest that fits
+};
+
+// Opens the window when a real display exists; nullptr otherwise, with
+// SDL's reason in *whyNot when it is given.
+std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options = {}, std::string* whyNot = nullptr);
+
 }  // namespace pc
