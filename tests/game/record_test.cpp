@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Umasks, RecordCreateTest,
                          ::testing::Values(CreateCase{"Umask022", 022, 0644},
                                            CreateCase{"Umask027", 027, 0640},
                                            CreateCase{"Umask000", 0, 0644}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         zk_test::RowNames{});
 
 // The save writes over the file itself: the same inode with its owner,
 // permissions and hard links, the new bytes seen through every name.
@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordCutWriteTest,
                          ::testing::Values(CutCase{"TwoBytes", {0x10, 0x27}},
                                            CutCase{"LongerFile", {1, 2, 3, 4}}, CutCase{"OneByte", {0x10}},
                                            CutCase{"Empty", {}}),
-                         [](const auto& row) { return std::string(row.param.name); });
+                         zk_test::RowNames{});
 
 // A full disk: a tiny memory file system with every block taken. The record
 // that is there is saved over, since the write needs no new room; a missing
@@ -482,10 +482,6 @@ const std::vector<NotARecordCase> kNotARecordCases = {
      "target"},
 };
 
-void PrintTo(const NotARecordCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class NotARecordTest : public ::testing::TestWithParam<NotARecordCase> {
  protected:
   ScratchDir dir_;
@@ -518,8 +514,7 @@ TEST_P(NotARecordTest, ReadsAsZeroAndIsNeverWritten) {
   EXPECT_TRUE(gametest::TextExact(screen, 245, 150, 6, "0", 14, kRecordPanel));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NotARecordTest, ::testing::ValuesIn(kNotARecordCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NotARecordTest, ::testing::ValuesIn(kNotARecordCases), zk_test::RowNames{});
 
 // ---------------------------------- the headless runner, as a player
 
@@ -598,10 +593,6 @@ struct PlayerCase {
   std::function<std::string()> make;
   Expect expect;
 };
-
-void PrintTo(const PlayerCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 bool MakeFile(const char* name, mode_t mode, uid_t owner) {
   return WriteBytes(name, {0, 0}) && ::chmod(name, mode) == 0 && ::chown(name, owner, owner) == 0;
@@ -707,7 +698,6 @@ TEST_P(RecordAsPlayerTest, PlaysASession) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordAsPlayerTest, ::testing::ValuesIn(kPlayerCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordAsPlayerTest, ::testing::ValuesIn(kPlayerCases), zk_test::RowNames{});
 
 }  // namespace

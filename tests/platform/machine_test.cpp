@@ -13,8 +13,11 @@
 
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+
+using zk_test::PrintTo;
 
 // Runs one program on a fresh headless machine, keys typed as scripted.
 pc::RunResult RunWith(const std::function<void()>& program, pc::HeadlessConfig config = {},
@@ -82,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EchoCase{"WhiteOnWhite", 0xFF, 0x07}, EchoCase{"GreyOnBlack", 0x07, 0x07},
                       EchoCase{"YellowOnBlue", 0x1E, 0x1E}, EchoCase{"BlackOnGrey", 0x70, 0x70},
                       EchoCase{"DarkGreyOnBlack", 0x08, 0x08}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zk_test::RowNames{});
 
 // ------------------------------------------------------------------- DAC
 
