@@ -9,7 +9,7 @@ source "$root/scripts/packages.sh"
 
 ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xdotool x11-apps x11-xkb-utils openbox imagemagick tmux clang-format dbus-x11 dbus-daemon dbus-bin \
-  xterm kitty zlib1g-dev
+  xterm kitty zlib1g-dev strace
 cd "$root"
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"

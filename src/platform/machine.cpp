@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 
 namespace pc {
@@ -28,6 +29,8 @@ constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
 // The heap's size: an allocation beyond it fails, as it does when a DOS
 // program's heap is used up.
 constexpr std::size_t kHeapLimitBytes = std::size_t{512} * 1024;
+// Light grey on black, the attribute of a cleared text screen.
+constexpr std::uint8_t kLegibleAttribute = 0x07;
 
 struct Machine {
   FrontEnd* frontEnd = nullptr;
@@ -213,12 +216,18 @@ void EchoToTextScreen(std::uint8_t ch) {
       break;
     case 7:
       break;
-    default:
-      M.text[static_cast<std::size_t>(row * kTextColumns + column) * 2] = ch;
+    default: {
+      const auto cell = static_cast<std::size_t>(row * kTextColumns + column) * 2;
+      M.text[cell] = ch;
+      // A character in its cell's background colour could not be read (the
+      // splash leaves every cell black on black): it is written light grey on
+      // black, as on a freshly cleared screen.
+      if ((M.text[cell + 1] & 0x0F) == (M.text[cell + 1] >> 4)) M.text[cell + 1] = kLegibleAttribute;
       if (++column == kTextColumns) {
         column = 0;
         ++row;
       }
+    }
   }
   if (row == kTextRows) {
     constexpr std::size_t kRowBytes = std::size_t{kTextColumns} * 2;
@@ -479,6 +488,18 @@ TimeOfDay GetTimeOfDay() {
   return t;
 }
 
+// ------------------------------------------------------------------ files
+
+std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
+  DeliverDue();
+  return host::ReadFile(name, bytes);
+}
+
+bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  DeliverDue();
+  return host::SaveFile(name, bytes);
+}
+
 // ---------------------------------------------------------------- runtime
 
 ExitProcedure GetExitProc() {
@@ -591,6 +612,8 @@ int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain) {
     ~RunEnd() {
       ReleaseHeap();
       M.randomHook = nullptr;
+      // The front end may go now; calls after the run deliver no interrupts.
+      M.frontEnd = nullptr;
     }
   } runEnd;
   try {

@@ -9,6 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace pc {
 
@@ -91,6 +94,21 @@ struct TimeOfDay {
   std::uint8_t hours, minutes, seconds, hundredths;
 };
 TimeOfDay GetTimeOfDay();  // DOS 2Ch
+
+// ------------------------------------------------------------------ files
+// Small files, named relative to the current directory, each opened, read or
+// written and closed again in one call, as DOS's file functions served the
+// program. A file without any write permission is read-only for everyone.
+inline constexpr std::size_t kSmallFileBytes = 512;  // one disk sector
+
+// Reads the start of an existing file that may be written (opened for
+// reading and writing): the number of bytes read into `bytes`, fewer at the
+// file's end; nothing when no such file can be opened.
+std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes);
+// Makes the file hold exactly `bytes` (at most kSmallFileBytes), creating it
+// when it is missing. A save cut off at any moment leaves the old contents
+// or the new ones. False when it could not be saved.
+bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // ---------------------------------------------------------------- runtime
 // Exit-procedure chain: the runtime clears the current procedure before it

@@ -6,8 +6,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "process.hpp"
 #include "support/case_names.hpp"
@@ -25,6 +28,42 @@ std::string TempDir() {
   char name[] = "/tmp/zk-e2e-XXXXXX";
   const char* made = mkdtemp(name);
   return made ? made : "/tmp";
+}
+
+// The colours in force where `text` begins in a screen captured with its
+// SGR sequences: colour numbers 0..255, -1 for the terminal's default.
+struct Colours {
+  int foreground = -1, background = -1;
+};
+
+std::optional<Colours> ColoursAt(const std::string& screen, const std::string& text) {
+  const std::size_t end = screen.find(text);
+  if (end == std::string::npos) return std::nullopt;
+  Colours colours;
+  for (std::size_t at = screen.find("\x1b["); at < end; at = screen.find("\x1b[", at + 1)) {
+    const std::size_t stop = screen.find_first_not_of("0123456789;", at + 2);
+    if (stop == std::string::npos || screen[stop] != 'm') continue;
+    std::vector<int> codes;
+    std::stringstream list(screen.substr(at + 2, stop - at - 2));
+    for (std::string code; std::getline(list, code, ';');)
+      codes.push_back(code.empty() ? 0 : std::stoi(code));
+    if (codes.empty()) codes.push_back(0);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const int c = codes[i];
+      if (c == 0) colours = {};
+      if (c >= 30 && c <= 37) colours.foreground = c - 30;
+      if (c >= 90 && c <= 97) colours.foreground = c - 90 + 8;
+      if (c == 39) colours.foreground = -1;
+      if (c >= 40 && c <= 47) colours.background = c - 40;
+      if (c >= 100 && c <= 107) colours.background = c - 100 + 8;
+      if (c == 49) colours.background = -1;
+      if ((c == 38 || c == 48) && i + 2 < codes.size() && codes[i + 1] == 5) {
+        (c == 38 ? colours.foreground : colours.background) = codes[i + 2];
+        i += 2;
+      }
+    }
+  }
+  return colours;
 }
 
 // Whether `stty -a` shows the terminal in its ordinary cooked mode.
@@ -74,6 +113,14 @@ TEST_P(TerminalTest, RestoresTheTerminalOnEveryWayOut) {
       ASSERT_TRUE(tmux.SendKeys({"x"}));  // hurries the splash along
       ASSERT_TRUE(tmux.WaitForScreenText(kPrompt, 10s)) << tmux.Screen();
       EXPECT_NE(tmux.Screen().find(kMessage), std::string::npos) << tmux.Screen();
+      // Legible: light grey on black, where the splash left black on black.
+      for (const char* text : {kMessage, kPrompt}) {
+        const std::string screen = tmux.ColouredScreen();
+        const auto colours = ColoursAt(screen, text);
+        ASSERT_TRUE(colours.has_value()) << screen;
+        EXPECT_EQ(colours->foreground, 7) << text << "\n" << screen;
+        EXPECT_EQ(colours->background, 0) << text << "\n" << screen;
+      }
       ASSERT_TRUE(tmux.SendKeys({"Enter"}));
       break;
     case Ending::CtrlCDuringSplash:

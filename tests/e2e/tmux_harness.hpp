@@ -56,6 +56,8 @@ class TmuxSession {
 
   // The terminal's screen as text, one line per row.
   std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "main"}).output; }
+  // The same with the terminal's colour sequences (SGR) before the text they colour.
+  std::string ColouredScreen() { return Tmux({"capture-pane", "-p", "-e", "-t", "main"}).output; }
 
   bool WaitForScreenText(const std::string& text, Clock::duration timeout) {
     const auto until = Clock::now() + timeout;

@@ -28,6 +28,7 @@
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/host/fd_io.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
 #include "timing/timer.hpp"
@@ -144,7 +145,7 @@ class ScratchDir {
 inline bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
-  const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  const bool ok = pc::host::WriteFully(fd, bytes.data(), bytes.size());
   return ::close(fd) == 0 && ok;
 }
 

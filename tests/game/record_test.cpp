@@ -1,12 +1,16 @@
 // The record file in a scratch directory: loading, the record screen, the
-// record check at the end of a game, and saves that fail (a full disk, a cut
-// write, a read-only file or directory) leaving the old record whole.
+// record check at the end of a game, saving in place, what is no record
+// (read-only files, FIFOs, directories, links of other users), and the
+// headless runner as an ordinary player in shared folders.
 #include "game/record.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,10 +55,12 @@ struct FileState {
   uid_t owner;
 };
 
+// What lies under the name itself (a link is not followed); the bytes of a regular file.
 std::optional<FileState> StateOf(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileState{ReadBytes(path).value_or(Bytes{}), st.st_ino, st.st_mtim, st.st_mode, st.st_uid};
+  const Bytes bytes = S_ISREG(st.st_mode) ? ReadBytes(path).value_or(Bytes{}) : Bytes{};
+  return FileState{bytes, st.st_ino, st.st_mtim, st.st_mode, st.st_uid};
 }
 
 void ExpectUnchanged(const std::optional<FileState>& before, const std::string& path) {
@@ -65,7 +72,12 @@ void ExpectUnchanged(const std::optional<FileState>& before, const std::string& 
   EXPECT_EQ(after->modified.tv_sec, before->modified.tv_sec);
   EXPECT_EQ(after->modified.tv_nsec, before->modified.tv_nsec);
   EXPECT_EQ(after->mode, before->mode);
+  EXPECT_EQ(after->owner, before->owner);
 }
+
+// Another user than the player and root, for links planted by someone else.
+constexpr uid_t kOtherUser = 65533;
+constexpr uid_t kPlayer = 65534;
 
 // ------------------------------------------------------------ loading
 
@@ -265,7 +277,7 @@ TEST_P(RecordEndTest, ComparesTheScoreWithTheStoredRecord) {
       EXPECT_FALSE(ReadBytes(kName).has_value());
     }
   }
-  // Nothing but the record file in the directory: no temporary left behind.
+  // Nothing but the record file in the directory.
   const auto names = gametest::DirectoryNames(".");
   EXPECT_EQ(names.size(), (c.file || c.newRecord) ? 1u : 0u);
 }
@@ -274,54 +286,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordEndTest, ::testing::ValuesIn(kEndCases), z
 
 // ------------------------------------------------------------- saving
 
-TEST(RecordSave, CreatesTwoBytesWithTheUsualPermissions) {
+Bytes Record(std::uint16_t score) {
+  return {static_cast<std::uint8_t>(score & 0xFF), static_cast<std::uint8_t>(score >> 8)};
+}
+
+struct CreateCase {
+  const char* name;
+  mode_t umask;
+  mode_t mode;
+};
+
+class RecordCreateTest : public ::testing::TestWithParam<CreateCase> {};
+
+// A missing record is created with 0644 less the umask, holding 2 bytes.
+TEST_P(RecordCreateTest, CreatesTwoBytes) {
   ScratchDir dir;
   BindRecordFile();
-  const mode_t mask = ::umask(022);
+  const mode_t mask = ::umask(GetParam().umask);
   SaveRecord(0x1234);
   ::umask(mask);
   const auto state = StateOf(kName);
   ASSERT_TRUE(state.has_value());
   EXPECT_EQ(state->bytes, (Bytes{0x34, 0x12}));
-  EXPECT_EQ(state->mode & 07777, 0644u);
+  EXPECT_EQ(state->mode & 07777, GetParam().mode);
   EXPECT_EQ(gametest::DirectoryNames(".").size(), 1u);
 }
 
-TEST(RecordSave, ReplacesAnExistingFileKeepingItsPermissions) {
+INSTANTIATE_TEST_SUITE_P(Umasks, RecordCreateTest,
+                         ::testing::Values(CreateCase{"Umask022", 022, 0644},
+                                           CreateCase{"Umask027", 027, 0640},
+                                           CreateCase{"Umask000", 0, 0644}),
+                         zk_test::RowNames{});
+
+// The save writes over the file itself: the same inode with its owner,
+// permissions and hard links, the new bytes seen through every name.
+TEST(RecordSave, SavesInPlaceKeepingOwnerModeAndLinks) {
   ScratchDir dir;
   BindRecordFile();
   ASSERT_TRUE(WriteBytes(kName, {1, 0, 9, 9}));
   ASSERT_EQ(::chmod(kName, 0640), 0);
-  SaveRecord(513);
-  const auto state = StateOf(kName);
-  ASSERT_TRUE(state.has_value());
-  EXPECT_EQ(state->bytes, (Bytes{1, 2}));
-  EXPECT_EQ(state->mode & 07777, 0640u);
-  EXPECT_EQ(gametest::DirectoryNames(".").size(), 1u);
-}
-
-// A symbolic link is replaced by the new record file; nothing is written
-// where it pointed.
-TEST(RecordSave, WritesNothingThroughASymbolicLink) {
-  ScratchDir dir;
-  BindRecordFile();
-  ASSERT_TRUE(WriteBytes("elsewhere", {5, 0}));
-  ASSERT_EQ(::symlink("elsewhere", kName), 0);
-  LoadRecord();
-  EXPECT_EQ(BestScore, 5);  // read through the link, as any open would
-  SaveRecord(6);
-  EXPECT_EQ(ReadBytes("elsewhere"), (Bytes{5, 0}));
-  EXPECT_EQ(ReadBytes(kName), (Bytes{6, 0}));
-  EXPECT_FALSE(std::filesystem::is_symlink(kName));
-}
-
-// A write cut off after its first byte (the file size limit stands in for a
-// disk that fills up half-way): the old record stays whole.
-TEST(RecordSave, CutWriteLeavesTheOldRecord) {
-  ScratchDir dir;
-  BindRecordFile();
-  ASSERT_TRUE(WriteBytes(kName, {0x10, 0x27}));
+  ASSERT_EQ(::chown(kName, kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(::link(kName, "second-name"), 0);
   const auto before = StateOf(kName);
+  SaveRecord(513);
+  const auto after = StateOf(kName);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->bytes, (Bytes{1, 2}));
+  EXPECT_EQ(after->inode, before->inode);
+  EXPECT_EQ(after->mode, before->mode);
+  EXPECT_EQ(after->owner, kOtherUser);
+  EXPECT_EQ(ReadBytes("second-name"), (Bytes{1, 2}));
+  EXPECT_EQ(gametest::DirectoryNames(".").size(), 2u);
+}
+
+// A link of the running user's own (here: root's) is followed: the record is
+// read and saved where it points, and the link stays a link.
+TEST(RecordSave, FollowsALinkOfItsOwnUser) {
+  ScratchDir dir;
+  BindRecordFile();
+  ASSERT_EQ(::mkdir("saves", 0755), 0);
+  ASSERT_TRUE(WriteBytes("saves/target", {5, 0}));
+  ASSERT_EQ(::symlink("saves/target", kName), 0);
+  LoadRecord();
+  EXPECT_EQ(BestScore, 5);
+  SaveRecord(6);
+  EXPECT_EQ(ReadBytes("saves/target"), Record(6));
+  EXPECT_TRUE(std::filesystem::is_symlink(kName));
+}
+
+// A write cut off after its first byte (the file size limit at 1 byte): the
+// old bytes are put back, so the file is never half old and half new.
+struct CutCase {
+  const char* name;
+  Bytes before;
+};
+
+class RecordCutWriteTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(RecordCutWriteTest, LeavesTheOldBytes) {
+  ScratchDir dir;
+  BindRecordFile();
+  ASSERT_TRUE(WriteBytes(kName, GetParam().before));
   struct rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct sigaction ignore {
@@ -334,25 +379,33 @@ TEST(RecordSave, CutWriteLeavesTheOldRecord) {
   SaveRecord(0xFFFF);
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::sigaction(SIGXFSZ, &previous, nullptr);
-  ExpectUnchanged(before, kName);
+  EXPECT_EQ(ReadBytes(kName), GetParam().before);
   EXPECT_EQ(gametest::DirectoryNames(".").size(), 1u);
-  LoadRecord();
-  EXPECT_EQ(BestScore, 10000);
 }
 
-// A full disk: a tiny memory file system with every page taken.
-TEST(RecordSave, FullDiskLeavesTheOldRecord) {
+INSTANTIATE_TEST_SUITE_P(Cases, RecordCutWriteTest,
+                         ::testing::Values(CutCase{"TwoBytes", {0x10, 0x27}},
+                                           CutCase{"LongerFile", {1, 2, 3, 4}}, CutCase{"OneByte", {0x10}},
+                                           CutCase{"Empty", {}}),
+                         zk_test::RowNames{});
+
+// A full disk: a tiny memory file system with every block taken. The record
+// that is there is saved over, since the write needs no new room; a missing
+// one cannot be written and leaves no empty file behind.
+TEST(RecordSave, FullDisk) {
   ScratchDir dir;
   ASSERT_EQ(::mkdir("disk", 0755), 0);
   if (::mount("tmpfs", "disk", "tmpfs", 0, "size=16k,nr_inodes=64") != 0) {
     GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
   }
   struct Unmount {
-    ~Unmount() { ::umount2("disk", MNT_DETACH); }
+    ~Unmount() {
+      ::umount2("disk", MNT_DETACH);
+      BindRecordFile();
+    }
   } unmount;
   RecordFile = "disk/ZIRKOVAN.REK";
   ASSERT_TRUE(WriteBytes(RecordFile, {0x2A, 0x00}));
-  // Fill what is left, one byte at a time at the end.
   {
     const int fd = ::open("disk/filler", O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -364,100 +417,287 @@ TEST(RecordSave, FullDiskLeavesTheOldRecord) {
     EXPECT_EQ(errno, ENOSPC);
     ::close(fd);
   }
-  const auto before = StateOf(RecordFile);
   SaveRecord(43);
-  ExpectUnchanged(before, RecordFile);
+  LoadRecord();
+  EXPECT_EQ(BestScore, 43);
+  EXPECT_EQ(ReadBytes(RecordFile), Record(43));
+
+  RecordFile = "disk/OTHER.REK";
+  SaveRecord(44);
+  EXPECT_FALSE(StateOf(RecordFile).has_value());
   EXPECT_EQ(gametest::DirectoryNames("disk").size(), 2u);  // the record and the filler
-  LoadRecord();
-  EXPECT_EQ(BestScore, 42);
-  BindRecordFile();
 }
 
-// -------------------------------------------- as an ordinary user
+// ------------------------------------------------------- no record at all
 
-// The part run by an ordinary user: loads the record, plays a game that
-// scores ZK_CHILD_SCORE, and checks the new-record box. Started by the
-// tests below through setpriv; disabled in an ordinary run.
-TEST(RecordAsOrdinaryUser, DISABLED_Child) {
-  const char* where = std::getenv("ZK_CHILD_DIR");
-  const char* expectBest = std::getenv("ZK_CHILD_BEST");
-  const char* score = std::getenv("ZK_CHILD_SCORE");
-  ASSERT_TRUE(where && expectBest && score);
-  ASSERT_NE(::geteuid(), 0u) << "must not run as root";
-  ASSERT_EQ(::chdir(where), 0);
-  BindRecordFile();
-  LoadRecord();
-  EXPECT_EQ(BestScore, std::atoi(expectBest));
-  const int points = std::atoi(score);
-  auto game = LeafGame(points, std::nullopt);
-  game.Play();
-  ASSERT_FALSE(game.result.timedOut);
-  ASSERT_EQ(game.scoreAtGameOver, points);
-  EXPECT_TRUE(NewRecordBoxShows(game.screenAfter, static_cast<std::uint16_t>(points)));
-  EXPECT_TRUE(game.result.standardOutput.empty());
+// Things of the record's name that are no record: each reads as 0 at once,
+// is never written (a save leaves it exactly as it was, and nothing else
+// appears), and the record screen shows 0. Run by root, who could write
+// every one of them.
+struct NotARecordCase {
+  const char* name;
+  // Makes the thing; what must stay untouched besides the name itself.
+  std::function<bool()> make;
+  const char* untouched;
+};
+
+bool MakeOtherUsersLink(const char* target) {
+  return WriteBytes("target", {7, 0}) && ::symlink(target, kName) == 0 &&
+         ::lchown(kName, kOtherUser, kOtherUser) == 0;
 }
 
-// Runs the part above as user and group 65534; its exit status.
-int RunAsOrdinaryUser(const std::string& dir, int expectBest, int score) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string command = "ZK_CHILD_DIR='" + dir + "' ZK_CHILD_BEST=" + std::to_string(expectBest) +
-                              " ZK_CHILD_SCORE=" + std::to_string(score) +
-                              " setpriv --reuid=65534 --regid=65534 --clear-groups '" + self +
-                              "' --gtest_also_run_disabled_tests"
-                              " --gtest_filter=RecordAsOrdinaryUser.DISABLED_Child > '" +
-                              dir + "/../child.log' 2>&1";
+const std::vector<NotARecordCase> kNotARecordCases = {
+    {"ReadOnlyFile",
+     [] {
+       return WriteBytes(kName, {1, 0}) && ::chmod(kName, 0444) == 0;
+     },
+     nullptr},
+    {"Fifo", [] { return ::mkfifo(kName, 0666) == 0; }, nullptr},
+    {"Directory", [] { return ::mkdir(kName, 0777) == 0; }, nullptr},
+    {"Socket",
+     [] {
+       const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+       sockaddr_un address{};
+       address.sun_family = AF_UNIX;
+       std::strcpy(address.sun_path, kName);
+       const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+       ::close(fd);
+       return bound;
+     },
+     nullptr},
+    {"DanglingLink", [] { return ::symlink("nowhere", kName) == 0; }, nullptr},
+    {"LinkOfAnotherUser", [] { return MakeOtherUsersLink("target"); }, "target"},
+    {"OwnLinkToALinkOfAnotherUser",
+     [] {
+       return WriteBytes("target", {7, 0}) && ::symlink("target", "planted") == 0 &&
+              ::lchown("planted", kOtherUser, kOtherUser) == 0 && ::symlink("planted", kName) == 0;
+     },
+     "target"},
+    {"LinkToAFifo", [] { return ::mkfifo("target", 0666) == 0 && ::symlink("target", kName) == 0; },
+     "target"},
+    {"LinkToAReadOnlyFile",
+     [] {
+       return WriteBytes("target", {7, 0}) && ::chmod("target", 0444) == 0 && ::symlink("target", kName) == 0;
+     },
+     "target"},
+};
+
+class NotARecordTest : public ::testing::TestWithParam<NotARecordCase> {
+ protected:
+  ScratchDir dir_;
+};
+
+TEST_P(NotARecordTest, ReadsAsZeroAndIsNeverWritten) {
+  const NotARecordCase& c = GetParam();
+  ASSERT_TRUE(c.make());
+  const auto before = StateOf(kName);
+  const auto untouchedBefore = c.untouched ? StateOf(c.untouched) : std::nullopt;
+  const auto namesBefore = gametest::DirectoryNames(".");
+  BindRecordFile();
+  BestScore = 99;
+  LoadRecord();
+  EXPECT_EQ(BestScore, 0);
+  SaveRecord(5);
+  ExpectUnchanged(before, kName);
+  if (c.untouched) ExpectUnchanged(untouchedBefore, c.untouched);
+  EXPECT_EQ(gametest::DirectoryNames(".").size(), namesBefore.size());
+
+  pc::HeadlessMachine m;
+  m.TypeKeyAt(pc::MillisecondsToClocks(1000), pc::KeyChar('x'));
+  std::vector<std::uint8_t> screen;
+  const auto result = m.Run([&] {
+    gametest::StartGameModules();
+    ShowRecordScreen();
+    screen = gametest::CopyScreen();
+  });
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_TRUE(gametest::TextExact(screen, 245, 150, 6, "0", 14, kRecordPanel));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotARecordTest, ::testing::ValuesIn(kNotARecordCases), zk_test::RowNames{});
+
+// ---------------------------------- the headless runner, as a player
+
+// The runner plays the same session every time (its clock is virtual, its
+// garden follows from the start time): the record screen, photographed,
+// then a game that scores a few points and ends with Esc. The run is cut off
+// by the time limit once the game is over; `timeout` ends a run that hangs.
+constexpr const char* kSession =
+    " --key 22s:Down --key 22500ms:Enter --key 25s:Space --key 28s:Enter --key 30s:Esc --limit 36s";
+constexpr int kTimedOut = 124;
+
+struct Session {
+  int status = -1;
+  std::string log;
+  Bytes recordScreen;  // the PNG of the record screen
+};
+
+// Runs the session in `dir`, as the player (user and group 65534, no other
+// groups) or as whoever runs the tests.
+Session RunSession(const ScratchDir& scratch, const std::string& dir, bool asPlayer) {
+  const std::string shot = scratch.File("record.png");
+  const std::string log = scratch.File("runner.log");
+  std::filesystem::remove(shot);
+  const std::string command = std::string("timeout --preserve-status -s KILL 60 ") +
+                              (asPlayer ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+                              ZK_HEADLESS_PATH " --dir '" + dir + "' --shot 24s:'" + shot + "'" + kSession +
+                              " > '" + log + "' 2>&1";
   const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Session session;
+  session.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto text = ReadBytes(log).value_or(Bytes{});
+  session.log.assign(text.begin(), text.end());
+  session.recordScreen = ReadBytes(shot).value_or(Bytes{});
+  return session;
 }
 
-std::string ChildLog(const std::string& dir) {
-  const auto bytes = ReadBytes(dir + "/../child.log").value_or(Bytes{});
-  return {bytes.begin(), bytes.end()};
-}
-
-// The directory the ordinary user works in, inside the scratch directory.
-std::string UserDirectory(const ScratchDir& scratch, mode_t mode) {
-  const std::string path = scratch.File("work");
+// The folder the cases play in, inside a scratch directory the player may
+// enter and leave screenshots in.
+std::string PlayFolder(const ScratchDir& scratch, mode_t mode) {
+  EXPECT_EQ(::chmod(scratch.Path().c_str(), 01777), 0);
+  const std::string path = scratch.File("games");
   EXPECT_EQ(::mkdir(path.c_str(), 0755), 0);
-  EXPECT_EQ(::chmod(scratch.Path().c_str(), 0755), 0);
   EXPECT_EQ(::chmod(path.c_str(), mode), 0);
-  // The child's log lands beside it.
-  const std::string log = scratch.File("child.log");
-  EXPECT_TRUE(WriteBytes(log, {}));
-  EXPECT_EQ(::chown(log.c_str(), 65534, 65534), 0);
   return path;
 }
 
-// A record file its player may not write (here: their own file, marked
-// read-only, in a directory they could otherwise replace it in) reads as 0,
-// every score is a new record, and the file stays exactly as it is.
-TEST(RecordAsOrdinaryUser, ReadOnlyFileReadsZeroAndIsNeverChanged) {
-  ScratchDir scratch;
-  const std::string dir = UserDirectory(scratch, 0777);
-  const std::string file = dir + "/" + kName;
-  ASSERT_TRUE(WriteBytes(file, {0x10, 0x27}));
-  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
-  const auto before = StateOf(file);
-  EXPECT_EQ(RunAsOrdinaryUser(dir, 0, 2), 0) << ChildLog(dir);
-  ExpectUnchanged(before, file);
-  EXPECT_EQ(before->owner, 65534u);
-  EXPECT_EQ(gametest::DirectoryNames(dir).size(), 1u);
+// What a session sees with no record at all: the record screen showing 0,
+// and the record its game sets.
+struct Reference {
+  Bytes zeroScreen;
+  Bytes record;
+};
+
+const Reference& ReferenceSession() {
+  static const Reference reference = [] {
+    ScratchDir scratch;
+    const std::string dir = PlayFolder(scratch, 0755);
+    const Session session = RunSession(scratch, dir, false);
+    EXPECT_EQ(session.status, kTimedOut) << session.log;
+    return Reference{session.recordScreen, ReadBytes(dir + "/" + kName).value_or(Bytes{})};
+  }();
+  return reference;
 }
 
-// A directory the player may not write: the record reads as it is, a better
-// score shows the box, and the save cannot replace the file, so the old
-// record stays (an in-place write would have been possible, but not a safe one).
-TEST(RecordAsOrdinaryUser, UnwritableDirectoryKeepsTheOldRecord) {
-  ScratchDir scratch;
-  const std::string dir = UserDirectory(scratch, 0755);  // owned by root
-  const std::string file = dir + "/" + kName;
-  ASSERT_TRUE(WriteBytes(file, {0x02, 0x00}));
-  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-  const auto before = StateOf(file);
-  EXPECT_EQ(RunAsOrdinaryUser(dir, 2, 3), 0) << ChildLog(dir);
-  ExpectUnchanged(before, file);
-  EXPECT_EQ(gametest::DirectoryNames(dir).size(), 1u);
+enum class Expect : std::uint8_t {
+  Saved,      // the record screen shows 0 (the file holds 0), the game's record is saved
+  NotARecord  // the record screen shows 0, nothing is written
+};
+
+struct PlayerCase {
+  const char* name;
+  bool asPlayer;
+  mode_t folderMode;  // the folder, owned by root
+  // Lays out the folder (the current directory); returns the path (inside
+  // it) that must hold the saved record, or stay untouched.
+  std::function<std::string()> make;
+  Expect expect;
+};
+
+bool MakeFile(const char* name, mode_t mode, uid_t owner) {
+  return WriteBytes(name, {0, 0}) && ::chmod(name, mode) == 0 && ::chown(name, owner, owner) == 0;
 }
+
+const std::vector<PlayerCase> kPlayerCases = {
+    {"SharedFolderOfRoot", true, 0755,
+     [] {
+       EXPECT_TRUE(MakeFile(kName, 0666, 0));
+       return std::string(kName);
+     },
+     Expect::Saved},
+    {"StickyWorldWritableFolder", true, 01777,
+     [] {
+       EXPECT_TRUE(MakeFile(kName, 0666, 0));
+       return std::string(kName);
+     },
+     Expect::Saved},
+    {"PlayersOwnLink", true, 01777,
+     [] {
+       EXPECT_TRUE(MakeFile("mine.rek", 0644, kPlayer));
+       EXPECT_EQ(::symlink("mine.rek", kName), 0);
+       EXPECT_EQ(::lchown(kName, kPlayer, kPlayer), 0);
+       return std::string("mine.rek");
+     },
+     Expect::Saved},
+    {"LinkOfAnotherUser", true, 01777,
+     [] {
+       EXPECT_TRUE(MakeFile("theirs.rek", 0666, kOtherUser));
+       EXPECT_EQ(::symlink("theirs.rek", kName), 0);
+       EXPECT_EQ(::lchown(kName, kOtherUser, kOtherUser), 0);
+       return std::string("theirs.rek");
+     },
+     Expect::NotARecord},
+    {"LinkOfAnotherUserRunByRoot", false, 01777,
+     [] {
+       EXPECT_TRUE(MakeFile("theirs.rek", 0644, 0));
+       EXPECT_EQ(::symlink("theirs.rek", kName), 0);
+       EXPECT_EQ(::lchown(kName, kOtherUser, kOtherUser), 0);
+       return std::string("theirs.rek");
+     },
+     Expect::NotARecord},
+    {"ReadOnlyFileRunByRoot", false, 0755,
+     [] {
+       EXPECT_TRUE(WriteBytes(kName, {1, 0}) && ::chmod(kName, 0444) == 0);
+       return std::string(kName);
+     },
+     Expect::NotARecord},
+    {"PlayersOwnReadOnlyFile", true, 0777,
+     [] {
+       EXPECT_TRUE(WriteBytes(kName, {1, 0}) && ::chmod(kName, 0444) == 0 &&
+                   ::chown(kName, kPlayer, kPlayer) == 0);
+       return std::string(kName);
+     },
+     Expect::NotARecord},
+    {"FifoRunByRoot", false, 0755,
+     [] {
+       EXPECT_EQ(::mkfifo(kName, 0666), 0);
+       return std::string(kName);
+     },
+     Expect::NotARecord},
+    {"DirectoryRunByRoot", false, 0755,
+     [] {
+       EXPECT_EQ(::mkdir(kName, 0777), 0);
+       return std::string(kName);
+     },
+     Expect::NotARecord},
+};
+
+class RecordAsPlayerTest : public ::testing::TestWithParam<PlayerCase> {};
+
+TEST_P(RecordAsPlayerTest, PlaysASession) {
+  const PlayerCase& c = GetParam();
+  const Reference& reference = ReferenceSession();
+  ASSERT_FALSE(reference.zeroScreen.empty());
+  ASSERT_EQ(reference.record.size(), 2u);
+  ASSERT_NE(reference.record, Record(0));
+
+  ScratchDir scratch;
+  const std::string dir = PlayFolder(scratch, c.folderMode);
+  std::filesystem::current_path(dir);
+  const std::string watched = c.make();
+  const auto recordBefore = StateOf(kName);
+  const auto watchedBefore = StateOf(watched);
+  const auto namesBefore = gametest::DirectoryNames(".");
+  ASSERT_TRUE(recordBefore.has_value());
+
+  const Session session = RunSession(scratch, dir, c.asPlayer);
+  EXPECT_EQ(session.status, kTimedOut) << session.log;
+  EXPECT_NE(session.log.find("time limit reached at 36000 ms"), std::string::npos) << session.log;
+  EXPECT_EQ(session.recordScreen, reference.zeroScreen) << "the record screen shows 0";
+  EXPECT_EQ(gametest::DirectoryNames(".").size(), namesBefore.size());
+  if (watched != kName) ExpectUnchanged(recordBefore, kName);  // a link stays the same link
+  if (c.expect == Expect::Saved) {
+    const auto after = StateOf(watched);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->bytes, reference.record);
+    EXPECT_EQ(after->inode, watchedBefore->inode);
+    EXPECT_EQ(after->mode, watchedBefore->mode);
+    EXPECT_EQ(after->owner, watchedBefore->owner);
+  } else {
+    ExpectUnchanged(watchedBefore, watched);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordAsPlayerTest, ::testing::ValuesIn(kPlayerCases), zk_test::RowNames{});
 
 }  // namespace

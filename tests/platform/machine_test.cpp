@@ -13,8 +13,11 @@
 
 #include "platform/headless/headless.hpp"
 #include "platform/platform.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+
+using zk_test::PrintTo;
 
 // Runs one program on a fresh headless machine, keys typed as scripted.
 pc::RunResult RunWith(const std::function<void()>& program, pc::HeadlessConfig config = {},
@@ -41,6 +44,48 @@ void AcknowledgingHandler() {
 void ForgetfulHandler() {
   ++gOwnTicks;
 }
+
+// ----------------------------------------------------------- console echo
+
+// Console output lands on the text screen at the cursor. Where a cell's
+// foreground and background colours are equal the text could not be read,
+// so it takes light grey on black; every other attribute stays.
+struct EchoCase {
+  const char* name;
+  std::uint8_t before, after;
+};
+
+class ConsoleEcho : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(ConsoleEcho, WritesLegibly) {
+  const EchoCase& c = GetParam();
+  std::array<std::uint8_t, pc::kTextScreenBytes> screen{};
+  RunWith([&] {
+    std::uint8_t* text = pc::TextScreenMemory();
+    for (std::size_t i = 0; i < pc::kTextScreenBytes; i += 2) {
+      text[i] = '.';
+      text[i + 1] = c.before;
+    }
+    for (char ch : std::string("\n\r Ab")) pc::ConsoleWriteChar(static_cast<std::uint8_t>(ch));
+    std::copy_n(text, screen.size(), screen.begin());
+  });
+  const std::size_t row = pc::kTextColumns * 2;  // the second row: after line feed and carriage return
+  EXPECT_EQ(screen[row], ' ');
+  EXPECT_EQ(screen[row + 2], 'A');
+  EXPECT_EQ(screen[row + 4], 'b');
+  for (std::size_t cell : {row, row + 2, row + 4}) EXPECT_EQ(screen[cell + 1], c.after) << cell;
+  // Cells that got no character keep their attribute.
+  EXPECT_EQ(screen[1], c.before);
+  EXPECT_EQ(screen[row + 7], c.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, ConsoleEcho,
+    ::testing::Values(EchoCase{"BlackOnBlack", 0x00, 0x07}, EchoCase{"BlueOnBlue", 0x11, 0x07},
+                      EchoCase{"WhiteOnWhite", 0xFF, 0x07}, EchoCase{"GreyOnBlack", 0x07, 0x07},
+                      EchoCase{"YellowOnBlue", 0x1E, 0x1E}, EchoCase{"BlackOnGrey", 0x70, 0x70},
+                      EchoCase{"DarkGreyOnBlack", 0x08, 0x08}),
+    zk_test::RowNames{});
 
 // ------------------------------------------------------------------- DAC
 

@@ -57,6 +57,21 @@ export async function openGame(context, url) {
   return { page, errors };
 }
 
+// A time of day for the page's machine to start at, rehearsed on the headless
+// machine: in its garden a game left to itself goes Up five moves into the
+// fence alive, also when the seeding comes up to ten system ticks (half a
+// second) late, as it may in a busy page.
+export const kRehearsedStart = '12:08:07';
+
+// Loads the page afresh at that time of day and lets the splash play to its
+// end untouched, so the random numbers are seeded alike every time; returns
+// once the title screen shows the given pixels.
+export async function loadRehearsedGarden(page, url, titleShown) {
+  await page.goto(`${url}?trace&start=${kRehearsedStart}`);
+  await waitForStart(page);
+  await waitForPixels(page, titleShown, { stableMs: 150, timeout: 60000 });
+}
+
 export async function waitForStart(page) {
   await page.waitForFunction(() => document.getElementById('status')?.textContent === '' && window.Module?.zkTrace);
 }

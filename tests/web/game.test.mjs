@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import {
   launchBrowser,
+  loadRehearsedGarden,
   openGame,
   storedFiles,
   storedRecord,
@@ -191,7 +192,7 @@ test('a game: the garden with 60 items in the fence, a leaf eaten, the fence hit
         }
       }
       assert.ok(state.score >= 1, 'the record file in the browser holds the score');
-      // The file written beside it and renamed over it is gone from the storage too.
+      // Nothing but the record lies in the storage.
       assert.deepEqual(await storedFiles(page), ['/zirkovan/ZIRKOVAN.REK']);
     }
     await backToTitle();
@@ -217,6 +218,8 @@ test('a game in the page keeps the desktop pace: its fades and its moves', async
   // page for anything meanwhile; then its trace. At the screen's own size:
   // headless Chromium scales the page up on the same thread in software.
   await page.setViewportSize({ width: 640, height: 480 });
+  // The same garden every time, one in which the caterpillar lives.
+  await loadRehearsedGarden(page, server.url, titleShown);
   const start = (await trace(page)).length;
   await page.keyboard.press('Enter');
   await page.waitForTimeout(3000);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { launchBrowser, openGame, trace, waitForPixels } from './browser.mjs';
+import { launchBrowser, loadRehearsedGarden, openGame, trace, waitForPixels } from './browser.mjs';
 import { shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 import { moveIntervals } from './timing.mjs';
@@ -195,11 +195,11 @@ function setHidden(hidden) {
 }
 
 // The moves of one game left to itself, Up into the fence from the start,
-// with the tab hidden for holdMs half-way through a step.
+// with the tab hidden for holdMs half-way through a step. In the same garden
+// every time, one in which the caterpillar lives until the fence.
 async function playUpIntoTheFence(holdMs) {
+  await loadRehearsedGarden(page, server.url, titleShown);
   // The moves: screens in graphics changed without a palette load.
-  await page.keyboard.press('Space');
-  await waitForPixels(page, titleShown, { stableMs: 150 });
   const start = (await trace(page)).length;
   await page.keyboard.press('Enter');
   const moves = () =>

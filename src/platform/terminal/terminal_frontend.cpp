@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/fd_io.hpp"
 #include "platform/host/host_clock.hpp"
 #include "platform/host/standard_descriptors.hpp"
 #include "platform/terminal/block_encoder.hpp"
@@ -75,23 +76,11 @@ struct TerminalRestore {
 };
 TerminalRestore restore;
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 void RestoreTerminal() {
   if (restore.screenEntered != 0) {
     restore.screenEntered = 0;
-    if (restore.graphicsShown != 0) WriteAll(STDOUT_FILENO, kEndGraphics, sizeof kEndGraphics - 1);
-    WriteAll(STDOUT_FILENO, kLeaveScreen, sizeof kLeaveScreen - 1);
+    if (restore.graphicsShown != 0) host::WriteFully(STDOUT_FILENO, kEndGraphics, sizeof kEndGraphics - 1);
+    host::WriteFully(STDOUT_FILENO, kLeaveScreen, sizeof kLeaveScreen - 1);
   }
   if (restore.modeChanged != 0) {
     restore.modeChanged = 0;
@@ -194,7 +183,7 @@ class Writer {
         busy_ = true;
       }
       const std::string bytes = Encode(work);
-      WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
+      host::WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
       {
         std::lock_guard lock(mutex_);
         busy_ = false;
@@ -327,7 +316,7 @@ class TerminalFrontEnd final : public FrontEnd {
       const std::string_view colours = colourTerm ? colourTerm : "";
       writer_ = std::make_unique<Writer>(graphics_, colours == "truecolor" || colours == "24bit");
       restore.screenEntered = 1;
-      WriteAll(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+      host::WriteFully(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
     }
   }
 
@@ -343,7 +332,7 @@ class TerminalFrontEnd final : public FrontEnd {
       const std::string transcript =
           CurrentVideoMode() == kBiosTextMode ? term::ScreenPainter::Transcript(TextScreen()) : std::string();
       RestoreTerminal();
-      WriteAll(STDOUT_FILENO, transcript.data(), transcript.size());
+      host::WriteFully(STDOUT_FILENO, transcript.data(), transcript.size());
     }
     RestoreTerminal();
     restore.graphicsShown = 0;
@@ -433,7 +422,7 @@ class TerminalFrontEnd final : public FrontEnd {
   // which end the answers, up to a second. Keys typed meanwhile are kept.
   void QueryTerminal() {
     const std::string query = term::QueryBytes();
-    WriteAll(STDOUT_FILENO, query.data(), query.size());
+    host::WriteFully(STDOUT_FILENO, query.data(), query.size());
     const std::int64_t until = host::MonotonicNanos() + kQueryTimeout;
     std::string buffer, keys;
     while (!replies_.attributes && buffer.size() < kReadChunk) {

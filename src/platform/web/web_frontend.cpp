@@ -34,13 +34,8 @@ EM_JS(void, ZkWebEnded, (int exitCode), { zkEnded(exitCode); });
 EM_JS(void, ZkWebLogLine, (const char* line), { console.log(UTF8ToString(line)); });
 EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode),
       { zkTrace(generation, dacWrites, videoMode); });
-// The local time of day, packed as hours, minutes, seconds and hundredths.
-EM_JS(std::uint32_t, ZkWebTimeOfDay, (), {
-  const d = new Date();
-  return ((d.getHours() << 24) | (d.getMinutes() << 16) | (d.getSeconds() << 8) |
-          Math.floor(d.getMilliseconds() / 10)) >>>
-         0;
-});
+// The time of day to start at, packed as hours, minutes, seconds and hundredths.
+EM_JS(std::uint32_t, ZkWebTimeOfDay, (), { return zkStartTimeOfDay(); });
 
 namespace {
 

@@ -205,10 +205,24 @@ function zkTrace(generation, dacWrites, videoMode) {
   if (trace) trace.push([performance.now(), generation, dacWrites, videoMode]);
 }
 
+// ---------------------------------------------------------------- the clock
+// The time of day the machine starts at, packed as hours, minutes, seconds
+// and hundredths: the page's ?start=H:MM:SS.hh where given, else the local time.
+function zkStartTimeOfDay() {
+  var given = /^(\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{2}))?)?$/.exec(Module['zkStart'] || '');
+  var parts;
+  if (given && +given[1] < 24 && +given[2] < 60 && +(given[3] || 0) < 60) {
+    parts = [+given[1], +given[2], +(given[3] || 0), +(given[4] || 0)];
+  } else {
+    var d = new Date();
+    parts = [d.getHours(), d.getMinutes(), d.getSeconds(), Math.floor(d.getMilliseconds() / 10)];
+  }
+  return ((parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3]) >>> 0;
+}
+
 // ------------------------------------------------------------ the record file
 // The program's working directory lives in the browser's IndexedDB: loaded
-// before the program starts, stored again after every change the program
-// makes there (a file written and closed, renamed or removed).
+// before the program starts, stored again after every save (web_files.cpp).
 var zkDirectory = '/zirkovan';
 var zkSyncing = false;
 var zkSyncAgain = false;
@@ -229,43 +243,11 @@ function zkStore() {
   });
 }
 
-function zkInDirectory(path) {
-  return typeof path === 'string' && path.indexOf(zkDirectory + '/') === 0;
-}
-
-function zkWatchDirectory() {
-  var written = false;
-  var write = FS.write;
-  FS.write = function (stream) {
-    var result = write.apply(FS, arguments);
-    if (zkInDirectory(stream.path)) written = true;
-    return result;
-  };
-  var close = FS.close;
-  FS.close = function (stream) {
-    var result = close.apply(FS, arguments);
-    if (written) {
-      written = false;
-      zkStore();
-    }
-    return result;
-  };
-  ['rename', 'unlink'].forEach(function (name) {
-    var operation = FS[name];
-    FS[name] = function (path) {
-      var result = operation.apply(FS, arguments);
-      if (zkInDirectory(path)) zkStore();  // the system calls pass whole paths
-      return result;
-    };
-  });
-}
-
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   FS.mkdir(zkDirectory);
   FS.mount(IDBFS, {}, zkDirectory);
   FS.chdir(zkDirectory);
-  zkWatchDirectory();
   addRunDependency('zk-records');
   try {
     FS.syncfs(true, function (error) {
