@@ -76,7 +76,7 @@ mode_t NewFileMode() {
 }  // namespace
 
 void BindRecordFile() {
-  RecordFile = "ZIRKOVAN.REK";
+  RecordFile = kRecordFileName;
 }
 
 void LoadRecord() {

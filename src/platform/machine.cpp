@@ -157,6 +157,7 @@ int DeliverDue(int limit = std::numeric_limits<int>::max()) {
       M.irqPending = false;
       Deliver();
       ++delivered;
+      M.frontEnd->AfterTick(M.delivered);
       continue;
     }
     if (M.now >= M.nextTickAt) {
@@ -657,6 +658,17 @@ std::uint64_t ScreenGeneration() {
 
 std::int64_t ElapsedClocks() {
   return M.now;
+}
+
+std::int64_t TickDueClocks(std::uint64_t tick) {
+  if (tick <= M.delivered) return M.now;
+  // A latched request is the next tick; after it they come one divisor apart.
+  std::uint64_t ahead = tick - M.delivered - 1;
+  if (M.irqPending) {
+    if (ahead == 0) return M.now;
+    --ahead;
+  }
+  return M.nextTickAt + static_cast<std::int64_t>(ahead) * M.divisor;
 }
 
 void SetRandomHook(RandomHook hook) {

@@ -15,7 +15,7 @@ struct TimeLimitReached {};
 template <typename Item>
 void InsertByTime(std::vector<Item>& items, Item item) {
   auto at = std::upper_bound(items.begin(), items.end(), item.atClocks,
-                             [](std::int64_t t, const Item& other) { return t < other.atClocks; });
+                             [](auto t, const Item& other) { return t < other.atClocks; });
   items.insert(at, std::move(item));
 }
 
@@ -47,12 +47,28 @@ void HeadlessMachine::TypeKeyNow(Key key) {
   TypeKeyAt(now_, key);
 }
 
+void HeadlessMachine::TypeKeyAfterTick(std::uint64_t afterTick, Key key) {
+  InsertByTime(tickKeys_, TickKeyAt{afterTick, key});
+}
+
+void HeadlessMachine::CloseAfterTick(std::uint64_t afterTick) {
+  closeAfterTick_ = afterTick;
+}
+
+void HeadlessMachine::AfterTick(std::uint64_t tick) {
+  std::size_t due = 0;
+  while (due < tickKeys_.size() && tickKeys_[due].atClocks <= tick) PushKey(tickKeys_[due++].key);
+  tickKeys_.erase(tickKeys_.begin(), tickKeys_.begin() + static_cast<std::ptrdiff_t>(due));
+  if (closeAfterTick_ != 0 && tick >= closeAfterTick_) closing_ = true;
+}
+
 void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action) {
   InsertByTime(actions_, TimedAction{atClocks, std::move(action)});
 }
 
 RunResult HeadlessMachine::Run(const std::function<void()>& programMain) {
   now_ = 0;
+  closing_ = false;
   stdout_.clear();
   RunResult result;
   try {
@@ -74,7 +90,7 @@ bool HeadlessMachine::CanSetVgaMode() const {
 }
 
 bool HeadlessMachine::StandardInputEnded() const {
-  return config_.inputEndsAfterScript && keys_.empty();
+  return config_.inputEndsAfterScript && keys_.empty() && tickKeys_.empty();
 }
 
 void HeadlessMachine::Service() {
@@ -103,11 +119,19 @@ bool HeadlessMachine::FireDue() {
 }
 
 void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) {
+  // A key or the close due after a tick wakes a wait for input when that tick
+  // is due, so the program sees it right after that tick, as it did when the
+  // run was recorded. A tick still waiting for its acknowledgement never comes.
+  std::int64_t tickEvent = deadlineClocks;
+  if (wakeOnInput && !InterruptInService()) {
+    if (!tickKeys_.empty()) tickEvent = std::min(tickEvent, TickDueClocks(tickKeys_.front().atClocks));
+    if (closeAfterTick_ != 0 && !closing_) tickEvent = std::min(tickEvent, TickDueClocks(closeAfterTick_));
+  }
   bool typed = false;
   for (;;) {
     typed |= FireDue();
-    if (now_ >= deadlineClocks || (wakeOnInput && typed)) return;
-    std::int64_t target = deadlineClocks;
+    if (now_ >= deadlineClocks || (wakeOnInput && typed) || now_ >= tickEvent) return;
+    std::int64_t target = std::min(deadlineClocks, tickEvent);
     if (!keys_.empty()) target = std::min(target, keys_.front().atClocks);
     if (!actions_.empty()) target = std::min(target, actions_.front().atClocks);
     if (target > config_.limitClocks) {

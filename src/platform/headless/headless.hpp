@@ -48,6 +48,11 @@ class HeadlessMachine final : public FrontEnd {
   void TypeKeyAt(std::int64_t atClocks, Key key);
   // Typed right away, at the current virtual time.
   void TypeKeyNow(Key key);
+  // Typed right after timer tick number afterTick (counted from 1 since
+  // power-on), before the program runs on: how a recorded run is replayed.
+  void TypeKeyAfterTick(std::uint64_t afterTick, Key key);
+  // Ends the run like a closed window right after that tick.
+  void CloseAfterTick(std::uint64_t afterTick);
   // Runs an action when virtual time reaches atClocks (a screenshot, a check).
   void AtTime(std::int64_t atClocks, std::function<void()> action);
 
@@ -63,6 +68,8 @@ class HeadlessMachine final : public FrontEnd {
   bool StandardInputEnded() const override;
   TimeOfDay StartTimeOfDay() override { return config_.startTime; }
   void Service() override;
+  void AfterTick(std::uint64_t tick) override;
+  bool CloseRequested() const override { return closing_; }
   std::int64_t Now() const { return now_; }
 
  private:
@@ -75,6 +82,13 @@ class HeadlessMachine final : public FrontEnd {
   std::int64_t now_ = 0;
   std::vector<ScriptedKey> keys_;     // kept sorted by time, stable
   std::vector<TimedAction> actions_;  // kept sorted by time, stable
+  struct TickKeyAt {
+    std::uint64_t atClocks;  // the tick, named so for InsertByTime
+    Key key;
+  };
+  std::vector<TickKeyAt> tickKeys_;   // kept sorted by tick, stable
+  std::uint64_t closeAfterTick_ = 0;  // 0: never
+  bool closing_ = false;
   std::string stdout_;
 };
 

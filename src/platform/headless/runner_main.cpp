@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "game/program.hpp"
+#include "game/record.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/input_record.hpp"
 
 namespace {
 
@@ -26,8 +28,12 @@ while the game waits, so a long session takes a moment.
 Options:
   --start H:MM[:SS[.hh]]  time of day the machine starts at (default 12:00:00)
   --key TIME:KEY          type KEY at virtual time TIME (repeatable)
-  --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments
-  --shot TIME:FILE        save the screen as a PNG at TIME (repeatable)
+  --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments;
+                          or an input record of zirkovan --record-input,
+                          replayed tick for tick from its start time and
+                          record file (which it writes into the run's folder)
+  --shot TIME:FILE        save the screen as a PNG at TIME, or at the run's
+                          end when TIME is "end" (repeatable)
   --dir DIR               run in DIR, where the record file ZIRKOVAN.REK lives
   --limit TIME            cut the run off at TIME (default 3600s)
   --display KIND          vga (default), none (a terminal without graphics)
@@ -55,7 +61,9 @@ struct Options {
     std::string path;
   };
   std::vector<Shot> shots;
+  std::vector<std::string> endShots;
   std::string directory;
+  std::optional<pc::InputRecord> replay;
 };
 
 std::optional<std::int64_t> ParseNumber(std::string_view text) {
@@ -165,6 +173,20 @@ bool ReadScript(Options& options, const std::string& path) {
     return false;
   }
   std::string line;
+  if (std::getline(in, line) && pc::IsInputRecordHeader(line)) {
+    in.seekg(0);
+    pc::InputRecord record;
+    std::string error;
+    if (!pc::ParseInputRecord(in, record, error)) {
+      std::fprintf(stderr, "zirkovan-headless: %s: %s\n", path.c_str(), error.c_str());
+      return false;
+    }
+    options.config.startTime = record.start;
+    options.replay = std::move(record);
+    return true;
+  }
+  in.clear();
+  in.seekg(0);
   for (int number = 1; std::getline(in, line); ++number) {
     std::string_view text = line;
     text = text.substr(0, text.find('#'));
@@ -208,6 +230,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     } else if (option == "--shot") {
       std::int64_t at = 0;
       std::string_view path;
+      if (std::string_view(value).starts_with("end:") && std::string_view(value).size() > 4) {
+        options.endShots.emplace_back(value + 4);
+        continue;
+      }
       if (!SplitTimed(value, ':', at, path)) return bad("screenshot", value);
       options.shots.push_back({at, std::string(path)});
     } else if (option == "--dir") {
@@ -246,6 +272,15 @@ int main(int argc, char** argv) {
 
   pc::HeadlessMachine machine(options.config);
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
+  if (options.replay) {
+    // The run starts from the record file it started from.
+    if (!pc::RestoreFile(kRecordFileName, options.replay->recordFile)) {
+      std::fprintf(stderr, "zirkovan-headless: cannot restore %s\n", kRecordFileName);
+      return kUsageError;
+    }
+    for (const pc::TickKey& key : options.replay->keys) machine.TypeKeyAfterTick(key.afterTick, key.key);
+    if (options.replay->closedAfterTick) machine.CloseAfterTick(*options.replay->closedAfterTick);
+  }
   for (const Options::Shot& shot : options.shots) {
     machine.AtTime(shot.atClocks, [path = shot.path] {
       if (!pc::SaveScreenshot(path))
@@ -254,6 +289,9 @@ int main(int argc, char** argv) {
   }
 
   const pc::RunResult result = machine.Run(ZirkovanMain);
+  for (const std::string& path : options.endShots) {
+    if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
+  }
   std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);
   std::fflush(stdout);
   if (result.timedOut) {
