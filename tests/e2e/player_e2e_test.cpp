@@ -1,0 +1,344 @@
+// What a player gets from the window beyond the game itself, under a private
+// X server: the machine holds still while the window has lost the focus, the
+// screenshot key saves the emulated screen as the headless machine renders
+// it, and a game recorded in the window plays again in the headless runner
+// to the same end.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_screens.hpp"
+#include "platform/headless/headless.hpp"
+#include "platform/input_record.hpp"
+#include "platform/render.hpp"
+#include "test_screens.hpp"
+#include "x11_fixture.hpp"
+#include "x11_harness.hpp"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PNG as RGB pixels, or nothing.
+std::optional<RgbImage> ReadPng(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
+  RgbImage out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    out.pixels[i] = std::uint32_t{rgb[i * 3]} << 16 | std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
+  }
+  return out;
+}
+
+// "" when the two pictures are the same pixel for pixel.
+std::string Differ(const RgbImage& a, const RgbImage& b) {
+  if (a.width != b.width || a.height != b.height) {
+    return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " + std::to_string(b.width) +
+           " x " + std::to_string(b.height);
+  }
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (a.At(x, y) != b.At(x, y)) {
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+      }
+    }
+  }
+  return {};
+}
+
+RgbImage FromPicture(const pc::Picture& picture) {
+  RgbImage image;
+  image.width = picture.width;
+  image.height = picture.height;
+  for (std::uint32_t p : picture.pixels) image.pixels.push_back(p & 0xFFFFFF);
+  return image;
+}
+
+// The picture the headless machine renders of a screen the probe draws.
+RgbImage HeadlessRendering(void (*draw)()) {
+  pc::HeadlessMachine machine;
+  pc::Picture picture;
+  machine.Run([&] {
+    draw();
+    pc::RenderScreen(picture, true);
+  });
+  return FromPicture(picture);
+}
+
+std::vector<fs::path> PngsIn(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".png") found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+class PlayerTest : public XvfbTest {
+ protected:
+  void SetUp() override {
+    XvfbTest::SetUp();
+    if (!Ready()) return;
+    char pattern[] = "/tmp/zk-player-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    // The desktop's pictures folder, as user-dirs.dirs names it.
+    fs::create_directories(dir_ / "home" / ".config");
+    fs::create_directories(dir_ / "game");
+    std::ofstream(dir_ / "home" / ".config" / "user-dirs.dirs")
+        << "XDG_PICTURES_DIR=\"$HOME/Obrazky\"\n";
+  }
+  void TearDown() override {
+    program_.reset();
+    wm_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  const std::string& Display() const { return xvfb_->Display(); }
+  fs::path Pictures() const { return dir_ / "home" / "Obrazky"; }
+  bool Keys(const std::vector<std::string>& keys) { return SendKeys(Display(), keys); }
+
+  void WithWindowManager() {
+    if (const std::string missing = WindowManager::MissingTools(); !missing.empty()) {
+      GTEST_SKIP() << "needs a window manager: " << missing;
+    }
+    wm_ = std::make_unique<WindowManager>(Display());
+    ASSERT_TRUE(wm_->Running());
+  }
+
+  // Starts a program in the game folder and finds its window by its class.
+  void Start(std::vector<std::string> argv) {
+    ProcessOptions options;
+    options.argv = std::move(argv);
+    options.setEnv = {{"DISPLAY", Display()}, {"HOME", (dir_ / "home").string()}};
+    options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "XDG_CONFIG_HOME",
+                        "XDG_PICTURES_DIR"};
+    options.workDir = (dir_ / "game").string();
+    options.captureStderr = true;
+    program_ = std::make_unique<Process>(options);
+    ASSERT_TRUE(program_->Started());
+    auto id = FindWindowByClass(Display(), "zirkovan");
+    ASSERT_TRUE(id.has_value()) << "no window of class zirkovan; output: " << program_->Output();
+    window_ = *id;
+  }
+
+  std::string Title() { return WindowTitle(Display(), window_).value_or("?"); }
+  bool WaitForTitle(const std::string& prefix, Clock::duration timeout = 5s) {
+    const auto until = Clock::now() + timeout;
+    do {
+      if (Title().starts_with(prefix)) return true;
+      std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < until);
+    return false;
+  }
+  std::optional<RgbImage> Shot() { return Screenshot(Display(), window_); }
+
+  // Starts the game, hurries its splash and waits for the title screen.
+  void StartGameAtMenu(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv = {ZK_GAME_PATH};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ASSERT_NO_FATAL_FAILURE(Start(argv));
+    ASSERT_TRUE(Keys({"space"}));
+    ASSERT_EQ(WaitForScreenshot(
+                  Display(), window_, [](const RgbImage& shot) { return MenuShows(shot, 0); }, 5s),
+              "");
+  }
+
+  // Presses the screenshot key and waits for the new picture file.
+  std::optional<fs::path> TakeScreenshot(const std::string& key = "F12") {
+    const std::size_t before = PngsIn(Pictures()).size();
+    if (!Keys({key})) return std::nullopt;
+    const auto until = Clock::now() + 5s;
+    while (Clock::now() < until) {
+      const auto now = PngsIn(Pictures());
+      if (now.size() > before && Title().starts_with("Zirkovan - snimek")) return now.back();
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<WindowManager> wm_;
+  std::unique_ptr<Process> program_;
+  WindowId window_ = 0;
+};
+
+// ------------------------------------------------------------- holding still
+
+struct AwayCase {
+  const char* name;
+  bool pauses;
+};
+
+class AwayTest : public PlayerTest, public ::testing::WithParamInterface<AwayCase> {};
+
+// The caterpillar crawls on from its start cell by itself and meets the
+// fence within two seconds, so a game that runs on while the window is away
+// changes its picture, and one that holds does not.
+TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
+  ASSERT_NO_FATAL_FAILURE(WithWindowManager());
+  if (IsSkipped()) return;
+  const bool pauses = GetParam().pauses;
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu(pauses ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{"--no-pause-when-inactive"}));
+  ASSERT_EQ(Title(), "Zirkovan");
+  ASSERT_TRUE(Keys({"Return"}));
+  ASSERT_EQ(WaitForScreenshot(Display(), window_, GardenShows), "") << "the garden faded in";
+
+  // Another window takes the focus.
+  ProcessOptions other;
+  other.argv = {FindProgram("xlogo").value_or("xlogo")};
+  other.setEnv = {{"DISPLAY", Display()}};
+  auto away = std::make_unique<Process>(other);
+  ASSERT_TRUE(FindWindow(Display(), "xlogo").has_value());
+  if (pauses) {
+    ASSERT_TRUE(WaitForTitle("Zirkovan - zastaveno")) << Title();
+  } else {
+    std::this_thread::sleep_for(300ms);
+  }
+  auto before = Shot();
+  ASSERT_TRUE(before.has_value());
+  std::this_thread::sleep_for(3s);
+  auto after = Shot();
+  ASSERT_TRUE(after.has_value());
+  if (pauses) {
+    EXPECT_EQ(Title(), "Zirkovan - zastaveno");
+    EXPECT_EQ(Differ(*before, *after), "") << "the caterpillar and the score stood still";
+  } else {
+    EXPECT_EQ(Title(), "Zirkovan");
+    EXPECT_NE(Differ(*before, *after), "") << "the game went on";
+  }
+
+  // Back to the game: it goes on from where it stood.
+  away.reset();
+  ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(window_)}, Display()).exitCode, 0);
+  EXPECT_TRUE(WaitForTitle("Zirkovan")) << Title();
+  if (pauses) {
+    const std::string moved = WaitForScreenshot(
+        Display(), window_, [&](const RgbImage& shot) { return Differ(*before, shot).empty() ? "still" : ""; }, 3s);
+    EXPECT_EQ(moved, "") << "the game goes on after the return";
+    EXPECT_EQ(Title(), "Zirkovan");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, AwayTest,
+                         ::testing::Values(AwayCase{"Holds", true}, AwayCase{"NoPauseWhenInactive", false}),
+                         [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+
+// -------------------------------------------------------------- screenshots
+
+struct ShotCase {
+  const char* name;
+  const char* mode;
+  void (*draw)();
+  int width, height;
+};
+
+class ScreenshotKeyTest : public PlayerTest, public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(ScreenshotKeyTest, SavesTheEmulatedScreenAsTheHeadlessMachineRendersIt) {
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, GetParam().mode}));
+  ASSERT_TRUE(program_->WaitForOutput("ready", 10s)) << program_->Output();
+  const auto path = TakeScreenshot();
+  ASSERT_TRUE(path.has_value()) << "no picture in " << Pictures() << "; title " << Title();
+  EXPECT_TRUE(path->filename().string().starts_with("zirkovan-")) << *path;
+  EXPECT_NE(Title().find(path->string()), std::string::npos) << "the title says where it went: " << Title();
+  const auto png = ReadPng(*path);
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->width, GetParam().width);
+  EXPECT_EQ(png->height, GetParam().height);
+  EXPECT_EQ(Differ(*png, HeadlessRendering(GetParam().draw)), "");
+  // The title goes back after two seconds.
+  EXPECT_TRUE(WaitForTitle("Zirkovan", 4s));
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(Title(), "Zirkovan");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenshotKeyTest,
+    ::testing::Values(ShotCase{"Graphics", "screen", DrawGraphicsTestScreen, 640, 480},
+                      ShotCase{"Text", "text", DrawTextTestScreen, 640, 400}),
+    [](const ::testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerTest, TheScreenshotKeyNeverReachesTheProgramAndNeverOverwrites) {
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "keys"}));
+  ASSERT_TRUE(program_->WaitForOutput("ready", 10s)) << program_->Output();
+  ASSERT_TRUE(TakeScreenshot("F12").has_value());
+  ASSERT_TRUE(TakeScreenshot("Print").has_value());
+  ASSERT_TRUE(Keys({"a", "q"}));
+  ASSERT_EQ(program_->WaitExit(10s), 0) << program_->Output();
+  const std::string out = program_->Output();
+  EXPECT_EQ(out.find("0 134"), std::string::npos) << "F12 reached the program: " << out;
+  EXPECT_NE(out.find("97"), std::string::npos) << "the key after it did: " << out;
+  // Two pictures within the same second or two get -2 rather than overwrite.
+  const auto pngs = PngsIn(Pictures());
+  EXPECT_EQ(pngs.size(), 2u);
+}
+
+// ------------------------------------------------------------------ replays
+
+// A game played in the window by xdotool and recorded, ended by closing the
+// window over the finished game; the headless runner plays the record to
+// the same end: the same final screen (the window's own screenshot of it)
+// and the same record file.
+TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
+  // A record to beat, so the game's end also tells whether the score beat it.
+  std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x01\x00", 2);
+  const fs::path record = dir_ / "game.rec";
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
+  ASSERT_TRUE(Keys({"Return"}));
+  ASSERT_EQ(WaitForScreenshot(Display(), window_, GardenShows), "") << "the garden faded in";
+  // A few turns while it crawls, then let it run into the fence.
+  for (const char* key : {"Left", "Up", "Right", "Up", "Left"}) {
+    ASSERT_TRUE(Keys({key}));
+    std::this_thread::sleep_for(450ms);
+  }
+  std::this_thread::sleep_for(4s);
+  const auto windowEnd = TakeScreenshot();
+  ASSERT_TRUE(windowEnd.has_value());
+  ASSERT_TRUE(CloseWindow(Display(), window_));
+  ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
+  const auto windowRecord = pc::ReadFileBytes(dir_ / "game" / "ZIRKOVAN.REK");
+
+  std::ifstream in(record);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
+  EXPECT_NE(text.find("record 0100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nclose "), std::string::npos) << text;
+
+  // The headless runner in a folder of its own, whose record file it sets up itself.
+  fs::create_directories(dir_ / "replay");
+  const fs::path headlessEnd = dir_ / "replay-end.png";
+  const CommandResult replay = RunCommand({ZK_RUNNER_PATH, "--dir", (dir_ / "replay").string(), "--script",
+                                           record.string(), "--shot", "end:" + headlessEnd.string()},
+                                          "", 60s);
+  EXPECT_EQ(replay.exitCode, 255) << replay.output;
+  const auto a = ReadPng(*windowEnd), b = ReadPng(headlessEnd);
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  EXPECT_EQ(GardenShows(*a), "") << "the game ended over its garden";
+  EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless " << headlessEnd;
+  EXPECT_EQ(pc::ReadFileBytes(dir_ / "replay" / "ZIRKOVAN.REK"), windowRecord);
+}
+
+}  // namespace
+}  // namespace e2e
