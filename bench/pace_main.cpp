@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
     const double wall = Ms(bench::MonotonicNanos() - wallStart);
     getrusage(RUSAGE_SELF, &after);
     const auto cpuMs = [](const rusage& u) {
-      return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+      return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
     };
     std::printf("  played in %.1f s on the real clock, CPU %.2f %% of one core\n", wall / 1000,
                 100 * (cpuMs(after) - cpuMs(before)) / wall);

@@ -205,12 +205,13 @@ int main(int argc, char** argv) {
     std::printf(
         "run %d: window mapped %.3f s, cursor frame %.3f s (-1: blink phase off), splash content %.3f s "
         "after exec; peak RSS %.1f MB (VmHWM at %.0f s), %.1f MB with its child processes\n",
-        run + 1, mapAt, cursorAt, contentAt, peakKb / 1024.0, hold, usage.ru_maxrss / 1024.0);
+        run + 1, mapAt, cursorAt, contentAt, static_cast<double>(peakKb) / 1024.0, hold,
+        static_cast<double>(usage.ru_maxrss) / 1024.0);
     if (mapAt < 0 || contentAt < 0) status = 1;
     mapped.push_back(mapAt);
     if (cursorAt >= 0) cursorSeen.push_back(cursorAt);
     firstContent.push_back(contentAt);
-    peakMb.push_back(peakKb / 1024.0);
+    peakMb.push_back(static_cast<double>(peakKb) / 1024.0);
   }
   // The splash opens with 700 timer units of black screen (233 to 234
   // ticks), so its first frame came about that long before its content.

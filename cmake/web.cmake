@@ -1,6 +1,7 @@
 # The browser build: the game compiled to WebAssembly, one page
 # (zirkovan.html with zirkovan.js and zirkovan.wasm) that draws on a canvas.
-# Configured through the `web` preset with Emscripten's toolchain.
+# Configured through the `web` preset with Emscripten's toolchain; included
+# before the libraries are defined, so its compile options reach them.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "ZK_WEB needs the Emscripten toolchain: cmake --preset web")
 endif()
@@ -15,27 +16,24 @@ if(EXISTS /usr/share/nodejs)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 
-# The machine's core only: the headless machine and its screenshots stay on the desktop.
-zk_library(zk_platform DIRS src/platform)
-zk_library(zk_timing DIRS src/timing DEPS zk_platform)
-zk_library(zk_textmode DIRS src/textmode DEPS zk_timing)
-zk_library(zk_graphics DIRS src/graphics DEPS zk_textmode)
-zk_library(zk_game DIRS src/game DEPS zk_graphics)
-
-set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web)
-file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
-add_executable(zirkovan ${web_sources})
-target_link_libraries(zirkovan PRIVATE zk_game)
-set_target_properties(zirkovan PROPERTIES SUFFIX ".html")
-target_link_options(zirkovan PRIVATE
-  # The program's blocking waits suspend it and give the page back to the browser.
-  -sASYNCIFY
-  -sASYNCIFY_STACK_SIZE=65536
-  -sENVIRONMENT=web
-  -sINITIAL_MEMORY=16MB
-  # The page is small already; the minifier it would call is not installed.
-  -sMINIFY_HTML=0
-  -lidbfs.js
-  --shell-file ${web_dir}/shell.html
-  --pre-js ${web_dir}/web_glue.js)
-set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js)
+# The page: the libraries the main list defines (without the desktop's
+# headless machine and PNG writer), with the browser's front end.
+function(zk_web_page)
+  set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web)
+  file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
+  add_executable(zirkovan ${web_sources})
+  target_link_libraries(zirkovan PRIVATE zk_game)
+  set_target_properties(zirkovan PROPERTIES SUFFIX ".html")
+  target_link_options(zirkovan PRIVATE
+    # The program's blocking waits suspend it and give the page back to the browser.
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=65536
+    -sENVIRONMENT=web
+    -sINITIAL_MEMORY=16MB
+    # The page is small already; the minifier it would call is not installed.
+    -sMINIFY_HTML=0
+    -lidbfs.js
+    --shell-file ${web_dir}/shell.html
+    --pre-js ${web_dir}/web_glue.js)
+  set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js)
+endfunction()

@@ -3,7 +3,7 @@
 // quite alike; every offset keeps the picture inside its own cell.
 #include "game/garden.hpp"
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "platform/platform.hpp"
 
 std::array<std::array<CellKind, GardenRows>, GardenColumns> Garden{};

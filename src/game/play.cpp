@@ -9,7 +9,7 @@
 #include "game/garden.hpp"
 #include "game/play_observer.hpp"
 #include "game/record.hpp"
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "platform/platform.hpp"

@@ -7,7 +7,7 @@
 
 #include "game/play.hpp"
 #include "game/record.hpp"
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "graphics/text_helpers.hpp"

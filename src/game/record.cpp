@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "timing/keyboard.hpp"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 
 namespace {
 

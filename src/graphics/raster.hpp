@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 
 namespace raster {
 

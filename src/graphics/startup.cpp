@@ -2,7 +2,7 @@
 // the player quits.
 #include "graphics/startup.hpp"
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "textmode/message.hpp"
 
 namespace {
@@ -18,7 +18,7 @@ void StartGraphics() {
   // The program was loaded in text mode; a test may run it many times.
   VideoMode = kTextVideoMode;
 
-  if (RegisterBGIdriver(EGAVGA_driver) < 0) {
+  if (RegisterDriver(VgaDriver) < 0) {
     ShowTextMessage("Mate vubec grafickou kartu?", static_cast<std::uint8_t>(MessageMode::Fatal));
   }
 

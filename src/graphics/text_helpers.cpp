@@ -1,7 +1,7 @@
 // Shadowed text, text on a cleared box, and numbers as text.
 #include "graphics/text_helpers.hpp"
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 
 namespace {
 

@@ -243,7 +243,7 @@ TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
 
 INSTANTIATE_TEST_SUITE_P(Focus, AwayTest,
                          ::testing::Values(AwayCase{"Holds", true}, AwayCase{"NoPauseWhenInactive", false}),
-                         [](const ::testing::TestParamInfo<AwayCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<AwayCase>& c) { return std::string(c.param.name); });
 
 // -------------------------------------------------------------- screenshots
 
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenshotKeyTest,
     ::testing::Values(ShotCase{"Graphics", "screen", DrawGraphicsTestScreen, 640, 480},
                       ShotCase{"Text", "text", DrawTextTestScreen, 640, 400}),
-    [](const ::testing::TestParamInfo<ShotCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ShotCase>& c) { return std::string(c.param.name); });
 
 TEST_F(PlayerTest, TheScreenshotKeyNeverReachesTheProgramAndNeverOverwrites) {
   ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "keys"}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -87,6 +88,63 @@ TEST(TranslateTextTest, PrintableAsciiWithTheKeysScanCode) {
   EXPECT_EQ(keys[1].ascii, ' ');
   EXPECT_EQ(keys[1].scan, 0x39);
   EXPECT_EQ(keys[2].scan, 0x30);
+}
+
+// What a sequence of window events gives the program, one entry per key
+// ("ascii/scan"), "fullscreen" for the window's own toggle.
+struct KeyEvent {
+  bool text;  // a text event, else a key press
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  SDL_Keycode sym = 0;
+  std::uint16_t mod = 0;
+  bool repeat = false;
+  const char* utf8 = "";
+};
+
+std::string Feed(KeyEvents& events, std::initializer_list<KeyEvent> sequence) {
+  std::string got;
+  const auto add = [&](const std::string& item) { got += (got.empty() ? "" : " ") + item; };
+  for (const KeyEvent& e : sequence) {
+    if (e.text) {
+      Key keys[8];
+      const int n = events.Text(e.utf8, keys, 8);
+      for (int i = 0; i < n; ++i) add(Describe(keys[i]));
+      continue;
+    }
+    const KeyEvents::Press press = events.KeyDown(e.scancode, e.sym, e.mod, e.repeat);
+    if (press.toggleFullscreen) add("fullscreen");
+    if (press.key) add(Describe(press.key));
+  }
+  return got;
+}
+
+KeyEvent Down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod = 0, bool repeat = false) {
+  return {.text = false, .scancode = scancode, .sym = sym, .mod = mod, .repeat = repeat};
+}
+KeyEvent Text(const char* utf8) {
+  return {.text = true, .utf8 = utf8};
+}
+
+TEST(KeyEventsTest, TextTakesThePressBeforeItUnlessThePressGaveItsCode) {
+  KeyEvents events;
+  // A letter: the press gives nothing, its text the character with the key's code.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_P, SDLK_p), Text("p")}), "112/25");
+  // Ctrl+C gives the break character; a text event after it is the same key.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL), Text("c")}), "3/46");
+  // Only the one text event after the press is dropped: text from an input
+  // method keeps the last key's code.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_RETURN, SDLK_RETURN), Text("\r"), Text("a")}), "13/28 97/28");
+  // Held down, the toggle is taken once; its repeats, and the text they bring, give nothing.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_F11, SDLK_F11), Down(SDL_SCANCODE_F11, SDLK_F11, 0, true),
+                          Down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), Text("x")}),
+            "fullscreen fullscreen");
+  // Text with no press before it: the US layout's scan codes.
+  KeyEvents fresh;
+  EXPECT_EQ(Feed(fresh, {Text("ab")}), "97/30 98/48");
+  // A press whose character comes as text, repeated: each text its own key.
+  EXPECT_EQ(Feed(fresh, {Down(SDL_SCANCODE_SPACE, SDLK_SPACE), Text(" "),
+                         Down(SDL_SCANCODE_SPACE, SDLK_SPACE, 0, true), Text(" ")}),
+            "32/57 32/57");
 }
 
 struct LayoutCase {

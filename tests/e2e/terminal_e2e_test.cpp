@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "process.hpp"
 #include "tmux_harness.hpp"
-#include "x11_harness.hpp"
 
 namespace e2e {
 namespace {
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalTest,
                                            EndingCase{Ending::Terminate, 255, "Terminate"},
                                            EndingCase{Ending::Interrupt, 255, "Interrupt"},
                                            EndingCase{Ending::Crash, 128 + SIGSEGV, "Crash"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
   const std::string dir = TempDir();

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "x11_harness.hpp"
+#include "process.hpp"
 
 namespace e2e {
 

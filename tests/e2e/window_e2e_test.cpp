@@ -305,7 +305,7 @@ TEST_P(BreakTest, EndsWith255AfterTheExitProcedures) {
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, BreakTest,
                          ::testing::Values("CtrlC", "CtrlBreak", "CloseWindow", "Interrupt", "Terminate"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& row) { return row.param; });
 
 TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
   // Fullscreen is the window manager's to grant.

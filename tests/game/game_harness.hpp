@@ -24,7 +24,7 @@
 #include "game/play.hpp"
 #include "game/play_observer.hpp"
 #include "game/record.hpp"
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "platform/headless/headless.hpp"

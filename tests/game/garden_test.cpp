@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/screen_fixture.hpp"
 #include "graphics/startup.hpp"
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PictureTest,
                                            PictureCase{"Poison", CellKind::Poison, 1, 15, 10},
                                            PictureCase{"Body", CellKind::Body, 9, 2, -1},
                                            PictureCase{"Unknown", static_cast<CellKind>(7), 9, 2, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct Spot {
   int dx, dy;

@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // An extended key whose second code is that of Enter chooses nothing.
                       KeyCase{"ExtendedThirteenChoosesNothing", {{KeyDown()}, {KeyExtended(13)}}, 1, 0},
                       KeyCase{"KeysTypedTogetherCountOnce", {{KeyDown(), KeyDown(), KeyDown()}}, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProgramTest, KeysTypedWhileTheTitleFadesInAreDropped) {
   // Back from the record screen, Down is typed while the title screen fades in:
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(StoryShowing());
                      EXPECT_EQ(Brightness, 100);
                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ProgramTest, StoryStaysUntilAKey) {
   Press(KeyDown());

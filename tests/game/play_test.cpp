@@ -280,7 +280,7 @@ TEST_P(PlayGameTest, PlaysAsScripted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlayGameTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PlayEyes, HerbTurnsThemRedAndAProtectedPoisonBlackAgain) {
   gametest::ScratchDir dir;
@@ -434,7 +434,7 @@ TEST_P(PauseTest, DimsWaitsAndGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PauseTest, ::testing::ValuesIn(kPauseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A Segment that cannot be had ends the game there, the score still counting.
 TEST(PlayMemory, NoRoomForASegmentEndsTheGameAsEscWould) {

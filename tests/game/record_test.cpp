@@ -142,7 +142,7 @@ TEST_P(RecordLoadTest, LoadsAndShowsTheRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordLoadTest, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RecordScreen, ReadsAFileReplacedWhileTheProgramRuns) {
   ScratchDir dir;
@@ -244,7 +244,7 @@ TEST_P(RecordEndTest, ComparesTheScoreWithTheStoredRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordEndTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ------------------------------------------------------------- saving
 

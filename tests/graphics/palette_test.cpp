@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{200, {63, 63, 63}, {63, 63, 63}, {63, 63, 63}, {63, 63, 63}},
                       // 97 is written for a component 0, the register keeps 33
                       LevelCase{255, {63, 63, 63}, {63, 18, 14}, {33, 33, 33}, {22, 22, 22}}),
-    [](const auto& info) { return "level" + std::to_string(info.param.level); });
+    [](const auto& row) { return "level" + std::to_string(row.param.level); });
 
 TEST(Palette, ColourNumbersReachTheirMappedRegisters) {
   pc::HeadlessMachine m;
@@ -238,7 +238,7 @@ TEST_P(FadeOut, HundredStepsToBlack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, FadeOut, ::testing::Values(FadeCase{3, 1}, FadeCase{12, 4}),
-                         [](const auto& info) { return "delay" + std::to_string(info.param.delay); });
+                         [](const auto& row) { return "delay" + std::to_string(row.param.delay); });
 
 // Each step times itself from its own start, even when the caller left the
 // timer running long past the step's delay.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/raster.hpp"
 #include "graphics/screen_fixture.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
@@ -49,7 +49,7 @@ class GraphicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     pc::ResetMachine(machine_);
-    ASSERT_GE(RegisterBGIdriver(EGAVGA_driver), 0);
+    ASSERT_GE(RegisterDriver(VgaDriver), 0);
     int driver = VGA;
     int mode = VGAHi;
     InitGraph(driver, mode, PString());

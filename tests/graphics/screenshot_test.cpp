@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/screen_fixture.hpp"
 #include "graphics/startup.hpp"

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NoVgaMode", pc::HeadlessDisplay::NoVgaMode,
                                   "Nepovedlo se spustit graficky rezim. Vase graficka karta zrejme neni "
                                   "kompatibilni s VGA."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Graphics, StartEntersVgaAndStopReturnsToTextMode) {
   pc::HeadlessMachine m;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 #include "graphics/screen_fixture.hpp"
 
 namespace {

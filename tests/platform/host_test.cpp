@@ -216,6 +216,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {Stick(0, 30000, 0), Press(PadButton::Up, 100 * kMs), Release(PadButton::Up, 200 * kMs),
                  Stick(0, 0, 300 * kMs)},
                 "RUR"}),
-    [](const ::testing::TestParamInfo<PadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PadCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{
             "ClosedFromOutside",
             {{9, 0, 5, 1}, std::vector<std::uint8_t>{0xff, 0xff, 0x01}, {{5, {27, 1, false}}}, 1500}}),
-    [](const ::testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RoundTripCase>& c) { return std::string(c.param.name); });
 
 struct FaultCase {
   const char* name;
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"KeyAfterClose", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nclose 9\nkey 10 13 28\n",
                   "line 5"},
         FaultCase{"UnknownItem", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nmouse 5\n", "\"mouse\""}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FaultCase>& c) { return std::string(c.param.name); });
 
 TEST(InputRecordFile, RestoresTheRecordFileOrItsAbsence) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk-input-record-test";
@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Waits, KeyAfterTick,
                                            TickKeyCase{"InARead", ReadingProgram, {3, 250, 251}},
                                            // Looks only after every 74th tick.
                                            TickKeyCase{"InSteps", SteppingProgram, {74, 296, 296}}),
-                         [](const ::testing::TestParamInfo<TickKeyCase>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<TickKeyCase>& c) {
+                           return std::string(c.param.name);
                          });
 
 TEST(KeyAfterTick, CloseAfterATickEndsTheRunThereLikeAClosedWindow) {

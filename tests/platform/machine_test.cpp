@@ -82,7 +82,7 @@ TEST(Dac, WritingTheIndexRestartsTheTriple) {
     pc::OutPort(pc::kDacDataPort, 1);
     pc::OutPort(pc::kDacDataPort, 2);
     pc::OutPort(pc::kDacWriteIndexPort, 40);
-    for (std::uint8_t v : {11, 12, 13}) pc::OutPort(pc::kDacDataPort, v);
+    for (const std::uint8_t v : std::array<std::uint8_t, 3>{11, 12, 13}) pc::OutPort(pc::kDacDataPort, v);
     EXPECT_EQ(pc::DacRegisters(), expected);
   });
 }
@@ -216,6 +216,60 @@ TEST(Timer, NoAcknowledgementNoFurtherInterrupts) {
     EXPECT_EQ(gOwnTicks, 2);
     EXPECT_EQ(pc::TimerInterruptsDelivered(), 2u);
   });
+}
+
+// ------------------------------------------------------------------ hold
+
+// A front end's hold in the middle of a halt: the machine's clock stands
+// still, no tick and no key arrives meanwhile, and the halt ends as it would
+// have without the hold, later by its length on the world's clock only.
+struct HoldCase {
+  const char* name;
+  std::function<void()> halt;
+  std::int64_t holdAt;
+  std::int64_t keyAt = -1;  // without the hold; with it, half-way through the hold
+};
+
+struct HaltEnd {
+  std::int64_t world, machine;
+  std::uint64_t ticks;
+  int ownTicks;
+  std::size_t keysWaiting;
+  bool operator==(const HaltEnd&) const = default;
+};
+
+TEST(Hold, AHaltEndsAsWithoutTheHoldOnlyLater) {
+  constexpr std::int64_t kHold = 3 * pc::kPitInputHz;
+  const std::vector<HoldCase> cases = {
+      {"SeveralTicksInOneSleep", [] { pc::WaitForInterrupts(74); }, 40 * 3276 + 1000},
+      {"OneTick", [] { pc::WaitForInterrupt(); }, 1500},
+      // Typed while held, the key arrives at the release, where the machine's
+      // clock still reads the hold's start.
+      {"ReadWaitingForAKey", [] { EXPECT_EQ(pc::ConsoleReadNoEcho(), 'k'); }, 20 * 3276 + 7, 20 * 3276 + 7},
+  };
+  for (const HoldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool held) {
+      pc::HeadlessMachine machine;
+      if (held) machine.HoldAt(c.holdAt, kHold);
+      if (c.keyAt >= 0) machine.TypeKeyAt(held ? c.keyAt + kHold / 2 : c.keyAt, pc::KeyChar('k'));
+      HaltEnd end{};
+      machine.Run([&] {
+        pc::SetInterruptVector(pc::kTimerVector, AcknowledgingHandler);
+        ProgramTimerRate(3276);
+        gOwnTicks = 0;
+        c.halt();
+        EXPECT_FALSE(machine.Held());
+        end = {machine.Now(), pc::ElapsedClocks(), pc::TimerInterruptsDelivered(), gOwnTicks,
+               pc::TypeAheadCount()};
+      });
+      return end;
+    };
+    HaltEnd expected = run(false);
+    ASSERT_GE(expected.world, c.holdAt) << "the hold falls inside the halt";
+    expected.world += kHold;
+    EXPECT_TRUE(run(true) == expected);
+  }
 }
 
 // ---------------------------------------------------------------- keyboard

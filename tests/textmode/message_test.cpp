@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, MessageLayout,
                          ::testing::Values(LayoutCase{0, 0, "\n\r\n\r"}, LayoutCase{248, 248, "\n\r\n\r"},
                                            LayoutCase{249, 249, "\n\r\n"}, LayoutCase{251, 251, "\n"},
                                            LayoutCase{252, 252, ""}, LayoutCase{255, 252, ""}),
-                         [](const auto& info) { return "len" + std::to_string(info.param.length); });
+                         [](const auto& row) { return "len" + std::to_string(row.param.length); });
 
 TEST(ShowTextMessage, FatalEndsWithZeroAfterKeyWithoutFinalLineBreak) {
   pc::HeadlessMachine m;
@@ -144,9 +144,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, AskMessage,
                                            AskCase{2, 'n', false}, AskCase{2, 'N', false},
                                            AskCase{3, 'a', true}, AskCase{3, 'N', false},
                                            AskCase{255, 'A', true}),
-                         [](const auto& info) {
-                           return "mode" + std::to_string(info.param.mode) + "_" +
-                                  std::string(1, info.param.answer);
+                         [](const auto& row) {
+                           return "mode" + std::to_string(row.param.mode) + "_" +
+                                  std::string(1, row.param.answer);
                          });
 
 class TypedBeforeCall : public ::testing::TestWithParam<std::uint8_t> {};

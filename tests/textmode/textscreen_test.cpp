@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PutCase{"AllSkippedFromMinus128", -128, 5, 129, 0, 0, 0},
                       // The longest skip leaves the 8-bit index at 130, in range.
                       PutCase{"LongTextFromMinus128", -128, 7, 255, 1, 80, 130}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct CellCase {
   int column, row;

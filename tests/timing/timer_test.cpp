@@ -57,7 +57,7 @@ TEST_P(WaitTimerAfterStart, EndsOnTickCeilingOfNOverThree) {
 INSTANTIATE_TEST_SUITE_P(Counts, WaitTimerAfterStart,
                          ::testing::Values(WaitCase{0, 0}, WaitCase{1, 1}, WaitCase{2, 1}, WaitCase{3, 1},
                                            WaitCase{4, 2}, WaitCase{7, 3}, WaitCase{220, 74}),
-                         [](const auto& info) { return "n" + std::to_string(info.param.n); });
+                         [](const auto& row) { return "n" + std::to_string(row.param.n); });
 
 // A stopped timer is started afresh by WaitTimer; a running one already at n
 // is not waited for. Either way the timer is left stopped.
@@ -225,6 +225,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, TimerRestoredAtEnd,
                                            EndCase{"Terminate0", EndKind::Terminate0, 0},
                                            EndCase{"CtrlC", EndKind::CtrlCInKeyPressed, 255},
                                            EndCase{"CtrlBreak", EndKind::CtrlBreakInKeyPressed, 255}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

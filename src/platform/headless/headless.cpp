@@ -66,9 +66,16 @@ void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action
   InsertByTime(actions_, TimedAction{atClocks, std::move(action)});
 }
 
+void HeadlessMachine::HoldAt(std::int64_t atClocks, std::int64_t forClocks) {
+  AtTime(atClocks, [this] { held_.Set(++holds_ > 0, now_); });
+  AtTime(atClocks + forClocks, [this] { held_.Set(--holds_ > 0, now_); });
+}
+
 RunResult HeadlessMachine::Run(const std::function<void()>& programMain) {
   now_ = 0;
   closing_ = false;
+  held_ = HeldTime{};
+  holds_ = 0;
   stdout_.clear();
   RunResult result;
   try {
@@ -98,10 +105,11 @@ void HeadlessMachine::Service() {
 }
 
 // Types the keys and runs the actions whose time has come, in time order.
+// Keys wait while the PC is held; an action may end the hold.
 bool HeadlessMachine::FireDue() {
   bool typed = false;
   for (;;) {
-    bool keyDue = !keys_.empty() && keys_.front().atClocks <= now_;
+    bool keyDue = !held_.Held() && !keys_.empty() && keys_.front().atClocks <= now_;
     bool actionDue = !actions_.empty() && actions_.front().atClocks <= now_;
     if (actionDue && (!keyDue || actions_.front().atClocks <= keys_.front().atClocks)) {
       std::function<void()> action = std::move(actions_.front().action);
@@ -130,9 +138,10 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
   bool typed = false;
   for (;;) {
     typed |= FireDue();
-    if (now_ >= deadlineClocks || (wakeOnInput && typed) || now_ >= tickEvent) return;
-    std::int64_t target = std::min(deadlineClocks, tickEvent);
-    if (!keys_.empty()) target = std::min(target, keys_.front().atClocks);
+    if (NowClocks() >= deadlineClocks || (wakeOnInput && typed) || NowClocks() >= tickEvent) return;
+    // The deadline is on the machine's clock; while held it never comes.
+    std::int64_t target = held_.Outside(std::min(deadlineClocks, tickEvent));
+    if (!keys_.empty() && !held_.Held()) target = std::min(target, keys_.front().atClocks);
     if (!actions_.empty()) target = std::min(target, actions_.front().atClocks);
     if (target > config_.limitClocks) {
       now_ = config_.limitClocks;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_time.hpp"
 #include "platform/machine.hpp"
 
 namespace pc {
@@ -55,6 +56,13 @@ class HeadlessMachine final : public FrontEnd {
   void CloseAfterTick(std::uint64_t afterTick);
   // Runs an action when virtual time reaches atClocks (a screenshot, a check).
   void AtTime(std::int64_t atClocks, std::function<void()> action);
+  // Holds the PC still from atClocks for forClocks, as a window does while it
+  // is minimised: the virtual time goes on, the machine's clock does not, and
+  // keys due meanwhile are typed at the release. Times given to TypeKeyAt,
+  // AtTime and the limit are the virtual time, which a hold does not stop.
+  // Holds that overlap hold until the last of them ends.
+  void HoldAt(std::int64_t atClocks, std::int64_t forClocks);
+  bool Held() const { return held_.Held(); }
 
   RunResult Run(const std::function<void()>& programMain);
   const std::string& StandardOutput() const { return stdout_; }
@@ -62,7 +70,8 @@ class HeadlessMachine final : public FrontEnd {
   // FrontEnd
   bool HasGraphicsDisplay() const override;
   bool CanSetVgaMode() const override;
-  std::int64_t NowClocks() override { return now_; }
+  // The machine's clock: the virtual time less the time held.
+  std::int64_t NowClocks() override { return held_.Inside(now_); }
   void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override;
   void WriteStandardOutput(std::uint8_t ch) override { stdout_.push_back(static_cast<char>(ch)); }
   bool StandardInputEnded() const override;
@@ -70,6 +79,7 @@ class HeadlessMachine final : public FrontEnd {
   void Service() override;
   void AfterTick(std::uint64_t tick) override;
   bool CloseRequested() const override { return closing_; }
+  // The virtual time, which runs on through holds.
   std::int64_t Now() const { return now_; }
 
  private:
@@ -80,6 +90,8 @@ class HeadlessMachine final : public FrontEnd {
   bool FireDue();
   HeadlessConfig config_;
   std::int64_t now_ = 0;
+  HeldTime held_;
+  int holds_ = 0;                     // holds begun and not yet ended
   std::vector<ScriptedKey> keys_;     // kept sorted by time, stable
   std::vector<TimedAction> actions_;  // kept sorted by time, stable
   struct TickKeyAt {

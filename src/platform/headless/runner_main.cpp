@@ -34,6 +34,8 @@ Options:
                           record file (which it writes into the run's folder)
   --shot TIME:FILE        save the screen as a PNG at TIME, or at the run's
                           end when TIME is "end" (repeatable)
+  --hold TIME:DURATION    hold the PC still from TIME for DURATION, as the
+                          window does while minimised (repeatable)
   --dir DIR               run in DIR, where the record file ZIRKOVAN.REK lives
   --limit TIME            cut the run off at TIME (default 3600s)
   --display KIND          vga (default), none (a terminal without graphics)
@@ -42,7 +44,9 @@ Options:
   --help                  this text
 
 TIME is a whole number with a unit: 1500ms (or plain 1500), 40t for fast
-timer ticks of 3276 clocks (about 2.75 ms), or 3s.
+timer ticks of 3276 clocks (about 2.75 ms), or 3s. Times are those of the
+world outside, which a hold does not stop: a key given for a time inside a
+hold is typed at its end.
 KEY is Enter, Esc, Up, Down, Left, Right, Space, Tab, Backspace, Ctrl+C,
 Ctrl+Break, or one character (P, a, 7, ...).
 
@@ -62,6 +66,10 @@ struct Options {
   };
   std::vector<Shot> shots;
   std::vector<std::string> endShots;
+  struct Hold {
+    std::int64_t atClocks, forClocks;
+  };
+  std::vector<Hold> holds;
   std::string directory;
   std::optional<pc::InputRecord> replay;
 };
@@ -236,6 +244,13 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       }
       if (!SplitTimed(value, ':', at, path)) return bad("screenshot", value);
       options.shots.push_back({at, std::string(path)});
+    } else if (option == "--hold") {
+      std::int64_t at = 0;
+      std::string_view duration;
+      if (!SplitTimed(value, ':', at, duration)) return bad("hold", value);
+      auto length = ParseTime(duration);
+      if (!length) return bad("hold", value);
+      options.holds.push_back({at, *length});
     } else if (option == "--dir") {
       options.directory = value;
     } else if (option == "--limit") {
@@ -287,6 +302,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
     });
   }
+
+  for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
 
   const pc::RunResult result = machine.Run(ZirkovanMain);
   for (const std::string& path : options.endShots) {

@@ -1,5 +1,6 @@
 // The host's steady clock as the front ends see it: interval-timer input
-// clocks since the front end started, and sleeping to an absolute deadline.
+// clocks since the front end started, less the time the PC was held still
+// (platform/held_time.hpp), and sleeping to an absolute deadline.
 // Header only: both real front ends use it, the headless machine does not.
 #pragma once
 
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 
+#include "platform/held_time.hpp"
 #include "platform/platform.hpp"
 
 namespace pc::host {
@@ -33,22 +36,54 @@ inline timespec ToTimespec(std::int64_t nanos) {
 // up, so the tick rate follows the host clock without drift.
 class SteadyClock {
  public:
+  static constexpr std::int64_t kNeverNanos = HeldTime::kNever;
+
   SteadyClock() : startNanos_(MonotonicNanos()) {}
 
-  std::int64_t NowClocks() const { return NanosToClocks(MonotonicNanos() - startNanos_); }
-  // The first host instant at which NowClocks() reads at least clocks.
+  // The machine's clock: stands still while held.
+  std::int64_t NowClocks() const {
+    // The host's clock is read under the lock, as SetHeld reads it, so a
+    // hold that comes meanwhile never makes a reading go back.
+    std::lock_guard lock(mutex_);
+    return held_.Inside(RawClocks());
+  }
+  // The first host instant at which NowClocks() reads at least clocks;
+  // kNeverNanos while held (the release wakes the sleeper).
   std::int64_t DeadlineNanos(std::int64_t clocks) const {
-    const __int128 scaled = static_cast<__int128>(clocks) * kNanosPerSecond;
+    std::int64_t outside = 0;
+    {
+      std::lock_guard lock(mutex_);
+      outside = held_.Outside(clocks);
+    }
+    if (outside >= HeldTime::kNever) return kNeverNanos;
+    const __int128 scaled = static_cast<__int128>(outside) * kNanosPerSecond;
     return startNanos_ + static_cast<std::int64_t>((scaled + kPitInputHz - 1) / kPitInputHz);
   }
   std::int64_t StartNanos() const { return startNanos_; }
+
+  // Holds the PC still (true) or lets it go on (false); returns whether that
+  // changed anything. Safe from any thread: a window's event thread calls it
+  // and then wakes the program's thread, whose sleep has no deadline while
+  // held, and stops typing keys until the release.
+  bool SetHeld(bool held) {
+    std::lock_guard lock(mutex_);
+    return held_.Set(held, RawClocks());
+  }
+  bool Held() const {
+    std::lock_guard lock(mutex_);
+    return held_.Held();
+  }
 
   static std::int64_t NanosToClocks(std::int64_t nanos) {
     return static_cast<std::int64_t>(static_cast<__int128>(nanos) * kPitInputHz / kNanosPerSecond);
   }
 
  private:
+  std::int64_t RawClocks() const { return NanosToClocks(MonotonicNanos() - startNanos_); }
+
   std::int64_t startNanos_;
+  mutable std::mutex mutex_;
+  HeldTime held_;
 };
 
 // The default timer slack of 50 us would make every tick wake that late;

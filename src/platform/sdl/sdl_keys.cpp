@@ -196,4 +196,26 @@ int TranslateText(const char* utf8, std::uint8_t scanCode, Key* out, int capacit
   return n;
 }
 
+KeyEvents::Press KeyEvents::KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat) {
+  textScan_ = PcScanCode(scancode);
+  textTaken_ = false;
+  Press press;
+  if (IsFullscreenToggle(sym, mod)) {
+    textTaken_ = true;
+    press.toggleFullscreen = !repeat;
+    return press;
+  }
+  press.key = TranslateKeyDown(scancode, sym, mod);
+  textTaken_ = press.key.has_value();
+  return press;
+}
+
+int KeyEvents::Text(const char* utf8, Key* out, int capacity) {
+  if (textTaken_) {
+    textTaken_ = false;
+    return 0;
+  }
+  return TranslateText(utf8, textScan_, out, capacity);
+}
+
 }  // namespace pc::sdl

@@ -27,4 +27,23 @@ bool IsFullscreenToggle(SDL_Keycode sym, std::uint16_t mod);
 // keys were written to out.
 int TranslateText(const char* utf8, std::uint8_t scan, Key* out, int capacity);
 
+// Pairs key presses with the text events SDL sends after them. A text event
+// belongs to the press before it: it takes that key's scan code, and it is
+// dropped when the press has already given its code (Enter, a Ctrl or Alt
+// combination, the fullscreen toggle).
+class KeyEvents {
+ public:
+  struct Press {
+    std::optional<Key> key;         // the press's own code, if it has one
+    bool toggleFullscreen = false;  // the window's key, first press (not a repeat)
+  };
+  Press KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat);
+  // The keys of a text event, as TranslateText gives them.
+  int Text(const char* utf8, Key* out, int capacity);
+
+ private:
+  std::uint8_t textScan_ = 0;
+  bool textTaken_ = false;
+};
+
 }  // namespace pc::sdl

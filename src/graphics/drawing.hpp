@@ -18,8 +18,8 @@ struct PointType {
 };
 
 // The driver is built in; a negative result when there is no graphics display.
-int RegisterBGIdriver(const void* driver);
-extern const std::uint8_t EGAVGA_driver[];  // the built-in driver's image
+int RegisterDriver(const void* driver);
+extern const std::uint8_t VgaDriver[];  // the built-in driver's image
 
 void InitGraph(int& graphDriver, int& graphMode, const PString& pathToDriver);
 int GraphResult();  // resets to grOk when read

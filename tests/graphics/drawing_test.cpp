@@ -1,4 +1,4 @@
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST_P(StartGraphicsTest, RegistersAndEntersTheModeOrReportsWhyNot) {
   config.display = c.display;
   pc::HeadlessMachine machine(config);
   machine.Run([&] {
-    EXPECT_EQ(RegisterBGIdriver(EGAVGA_driver) >= 0, c.registers);
+    EXPECT_EQ(RegisterDriver(VgaDriver) >= 0, c.registers);
     int driver = c.driver;
     int mode = c.mode;
     InitGraph(driver, mode, PString());
@@ -61,15 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"NoVgaMode", pc::HeadlessDisplay::NoVgaMode, VGA, VGAHi, true, grInvalidMode},
                       StartCase{"OtherDriver", pc::HeadlessDisplay::Vga, 3, VGAHi, true, grInvalidMode},
                       StartCase{"OtherMode", pc::HeadlessDisplay::Vga, VGA, 0, true, grInvalidMode}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Driver, AForeignImageIsRefused) {
   pc::HeadlessMachine machine;
   machine.Run([&] {
     const std::uint8_t foreign[32] = {'p', 'k'};
-    EXPECT_LT(RegisterBGIdriver(foreign), 0);
-    EXPECT_LT(RegisterBGIdriver(nullptr), 0);
-    EXPECT_EQ(RegisterBGIdriver(EGAVGA_driver), 0);
+    EXPECT_LT(RegisterDriver(foreign), 0);
+    EXPECT_LT(RegisterDriver(nullptr), 0);
+    EXPECT_EQ(RegisterDriver(VgaDriver), 0);
   });
 }
 
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PolyCase{"Large", {{10, 10}, {600, 40}, {300, 470}}},
                       PolyCase{"Concave", {{100, 100}, {200, 100}, {150, 130}, {200, 200}, {100, 200}}},
                       PolyCase{"Thin", {{100, 100}, {300, 101}, {100, 102}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(GraphicsTest, PolygonEdgesAreBresenhamLinesClosedBackToTheFirstPoint) {
   screen::Fill(kBackdrop);
@@ -406,7 +406,7 @@ TEST_P(TextSizeTest, EachSetBitIsASizeBySizeBlockAndTheRestIsUntouched) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TextSizeTest, ::testing::Values(1, 2, 6, 7));
 
 TEST_F(GraphicsTest, TextMeasuresAreEightPixelsTimesSize) {
-  for (std::uint16_t size : {1, 2, 6, 7}) {
+  for (const std::uint16_t size : std::array<std::uint16_t, 4>{1, 2, 6, 7}) {
     SetTextStyle(0, 0, size);
     EXPECT_EQ(GetTextSize(), size);
     EXPECT_EQ(TextWidth(""), 0);

@@ -1,7 +1,7 @@
 // The graphics library the game draws with: a built-in VGA driver for the
 // 640 x 480 16-colour mode, drawing straight into the emulated video memory.
 // The viewport is always the whole screen and everything is clipped to it.
-#include "graphics/bgi.hpp"
+#include "graphics/drawing.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -11,8 +11,8 @@
 
 // The driver image the game registers: only our own signature, since the
 // driver's code is built into the library.
-const std::uint8_t EGAVGA_driver[] = {'Z', 'K', '-', 'V', 'G', 'A', ' ', '6',  '4',  '0',
-                                      'x', '4', '8', '0', 'x', '1', '6', 0x1A, 0x01, 0x00};
+const std::uint8_t VgaDriver[] = {'Z', 'K', '-', 'V', 'G', 'A', ' ', '6',  '4',  '0',
+                                  'x', '4', '8', '0', 'x', '1', '6', 0x1A, 0x01, 0x00};
 
 namespace {
 
@@ -60,9 +60,9 @@ void ResetDrawingState() {
 
 }  // namespace
 
-int RegisterBGIdriver(const void* driver) {
+int RegisterDriver(const void* driver) {
   if (!pc::GraphicsDisplayPresent()) return grNotDetected;
-  if (driver == nullptr || std::memcmp(driver, EGAVGA_driver, sizeof EGAVGA_driver) != 0) {
+  if (driver == nullptr || std::memcmp(driver, VgaDriver, sizeof VgaDriver) != 0) {
     return grInvalidDriver;
   }
   return grOk;

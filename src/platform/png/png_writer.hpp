@@ -1,0 +1,14 @@
+// A rendered picture saved as an 8-bit RGB PNG file, for the headless
+// machine's screenshots and the window's.
+#pragma once
+
+#include <string>
+
+#include "platform/render.hpp"
+
+namespace pc {
+
+// False when the file cannot be written.
+bool SavePng(const std::string& path, const Picture& picture);
+
+}  // namespace pc

@@ -1,0 +1,384 @@
+#include "platform/sdl/sdl_display.hpp"
+
+#include <SDL.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "platform/sdl/sdl_changes.hpp"
+#include "platform/sdl/sdl_connection.hpp"
+#include "platform/sdl/sdl_keys.hpp"
+#include "platform/sdl/sdl_layout.hpp"
+#include "platform/sdl/sdl_scaler.hpp"
+
+namespace pc::sdl {
+namespace {
+
+// The largest whole multiple of 640 x 480 that fits the desktop with room
+// left for the window's frame and the desktop's panels.
+int OpeningScale() {
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+  constexpr int kMargin = 64;
+  const int scale = std::min((usable.w - kMargin) / kScreenWidth, (usable.h - kMargin) / kScreenHeight);
+  return std::max(1, scale);
+}
+
+class Display {
+ public:
+  explicit Display(Exchange& exchange) : x_(exchange) {}
+
+  bool Open(Accelerator accelerator) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) return false;
+    x_.wakeEvent = SDL_RegisterEvents(1);
+    const int scale = OpeningScale();
+    // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
+    window_ = SDL_CreateWindow("Zirkovan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kScreenHeight * scale,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) return false;
+    renderer_ = CreateRenderer(window_, accelerator);
+    if (renderer_ == nullptr) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      if (SDL_GetWindowSurface(window_) == nullptr) return false;
+    }
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 30) {
+      x_.frameInterval = host::kNanosPerSecond / mode.refresh_rate;
+    }
+    SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+    SDL_StartTextInput();
+    connectionFd_ = DisplayConnectionFd(window_);
+    x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    return true;
+  }
+
+  void Close() {
+    if (stage_) SDL_DestroyTexture(stage_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  void Run() {
+    if (x_.wakeThroughFd) {
+      RunOnConnection();
+    } else {
+      RunOnSdlEvents();
+    }
+  }
+
+ private:
+  // On X the thread sleeps in poll() on the server's connection and on the
+  // wake-up descriptor, which the program's thread writes when it hands over
+  // a picture: no X call and no lock for that thread, so the display thread
+  // wakes only for an event, a picture, or the refresh a picture waits for.
+  void RunOnConnection() {
+    for (;;) {
+      // Every event already read from the connection (a present reads its
+      // replies) is handled first: poll() sees only what is still unread.
+      SDL_Event event;
+      while (SDL_PollEvent(&event) == 1) Handle(event);
+      if (TakePicture() == Taken::Quit) return;
+      const std::int64_t now = host::MonotonicNanos();
+      if (presentWanted_ && now >= nextPresent_) {
+        PresentNow(now);
+        continue;
+      }
+      int timeout = -1;
+      if (presentWanted_) timeout = static_cast<int>((nextPresent_ - now + kMillis - 1) / kMillis);
+      x_.displayAsleep = true;
+      {
+        std::lock_guard lock(x_.mutex);
+        if (x_.pictureReady || x_.quit) timeout = 0;
+      }
+      pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {x_.wakeFd, POLLIN, 0}};
+      if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN) != 0) {
+        std::uint64_t count;
+        [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
+      }
+      x_.displayAsleep = false;
+    }
+  }
+
+  // Elsewhere the thread waits in SDL. While pictures keep coming, it looks
+  // for the next one every refresh; after a quiet second it sleeps until
+  // woken. Waking it through SDL costs the program's thread a trip through
+  // the display connection's lock, which a present may hold for a
+  // millisecond or two: too long for a tick.
+  void RunOnSdlEvents() {
+    std::int64_t lastPicture = 0;
+    for (;;) {
+      std::int64_t now = host::MonotonicNanos();
+      int timeout = -1;
+      if (presentWanted_) {
+        const std::int64_t wait = nextPresent_ - now;
+        timeout = wait <= 0 ? 0 : static_cast<int>((wait + kMillis - 1) / kMillis);
+      } else if (now - lastPicture < host::kNanosPerSecond) {
+        timeout = static_cast<int>(std::max<std::int64_t>(1, x_.frameInterval / kMillis));
+      } else {
+        x_.displayAsleep = true;
+        std::lock_guard lock(x_.mutex);
+        if (x_.pictureReady || x_.quit) timeout = 0;
+      }
+      SDL_Event event;
+      if (timeout != 0 && SDL_WaitEventTimeout(&event, timeout) == 1) Handle(event);
+      x_.displayAsleep = false;
+      while (SDL_PollEvent(&event) == 1) Handle(event);
+      const Taken taken = TakePicture();
+      if (taken == Taken::Quit) return;
+      now = host::MonotonicNanos();
+      if (taken == Taken::Picture) lastPicture = now;
+      if (presentWanted_ && now >= nextPresent_) PresentNow(now);
+    }
+  }
+
+  enum class Taken { Nothing, Picture, Quit };
+  Taken TakePicture() {
+    std::lock_guard lock(x_.mutex);
+    if (x_.quit) return Taken::Quit;
+    if (!x_.pictureReady) return Taken::Nothing;
+    std::swap(x_.picture, picture_);
+    x_.pictureReady = false;
+    presentWanted_ = true;
+    return Taken::Picture;
+  }
+
+  void PresentNow(std::int64_t now) {
+    presentWanted_ = false;
+    nextPresent_ = now + x_.frameInterval;
+    Present();
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        RequestClose();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            RequestClose();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+            presentWanted_ = true;
+            redrawAll_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        DropTextures();
+        presentWanted_ = true;
+        break;
+      case SDL_KEYDOWN:
+        OnKeyDown(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        OnText(event.text);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void RequestClose() {
+    {
+      std::lock_guard lock(x_.mutex);
+      x_.closeRequested = true;
+    }
+    x_.input.notify_all();
+  }
+
+  void Send(const Key* keys, int count) {
+    if (count <= 0) return;
+    {
+      std::lock_guard lock(x_.mutex);
+      x_.keys.insert(x_.keys.end(), keys, keys + count);
+      x_.keysWaiting = true;
+    }
+    x_.input.notify_all();
+  }
+
+  void OnKeyDown(const SDL_KeyboardEvent& e) {
+    const KeyEvents::Press press =
+        keyEvents_.KeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod, e.repeat != 0);
+    if (press.toggleFullscreen) ToggleFullscreen();
+    if (press.key) Send(&*press.key, 1);
+  }
+
+  void OnText(const SDL_TextInputEvent& e) {
+    Key keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    Send(keys, keyEvents_.Text(e.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE));
+  }
+
+  void ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    presentWanted_ = true;
+    redrawAll_ = true;
+  }
+
+  void DropTextures() {
+    if (stage_) SDL_DestroyTexture(stage_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    stage_ = texture_ = nullptr;
+  }
+
+  SDL_Texture* EnsureTexture(SDL_Texture*& texture, int access, int w, int h, SDL_ScaleMode scale) {
+    int tw = 0, th = 0;
+    if (texture != nullptr && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 && tw == w &&
+        th == h)
+      return texture;
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, access, w, h);
+    if (texture != nullptr) SDL_SetTextureScaleMode(texture, scale);
+    return texture;
+  }
+
+  void Present() {
+    if (renderer_ == nullptr) {
+      PresentToSurface();
+      return;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const Picture& p = picture_;
+    if (p.width > 0 && p.height > 0 &&
+        EnsureTexture(texture_, SDL_TEXTUREACCESS_STREAMING, p.width, p.height, SDL_ScaleModeNearest) !=
+            nullptr) {
+      SDL_UpdateTexture(texture_, nullptr, p.pixels.data(), p.width * 4);
+      int outW = 0, outH = 0;
+      SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+      const PictureLayout l = ComputeLayout(outW, outH, p.width, p.height);
+      const SDL_Rect dest{l.x, l.y, l.width, l.height};
+      if (l.stageWidth == 0 || EnsureTexture(stage_, SDL_TEXTUREACCESS_TARGET, l.stageWidth, l.stageHeight,
+                                             SDL_ScaleModeLinear) == nullptr) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+      } else {
+        SDL_SetRenderTarget(renderer_, stage_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, stage_, nullptr, &dest);
+      }
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  // Only what changed since the last present is scaled again and sent to
+  // the X server: a game step changes a few cells, and scaling the whole
+  // picture into a large window on every step cost more than all the rest
+  // of the game. A new window surface (a resize), an exposure or another
+  // picture size (a mode set) redraws it all. A DAC change needs nothing of
+  // its own: it shows as changed pixels like any drawing.
+  void PresentToSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+    if (surface == nullptr) return;
+    const PictureLayout l = ComputeLayout(surface->w, surface->h, picture_.width, picture_.height);
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool whole = redrawAll_ || surface != shownSurface_ || surface->w != shownWidth_ ||
+                       surface->h != shownHeight_ || picture_.width != shown_.width ||
+                       picture_.height != shown_.height;
+    std::vector<Area> parts;
+    if (!whole) {
+      parts = ChangedAreas(shown_, picture_);
+      if (parts.empty()) return;
+    }
+    if (!direct) converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : converted_.data();
+    const int stride = direct ? surface->pitch / 4 : surface->w;
+    rects_.clear();
+    if (whole) {
+      scaler_.Draw(picture_, l, out, surface->w, surface->h, stride);
+      rects_.push_back({0, 0, surface->w, surface->h});
+    } else {
+      for (const Area& part : parts) {
+        const Area a = scaler_.Cover(picture_, l, part, surface->w, surface->h);
+        if (a.width <= 0 || a.height <= 0) continue;
+        scaler_.DrawArea(picture_, l, out, surface->w, surface->h, stride, a);
+        rects_.push_back({a.x, a.y, a.width, a.height});
+      }
+    }
+    if (!direct) {
+      for (const SDL_Rect& r : rects_) {
+        const std::size_t at = static_cast<std::size_t>(r.y) * surface->w + r.x;
+        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
+                          surface->format->format,
+                          static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
+                              r.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!rects_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    }
+    // Keep what is now shown, to find the next change against.
+    if (whole) {
+      shown_ = picture_;
+      shownSurface_ = surface;
+      shownWidth_ = surface->w;
+      shownHeight_ = surface->h;
+      redrawAll_ = false;
+    } else {
+      for (const Area& part : parts) {
+        for (int y = part.y; y < part.y + part.height; ++y) {
+          const std::size_t at = static_cast<std::size_t>(y) * picture_.width + part.x;
+          std::copy_n(picture_.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width,
+                      shown_.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+      }
+    }
+  }
+
+  Exchange& x_;
+  SDL_Window* window_ = nullptr;
+  int connectionFd_ = -1;             // the X server's, or -1
+  SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
+  PictureScaler scaler_;
+  std::vector<std::uint32_t> converted_;
+  // What the window's surface shows, when drawn without a renderer.
+  Picture shown_;
+  SDL_Surface* shownSurface_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  bool redrawAll_ = true;
+  std::vector<SDL_Rect> rects_;
+  SDL_Texture* texture_ = nullptr;  // the picture as RenderScreen gives it
+  SDL_Texture* stage_ = nullptr;    // the picture at whole multiples, for uneven scales
+  Picture picture_;
+  bool presentWanted_ = true;
+  std::int64_t nextPresent_ = 0;
+  KeyEvents keyEvents_;
+};
+
+}  // namespace
+
+void RunDisplay(Exchange& exchange, Accelerator accelerator, std::promise<bool> opened) {
+  Display d(exchange);
+  const bool ok = d.Open(accelerator);
+  opened.set_value(ok);
+  if (ok) d.Run();
+  d.Close();
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,18 @@
+// The window's display thread: it owns everything SDL (the window, its
+// events and the presents), takes the pictures the program's thread hands
+// over and sends it the keys typed.
+#pragma once
+
+#include <future>
+
+#include "platform/sdl/sdl_exchange.hpp"
+#include "platform/sdl/sdl_probe.hpp"
+
+namespace pc::sdl {
+
+// The display thread's whole life: opens the window, says through opened
+// whether it could, then shows pictures and forwards events until the
+// exchange says quit, and closes the window.
+void RunDisplay(Exchange& exchange, Accelerator accelerator, std::promise<bool> opened);
+
+}  // namespace pc::sdl

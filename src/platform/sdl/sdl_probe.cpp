@@ -1,0 +1,105 @@
+#include "platform/sdl/sdl_probe.hpp"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace pc::sdl {
+namespace {
+
+bool IsSoftwareRasteriser(std::string_view glRenderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (glRenderer.find(name) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsDisplayDriver(const char* driver) {
+  return driver != nullptr && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+// Asked in a child process: a software OpenGL, once started, keeps its
+// threads and some 90 MB for the rest of the process even after its context
+// is gone.
+Accelerator ProbeAccelerator() {
+  int fds[2];
+  if (pipe(fds) != 0) return Accelerator::Cpu;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return Accelerator::Cpu;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    // The probe's complaints (no Wayland, no GPU) are not the program's.
+    if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
+    Accelerator verdict = Accelerator::NoDisplay;
+    if (SDL_Init(SDL_INIT_VIDEO) == 0 && IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+      verdict = Accelerator::Cpu;
+      SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+      SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+      SDL_RendererInfo info{};
+      if (renderer != nullptr && SDL_GetRendererInfo(renderer, &info) == 0) {
+        verdict = Accelerator::Gpu;
+        if (std::string_view(info.name).find("opengl") != std::string_view::npos) {
+          using GetString = const unsigned char* (*)(unsigned);
+          constexpr unsigned kGlRenderer = 0x1F01;
+          auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+          const unsigned char* name = get ? get(kGlRenderer) : nullptr;
+          if (name == nullptr || IsSoftwareRasteriser(reinterpret_cast<const char*>(name))) {
+            verdict = Accelerator::Cpu;
+          }
+        }
+      }
+    }
+    const char byte = static_cast<char>(verdict);
+    [[maybe_unused]] const ssize_t n = write(fds[1], &byte, 1);
+    _exit(0);
+  }
+  close(fds[1]);
+  char byte = static_cast<char>(Accelerator::Cpu);
+  pollfd fd{fds[0], POLLIN, 0};
+  if (poll(&fd, 1, 5000) != 1 || read(fds[0], &byte, 1) != 1) {
+    kill(child, SIGKILL);
+    byte = static_cast<char>(Accelerator::Cpu);
+  }
+  close(fds[0]);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return static_cast<Accelerator>(byte);
+}
+
+// How the picture reaches the window. On a GPU, SDL's accelerated renderer
+// scales even a large fullscreen picture for free. Without one, that renderer
+// is OpenGL emulated on the CPU (llvmpipe: under Xvfb, in a VM, over remote
+// X), some 40 % of a core and 100 MB at 70 presents a second. There the
+// picture is scaled on the CPU straight into the window's own pixels, which
+// SDL hands to the X server without its framebuffer emulation: no renderer
+// at all, about a tenth of that cost, and cheaper than SDL's software
+// renderer, whose smooth scaling alone takes 4 ms a frame. A renderer named
+// in SDL_RENDER_DRIVER is taken as it stands. Vsync stays off: the display
+// thread paces itself.
+SDL_Renderer* CreateRenderer(SDL_Window* window, Accelerator accelerator) {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (chosen != nullptr && *chosen != 0) {
+    if (std::string_view(chosen) == "software") {
+      SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    }
+    return SDL_CreateRenderer(window, -1, 0);
+  }
+  if (accelerator == Accelerator::Gpu) return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  return nullptr;  // the window's own pixels
+}
+
+}  // namespace pc::sdl
