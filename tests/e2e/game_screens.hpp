@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/machine.hpp"  // before the X headers, whose macros clash with its names
 #include "platform/render.hpp"
 #include "x11_harness.hpp"
 

@@ -52,8 +52,8 @@ std::optional<RgbImage> ReadPng(const fs::path& path) {
 // "" when the two pictures are the same pixel for pixel.
 std::string Differ(const RgbImage& a, const RgbImage& b) {
   if (a.width != b.width || a.height != b.height) {
-    return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " + std::to_string(b.width) +
-           " x " + std::to_string(b.height);
+    return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
+           std::to_string(b.width) + " x " + std::to_string(b.height);
   }
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
@@ -105,8 +105,7 @@ class PlayerTest : public XvfbTest {
     // The desktop's pictures folder, as user-dirs.dirs names it.
     fs::create_directories(dir_ / "home" / ".config");
     fs::create_directories(dir_ / "game");
-    std::ofstream(dir_ / "home" / ".config" / "user-dirs.dirs")
-        << "XDG_PICTURES_DIR=\"$HOME/Obrazky\"\n";
+    std::ofstream(dir_ / "home" / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Obrazky\"\n";
   }
   void TearDown() override {
     program_.reset();
@@ -231,11 +230,13 @@ TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
 
   // Back to the game: it goes on from where it stood.
   away.reset();
-  ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(window_)}, Display()).exitCode, 0);
+  ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(window_)}, Display()).exitCode,
+            0);
   EXPECT_TRUE(WaitForTitle("Zirkovan")) << Title();
   if (pauses) {
     const std::string moved = WaitForScreenshot(
-        Display(), window_, [&](const RgbImage& shot) { return Differ(*before, shot).empty() ? "still" : ""; }, 3s);
+        Display(), window_,
+        [&](const RgbImage& shot) { return Differ(*before, shot).empty() ? "still" : ""; }, 3s);
     EXPECT_EQ(moved, "") << "the game goes on after the return";
     EXPECT_EQ(Title(), "Zirkovan");
   }
@@ -243,7 +244,9 @@ TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
 
 INSTANTIATE_TEST_SUITE_P(Focus, AwayTest,
                          ::testing::Values(AwayCase{"Holds", true}, AwayCase{"NoPauseWhenInactive", false}),
-                         [](const ::testing::TestParamInfo<AwayCase>& c) { return std::string(c.param.name); });
+                         [](const ::testing::TestParamInfo<AwayCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 // -------------------------------------------------------------- screenshots
 
@@ -274,11 +277,12 @@ TEST_P(ScreenshotKeyTest, SavesTheEmulatedScreenAsTheHeadlessMachineRendersIt) {
   EXPECT_EQ(Title(), "Zirkovan");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, ScreenshotKeyTest,
-    ::testing::Values(ShotCase{"Graphics", "screen", DrawGraphicsTestScreen, 640, 480},
-                      ShotCase{"Text", "text", DrawTextTestScreen, 640, 400}),
-    [](const ::testing::TestParamInfo<ShotCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenshotKeyTest,
+                         ::testing::Values(ShotCase{"Graphics", "screen", DrawGraphicsTestScreen, 640, 480},
+                                           ShotCase{"Text", "text", DrawTextTestScreen, 640, 400}),
+                         [](const ::testing::TestParamInfo<ShotCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 TEST_F(PlayerTest, TheScreenshotKeyNeverReachesTheProgramAndNeverOverwrites) {
   ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "keys"}));
@@ -336,7 +340,8 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   const auto a = ReadPng(*windowEnd), b = ReadPng(headlessEnd);
   ASSERT_TRUE(a.has_value() && b.has_value());
   EXPECT_EQ(GardenShows(*a), "") << "the game ended over its garden";
-  EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless " << headlessEnd;
+  EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
+                                << headlessEnd;
   EXPECT_EQ(pc::ReadFileBytes(dir_ / "replay" / "ZIRKOVAN.REK"), windowRecord);
 }
 

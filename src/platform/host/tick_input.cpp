@@ -34,13 +34,17 @@ void TickInput::Write(const std::string& line) {
   std::fflush(file_);
 }
 
-void TickInput::AfterTick(std::uint64_t tick, std::vector<Key>& waiting) {
+void TickInput::AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted) {
   if (mode_ == Mode::Record) {
     for (const Key& key : waiting) {
       PushKey(key);
       Write(InputRecordLine({tick, key}));
     }
     waiting.clear();
+    if (closeWanted && !closeDue_) {
+      closeDue_ = true;
+      Write(InputRecordCloseLine(tick));
+    }
   } else if (mode_ == Mode::Replay) {
     while (nextKey_ < replay_.keys.size() && replay_.keys[nextKey_].afterTick <= tick) {
       PushKey(replay_.keys[nextKey_++].key);
@@ -49,10 +53,10 @@ void TickInput::AfterTick(std::uint64_t tick, std::vector<Key>& waiting) {
   }
 }
 
-std::optional<std::int64_t> TickInput::WakeClocks(bool keysWaiting) const {
+std::optional<std::int64_t> TickInput::WakeClocks(bool somethingWaiting) const {
   // A tick still waiting for its acknowledgement does not come by waiting.
   if (InterruptInService()) return std::nullopt;
-  if (mode_ == Mode::Record && keysWaiting) return TickDueClocks(TimerInterruptsDelivered() + 1);
+  if (mode_ == Mode::Record && somethingWaiting) return TickDueClocks(TimerInterruptsDelivered() + 1);
   if (mode_ != Mode::Replay) return std::nullopt;
   std::optional<std::int64_t> wake;
   if (nextKey_ < replay_.keys.size()) wake = TickDueClocks(replay_.keys[nextKey_].afterTick);
@@ -61,12 +65,6 @@ std::optional<std::int64_t> TickInput::WakeClocks(bool keysWaiting) const {
     wake = wake ? std::min(*wake, close) : close;
   }
   return wake;
-}
-
-void TickInput::Finish(bool closed, std::uint64_t tick) {
-  if (mode_ == Mode::Record && closed) Write(InputRecordCloseLine(tick));
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
 }
 
 }  // namespace pc::host

@@ -33,19 +33,18 @@ class TickInput {
   bool Exact() const { return mode_ != Mode::Live; }
 
   // Right after tick number tick: while recording, hands the keys waiting
-  // to the machine and writes them down (waiting is emptied); while
-  // replaying, types the keys recorded for this tick.
-  void AfterTick(std::uint64_t tick, std::vector<Key>& waiting);
+  // to the machine and writes them down (waiting is emptied), and a close
+  // wanted from outside (the window closed, an interrupt) takes effect at
+  // this tick and is written down too; while replaying, types the keys
+  // recorded for this tick.
+  void AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted);
 
   // The clock at which a program waiting for input must wake to get its
-  // keys right after their tick: the next tick while keys wait to be handed
-  // over, the tick of the next replayed key or of the recorded close.
-  std::optional<std::int64_t> WakeClocks(bool keysWaiting) const;
-  // A replayed run reached the tick after which it was ended from outside.
+  // keys right after their tick: the next tick while keys or a close wait
+  // to be handed over, the tick of the next replayed key or of the close.
+  std::optional<std::int64_t> WakeClocks(bool somethingWaiting) const;
+  // The run is to end here: the close of a record, the recorded one of a replay.
   bool CloseDue() const { return closeDue_; }
-
-  // The run ended; closed: ended from outside, after tick (written down).
-  void Finish(bool closed, std::uint64_t tick);
 
  private:
   void Write(const std::string& line);

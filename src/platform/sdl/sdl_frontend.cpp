@@ -39,8 +39,11 @@ constexpr std::int64_t kRecheckInterval = 1 * sdl::kMillis;
 
 class SdlFrontEnd final : public FrontEnd {
  public:
-  SdlFrontEnd(std::unique_ptr<sdl::Exchange> exchange, std::thread display)
-      : x_(std::move(exchange)), display_(std::move(display)) {
+  SdlFrontEnd(std::unique_ptr<sdl::Exchange> exchange, std::thread display, const WindowOptions& options)
+      : x_(std::move(exchange)),
+        display_(std::move(display)),
+        input_(options.tickInput),
+        startTime_(options.startTime) {
     signals_.emplace();
   }
   ~SdlFrontEnd() override {
@@ -58,8 +61,26 @@ class SdlFrontEnd final : public FrontEnd {
 
   bool HasGraphicsDisplay() const override { return true; }
   std::int64_t NowClocks() override { return clock_.NowClocks(); }
-  TimeOfDay StartTimeOfDay() override { return host::LocalTimeOfDay(); }
-  bool CloseRequested() const override { return x_->closeRequested || sdl::StopSignalled(); }
+  TimeOfDay StartTimeOfDay() override { return startTime_ ? *startTime_ : host::LocalTimeOfDay(); }
+  // A recorded run ends right after a tick, as its replay will; a replay
+  // ends where its record did, or when the player closes it.
+  bool CloseRequested() const override {
+    if (InputMode() == Mode::Record) return input_->CloseDue();
+    if (InputMode() == Mode::Replay && (input_->CloseDue() || replayStopped_)) return true;
+    return CloseWanted();
+  }
+
+  void AfterTick(std::uint64_t tick) override {
+    if (InputMode() == Mode::Live) return;
+    std::vector<Key> keys;
+    if (InputMode() == Mode::Record && x_->keysWaiting) {
+      std::lock_guard lock(x_->mutex);
+      keys.swap(x_->keys);
+      x_->keysWaiting = false;
+    }
+    keysTaken_ += keys.size();
+    input_->AfterTick(tick, keys, CloseWanted());
+  }
 
   void WriteStandardOutput(std::uint8_t ch) override {
     std::fputc(ch, stdout);
@@ -81,14 +102,29 @@ class SdlFrontEnd final : public FrontEnd {
       std::fflush(stdout);
       outputPending_ = false;
     }
-    const auto deadline = clock_.DeadlineNanos(deadlineClocks);
     const std::uint64_t keysBefore = keysTaken_;
-    // A sleep through several ticks (a game step) ends punctually, as
-    // host::SleepUntilNanosPunctually explains: woken early, then the clock.
-    const bool punctual = !wakeOnInput && host::EndsPunctually(deadline);
     for (;;) {
       TakeKeys();
       if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
+      // What the display thread may change meanwhile, seen now: new keys, a
+      // hold begun or ended.
+      std::uint64_t sentSeen = 0;
+      {
+        std::lock_guard lock(x_->mutex);
+        sentSeen = x_->keysSent;
+      }
+      const std::uint64_t holdsSeen = x_->holdChanges;
+      // Looked at afresh each time: a hold moves it (to never, while held).
+      std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
+      if (wakeOnInput && InputMode() != Mode::Live) {
+        // Keys between ticks: wake when the tick they wait for is due.
+        const bool waiting = x_->keysWaiting || CloseWanted();
+        if (const auto wake = input_->WakeClocks(waiting))
+          deadline = std::min(deadline, clock_.DeadlineNanos(*wake));
+      }
+      // A sleep through several ticks (a game step) ends punctually, as
+      // host::SleepUntilNanosPunctually explains: woken early, then the clock.
+      const bool punctual = !wakeOnInput && host::EndsPunctually(deadline);
       std::int64_t now = host::MonotonicNanos();
       if (now >= nextLook_) {
         HandOverIfChanged(now);
@@ -106,20 +142,32 @@ class SdlFrontEnd final : public FrontEnd {
       if (cursorBlinks_) wake = std::min(wake, std::max(nextLook_, NextCursorFlip(now)));
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
-      x_->input.wait_until(lock, until,
-                           [&] { return CloseRequested() || (wakeOnInput && !x_->keys.empty()); });
+      x_->input.wait_until(lock, until, [&] {
+        return CloseWanted() || x_->holdChanges != holdsSeen || (wakeOnInput && x_->keysSent != sentSeen);
+      });
     }
     busy_ = false;
   }
 
  private:
+  using Mode = host::TickInput::Mode;
+  Mode InputMode() const { return input_ != nullptr ? input_->GetMode() : Mode::Live; }
+  bool CloseWanted() const { return x_->closeRequested || sdl::StopSignalled(); }
+
+  // Keys go to the machine at once, but none while it holds still; while
+  // recording they wait for the next tick (AfterTick); a replay takes no
+  // keys but the break keys, which end it.
   void TakeKeys() {
-    if (!x_->keysWaiting) return;
+    if (!x_->keysWaiting || InputMode() == Mode::Record || clock_.Held()) return;
     std::vector<Key> keys;
     {
       std::lock_guard lock(x_->mutex);
       keys.swap(x_->keys);
       x_->keysWaiting = false;
+    }
+    if (InputMode() == Mode::Replay) {
+      for (const Key& key : keys) replayStopped_ |= key.ctrlBreak || key.ascii == 3;
+      return;
     }
     for (const Key& key : keys) PushKey(key);
     keysTaken_ += keys.size();
@@ -160,7 +208,10 @@ class SdlFrontEnd final : public FrontEnd {
   std::unique_ptr<sdl::Exchange> x_;
   std::thread display_;
   std::optional<sdl::StopSignals> signals_;
-  host::SteadyClock clock_;
+  host::SteadyClock& clock_ = x_->clock;
+  host::TickInput* input_;
+  std::optional<TimeOfDay> startTime_;
+  bool replayStopped_ = false;
   Picture picture_;
   std::int64_t nextLook_ = 0;
   std::uint64_t handedGeneration_ = ~std::uint64_t{0};
@@ -173,8 +224,12 @@ class SdlFrontEnd final : public FrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
+std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
+  // The window's class is the game's whatever program opens it, so that the
+  // desktop (and a test) can tell it by that rather than by its title, which
+  // changes. SDL reads it from the environment only; set before any thread.
+  setenv("SDL_VIDEO_X11_WMCLASS", "zirkovan", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* chosen = std::getenv("SDL_RENDER_DRIVER");
   sdl::Accelerator accelerator = sdl::Accelerator::Cpu;
@@ -186,6 +241,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
   }
   host::UseFineTimerSlack();
   auto exchange = std::make_unique<sdl::Exchange>();
+  exchange->pauseWhenInactive = options.pauseWhenInactive;
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
   std::thread display(sdl::RunDisplay, std::ref(*exchange), accelerator, std::move(opened));
@@ -193,7 +249,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd() {
     display.join();
     return nullptr;
   }
-  return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display));
+  return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display), options);
 }
 
 }  // namespace pc
