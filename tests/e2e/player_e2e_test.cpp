@@ -73,12 +73,14 @@ RgbImage FromPicture(const pc::Picture& picture) {
   return image;
 }
 
-// The picture the headless machine renders of a screen the probe draws.
+// The picture the headless machine renders of a screen the probe draws and
+// announces (which the text screen shows at its top left).
 RgbImage HeadlessRendering(void (*draw)()) {
   pc::HeadlessMachine machine;
   pc::Picture picture;
   machine.Run([&] {
     draw();
+    AnnounceReady();
     pc::RenderScreen(picture, true);
   });
   return FromPicture(picture);

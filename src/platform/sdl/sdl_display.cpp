@@ -164,8 +164,17 @@ class Display {
 
   enum class Taken { Nothing, Picture, Quit };
   Taken TakePicture() {
-    std::lock_guard lock(x_.mutex);
+    std::unique_lock lock(x_.mutex);
     if (x_.quit) return Taken::Quit;
+    if (x_.shotReady) {
+      // Written here, not on the program's thread, which a PNG would hold up
+      // for many ticks.
+      x_.shotReady = false;
+      Picture shot = std::move(x_.shot);
+      lock.unlock();
+      SaveScreenshot(shot);
+      lock.lock();
+    }
     if (!x_.pictureReady) return Taken::Nothing;
     std::swap(x_.picture, picture_);
     x_.pictureReady = false;
@@ -240,9 +249,15 @@ class Display {
     }
   }
 
-  // The screenshot key: what the window shows now, at the screen's own size.
+  // The screenshot key: the program's thread renders the screen as it is
+  // now, at its own size, and hands it back to be saved.
   void TakeScreenshot() {
-    notice_ = ShotNotice(SaveShot(picture_));
+    x_.shotWanted = true;
+    x_.input.notify_all();
+  }
+
+  void SaveScreenshot(const Picture& shot) {
+    notice_ = ShotNotice(SaveShot(shot));
     noticeUntil_ = host::MonotonicNanos() + kNoticeNanos;
     UpdateTitle();
   }

@@ -28,6 +28,11 @@ struct Exchange {
   std::uint64_t keysSent = 0;  // every key ever queued, so a waiter sees new ones
   Picture picture;             // handed over by the program's thread
   bool pictureReady = false;
+  // The screenshot key: the display thread asks, the program's thread renders
+  // the screen as it is at that moment, the display thread saves it.
+  std::atomic<bool> shotWanted{false};
+  Picture shot;
+  bool shotReady = false;
   bool quit = false;
   std::atomic<bool> keysWaiting{false};
   std::atomic<bool> closeRequested{false};

@@ -91,6 +91,7 @@ class SdlFrontEnd final : public FrontEnd {
     if (busy_) return;
     busy_ = true;
     if (x_->keysWaiting.load(std::memory_order_relaxed)) TakeKeys();
+    if (x_->shotWanted.load(std::memory_order_relaxed)) RenderShot();
     const std::int64_t now = host::MonotonicNanos();
     if (now >= nextLook_) HandOverIfChanged(now);
     busy_ = false;
@@ -105,6 +106,7 @@ class SdlFrontEnd final : public FrontEnd {
     const std::uint64_t keysBefore = keysTaken_;
     for (;;) {
       TakeKeys();
+      if (x_->shotWanted) RenderShot();
       if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
       // What the display thread may change meanwhile, seen now: new keys, a
       // hold begun or ended.
@@ -143,7 +145,8 @@ class SdlFrontEnd final : public FrontEnd {
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
       x_->input.wait_until(lock, until, [&] {
-        return CloseWanted() || x_->holdChanges != holdsSeen || (wakeOnInput && x_->keysSent != sentSeen);
+        return CloseWanted() || x_->holdChanges != holdsSeen || x_->shotWanted ||
+               (wakeOnInput && x_->keysSent != sentSeen);
       });
     }
     busy_ = false;
@@ -171,6 +174,18 @@ class SdlFrontEnd final : public FrontEnd {
     }
     for (const Key& key : keys) PushKey(key);
     keysTaken_ += keys.size();
+  }
+
+  void RenderShot() {
+    x_->shotWanted = false;
+    Picture shot;
+    RenderScreen(shot, CursorPhase(host::MonotonicNanos()));
+    {
+      std::lock_guard lock(x_->mutex);
+      x_->shot = std::move(shot);
+      x_->shotReady = true;
+    }
+    x_->WakeDisplay();
   }
 
   bool CursorPhase(std::int64_t now) const {
