@@ -46,8 +46,14 @@ class FrontEnd {
   // Called right after the machine has delivered timer interrupt number
   // tick (counted from 1 since power-on), before the program runs on. A
   // front end that must place keys exactly between two ticks (recording or
-  // replaying a run) pushes them here.
-  virtual void AfterTick(std::uint64_t /*tick*/) {}
+  // replaying a run) pushes them here and returns true: the machine then
+  // delivers no further tick before the program has run on.
+  virtual bool AfterTick(std::uint64_t /*tick*/) { return false; }
+  // Whether ticks are to come only while the program halts (waits for a
+  // tick or a key), never in the middle of its work: so the program sees
+  // every tick at the same point of its work whatever the host's speed, as
+  // on a virtual clock, and a recorded run plays again the same way.
+  virtual bool TicksOnlyWhenHalted() const { return false; }
 };
 
 // Runs programMain on a fresh machine (devices at their power-on state) on

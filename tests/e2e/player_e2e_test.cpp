@@ -303,10 +303,12 @@ TEST_F(PlayerTest, TheScreenshotKeyNeverReachesTheProgramAndNeverOverwrites) {
 
 // ------------------------------------------------------------------ replays
 
-// A game played in the window by xdotool and recorded, ended by closing the
-// window over the finished game; the headless runner plays the record to
-// the same end: the same final screen (the window's own screenshot of it)
-// and the same record file.
+// A game played in the window by xdotool and recorded, then the menu moved,
+// and the run ended by closing the window; the headless runner plays the
+// record to the same end: the same final screen (the window's own screenshot
+// of it) and the same record file. Where the keys come between the screens'
+// drawing and their dropping of keys typed ahead decides the end, so the
+// record has to place them exactly.
 TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   // A record to beat, so the game's end also tells whether the score beat it.
   std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x01\x00", 2);
@@ -314,12 +316,21 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
   ASSERT_TRUE(Keys({"Return"}));
   ASSERT_EQ(WaitForScreenshot(Display(), window_, GardenShows), "") << "the garden faded in";
-  // A few turns while it crawls, then let it run into the fence.
+  // A few turns while it crawls, then let it run into the fence (14 cells
+  // at most, under 3 s).
   for (const char* key : {"Left", "Up", "Right", "Up", "Left"}) {
     ASSERT_TRUE(Keys({key}));
     std::this_thread::sleep_for(450ms);
   }
   std::this_thread::sleep_for(4s);
+  ASSERT_EQ(GardenShows(Shot().value_or(RgbImage{})), "") << "the game waits over its garden";
+  // Back to the menu, and down it while it fades in.
+  ASSERT_TRUE(Keys({"space"}));
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Keys({"Down"}));
+  }
+  std::this_thread::sleep_for(1500ms);
   const auto windowEnd = TakeScreenshot();
   ASSERT_TRUE(windowEnd.has_value());
   ASSERT_TRUE(CloseWindow(Display(), window_));
@@ -341,7 +352,11 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   EXPECT_EQ(replay.exitCode, 255) << replay.output;
   const auto a = ReadPng(*windowEnd), b = ReadPng(headlessEnd);
   ASSERT_TRUE(a.has_value() && b.has_value());
-  EXPECT_EQ(GardenShows(*a), "") << "the game ended over its garden";
+  int lit = -1;
+  for (int entry = 0; entry < 4; ++entry) {
+    if (MenuShows(*a, entry).empty()) lit = entry;
+  }
+  EXPECT_GE(lit, 0) << "the run ended on the menu";
   EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
                                 << headlessEnd;
   EXPECT_EQ(pc::ReadFileBytes(dir_ / "replay" / "ZIRKOVAN.REK"), windowRecord);

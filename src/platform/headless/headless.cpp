@@ -55,11 +55,13 @@ void HeadlessMachine::CloseAfterTick(std::uint64_t afterTick) {
   closeAfterTick_ = afterTick;
 }
 
-void HeadlessMachine::AfterTick(std::uint64_t tick) {
+bool HeadlessMachine::AfterTick(std::uint64_t tick) {
   std::size_t due = 0;
   while (due < tickKeys_.size() && tickKeys_[due].atClocks <= tick) PushKey(tickKeys_[due++].key);
   tickKeys_.erase(tickKeys_.begin(), tickKeys_.begin() + static_cast<std::ptrdiff_t>(due));
-  if (closeAfterTick_ != 0 && tick >= closeAfterTick_) closing_ = true;
+  const bool closes = closeAfterTick_ != 0 && tick >= closeAfterTick_ && !closing_;
+  if (closes) closing_ = true;
+  return due > 0 || closes;
 }
 
 void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action) {

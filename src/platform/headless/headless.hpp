@@ -77,7 +77,7 @@ class HeadlessMachine final : public FrontEnd {
   bool StandardInputEnded() const override;
   TimeOfDay StartTimeOfDay() override { return config_.startTime; }
   void Service() override;
-  void AfterTick(std::uint64_t tick) override;
+  bool AfterTick(std::uint64_t tick) override;
   bool CloseRequested() const override { return closing_; }
   // The virtual time, which runs on through holds.
   std::int64_t Now() const { return now_; }

@@ -34,23 +34,27 @@ void TickInput::Write(const std::string& line) {
   std::fflush(file_);
 }
 
-void TickInput::AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted) {
+bool TickInput::AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted) {
+  bool typed = false;
   if (mode_ == Mode::Record) {
     for (const Key& key : waiting) {
       PushKey(key);
       Write(InputRecordLine({tick, key}));
     }
+    typed = !waiting.empty();
     waiting.clear();
     if (closeWanted && !closeDue_) {
-      closeDue_ = true;
+      closeDue_ = typed = true;
       Write(InputRecordCloseLine(tick));
     }
   } else if (mode_ == Mode::Replay) {
     while (nextKey_ < replay_.keys.size() && replay_.keys[nextKey_].afterTick <= tick) {
       PushKey(replay_.keys[nextKey_++].key);
+      typed = true;
     }
-    if (replay_.closedAfterTick && tick >= *replay_.closedAfterTick) closeDue_ = true;
+    if (replay_.closedAfterTick && tick >= *replay_.closedAfterTick && !closeDue_) closeDue_ = typed = true;
   }
+  return typed;
 }
 
 std::optional<std::int64_t> TickInput::WakeClocks(bool somethingWaiting) const {

@@ -37,7 +37,8 @@ class TickInput {
   // wanted from outside (the window closed, an interrupt) takes effect at
   // this tick and is written down too; while replaying, types the keys
   // recorded for this tick.
-  void AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted);
+  // True when it typed a key or the close took effect.
+  bool AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted);
 
   // The clock at which a program waiting for input must wake to get its
   // keys right after their tick: the next tick while keys or a close wait

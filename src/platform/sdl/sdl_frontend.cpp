@@ -70,8 +70,8 @@ class SdlFrontEnd final : public FrontEnd {
     return CloseWanted();
   }
 
-  void AfterTick(std::uint64_t tick) override {
-    if (InputMode() == Mode::Live) return;
+  bool AfterTick(std::uint64_t tick) override {
+    if (InputMode() == Mode::Live) return false;
     std::vector<Key> keys;
     if (InputMode() == Mode::Record && x_->keysWaiting) {
       std::lock_guard lock(x_->mutex);
@@ -79,8 +79,9 @@ class SdlFrontEnd final : public FrontEnd {
       x_->keysWaiting = false;
     }
     keysTaken_ += keys.size();
-    input_->AfterTick(tick, keys, CloseWanted());
+    return input_->AfterTick(tick, keys, CloseWanted());
   }
+  bool TicksOnlyWhenHalted() const override { return InputMode() != Mode::Live; }
 
   void WriteStandardOutput(std::uint8_t ch) override {
     std::fputc(ch, stdout);
