@@ -203,3 +203,88 @@ TEST(KeyAfterTick, CloseAfterATickEndsTheRunThereLikeAClosedWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host on which the program's work takes time: the clock moves 100 clocks
+// at every look, and a halt jumps to its deadline.
+class SlowHost final : public pc::FrontEnd {
+ public:
+  explicit SlowHost(bool onlyWhenHalted) : onlyWhenHalted_(onlyWhenHalted) {}
+  bool HasGraphicsDisplay() const override { return false; }
+  std::int64_t NowClocks() override { return now_ += 100; }
+  void SleepUntil(std::int64_t deadline, bool) override { now_ = std::max(now_, deadline); }
+  void WriteStandardOutput(std::uint8_t) override {}
+  pc::TimeOfDay StartTimeOfDay() override { return {}; }
+  bool TicksOnlyWhenHalted() const override { return onlyWhenHalted_; }
+
+ private:
+  bool onlyWhenHalted_;
+  std::int64_t now_ = 0;
+};
+
+struct WorkCase {
+  const char* name;
+  bool onlyWhenHalted;
+};
+
+class TicksDuringWork : public ::testing::TestWithParam<WorkCase> {};
+
+// 2000 port writes take 200 000 clocks, some 61 ticks at the fast rate.
+TEST_P(TicksDuringWork, ComeInTheWorkOrOnlyAtTheNextHalt) {
+  SlowHost host(GetParam().onlyWhenHalted);
+  std::uint64_t before = 0, afterWork = 0, afterHalt = 0;
+  pc::RunProgram(host, [&] {
+    InstallFastTimer();
+    pc::WaitForInterrupt();
+    before = pc::TimerInterruptsDelivered();
+    for (int i = 0; i < 2000; ++i) pc::OutPort(pc::kDacWriteIndexPort, 0);
+    afterWork = pc::TimerInterruptsDelivered();
+    pc::WaitForInterrupt();
+    afterHalt = pc::TimerInterruptsDelivered();
+  });
+  if (GetParam().onlyWhenHalted) {
+    EXPECT_EQ(afterWork, before);
+    EXPECT_EQ(afterHalt, before + 1) << "a halt takes one tick, however many are due";
+  } else {
+    EXPECT_GT(afterWork, before + 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TicksDuringWork,
+                         ::testing::Values(WorkCase{"Anywhere", false}, WorkCase{"OnlyWhenHalted", true}),
+                         [](const ::testing::TestParamInfo<WorkCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+// A host that wakes late, with many ticks due at once, and types a key right
+// after tick 5: the program sees it before any later tick.
+class LateHost final : public pc::FrontEnd {
+ public:
+  bool HasGraphicsDisplay() const override { return false; }
+  std::int64_t NowClocks() override { return now_; }
+  void SleepUntil(std::int64_t deadline, bool) override { now_ = std::max(now_, deadline) + 40 * 3276; }
+  void WriteStandardOutput(std::uint8_t) override {}
+  pc::TimeOfDay StartTimeOfDay() override { return {}; }
+  bool AfterTick(std::uint64_t tick) override {
+    if (tick != 5) return false;
+    pc::PushKey(pc::KeyEnter());
+    return true;
+  }
+
+ private:
+  std::int64_t now_ = 0;
+};
+
+TEST(KeyAfterTick, NoFurtherTickComesBeforeTheProgramHasSeenTheKey) {
+  LateHost host;
+  std::uint64_t seenAfter = 0;
+  pc::RunProgram(host, [&] {
+    InstallFastTimer();
+    pc::ConsoleReadNoEcho();
+    seenAfter = pc::TimerInterruptsDelivered();
+  });
+  EXPECT_EQ(seenAfter, 5u);
+}
+
+}  // namespace
