@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,17 +290,49 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenshotKeyTest,
 
 TEST_F(PlayerTest, TheScreenshotKeyNeverReachesTheProgramAndNeverOverwrites) {
   ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "keys"}));
-  ASSERT_TRUE(program_->WaitForOutput("ready", 10s)) << program_->Output();
+  ASSERT_TRUE(program_->WaitForOutput("ready\n", 10s)) << program_->Output();
   ASSERT_TRUE(TakeScreenshot("F12").has_value());
   ASSERT_TRUE(TakeScreenshot("Print").has_value());
   ASSERT_TRUE(Keys({"a", "q"}));
   ASSERT_EQ(program_->WaitExit(10s), 0) << program_->Output();
-  const std::string out = program_->Output();
-  EXPECT_EQ(out.find("0 134"), std::string::npos) << "F12 reached the program: " << out;
-  EXPECT_NE(out.find("97"), std::string::npos) << "the key after it did: " << out;
-  // Two pictures within the same second or two get -2 rather than overwrite.
-  const auto pngs = PngsIn(Pictures());
-  EXPECT_EQ(pngs.size(), 2u);
+  EXPECT_EQ(program_->Output(), "ready\n97\n113\n") << "only the keys after the screenshots reached it";
+  // Two pictures, the second beside the first (with -2 when in the same second).
+  EXPECT_EQ(PngsIn(Pictures()).size(), 2u);
+}
+
+// -------------------------------------------------------------- gamepads
+
+// Codes the probe printed, one a line, after its "ready".
+std::vector<int> CodesRead(const std::string& output) {
+  std::vector<int> codes;
+  std::istringstream lines(output.substr(output.find("ready\n") + 6));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) codes.push_back(std::stoi(line));
+  }
+  return codes;
+}
+
+// A controller plugged in while the window runs: A gives Enter, the D-pad
+// held gives Left and its repeats at the X server's key repeat, a wobble of
+// the stick nothing and its push one Right, Y gives P and Back Esc.
+TEST_F(PlayerTest, AVirtualControllerPluggedInGivesKeys) {
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "pad"}));
+  ASSERT_TRUE(program_->WaitForOutput("pad plugged in", 10s)) << program_->Output();
+  ASSERT_EQ(program_->WaitExit(20s), 0) << program_->Output();
+  const std::vector<int> codes = CodesRead(program_->Output());
+  ASSERT_GE(codes.size(), 3u) << program_->Output();
+  EXPECT_EQ(codes.front(), 13);
+  std::size_t at = 1, lefts = 0;
+  while (at + 1 < codes.size() && codes[at] == 0 && codes[at + 1] == 75) {
+    ++lefts;
+    at += 2;
+  }
+  // Held 1.2 s: the first key, then after the delay (660 ms on this X
+  // server) one every 40 ms: about 14, never a flood.
+  EXPECT_GE(lefts, 5u);
+  EXPECT_LE(lefts, 20u);
+  const std::vector<int> rest(codes.begin() + static_cast<std::ptrdiff_t>(at), codes.end());
+  EXPECT_EQ(rest, (std::vector<int>{0, 77, 112, 27})) << program_->Output();
 }
 
 // ------------------------------------------------------------------ replays
