@@ -36,4 +36,14 @@ function(zk_web_page)
     --shell-file ${web_dir}/shell.html
     --pre-js ${web_dir}/web_glue.js)
   set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js)
+
+  # The project's icon is the page's icon, beside it; the glob notices when
+  # the icon is added or removed.
+  file(GLOB web_icon CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/icons/zirkovan.svg)
+  if(web_icon)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/zirkovan.svg
+                       COMMAND ${CMAKE_COMMAND} -E copy ${web_icon} ${CMAKE_CURRENT_BINARY_DIR}/zirkovan.svg
+                       DEPENDS ${web_icon})
+    add_custom_target(zirkovan_icon ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/zirkovan.svg)
+  endif()
 endfunction()

@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 
-mode=test
+mode="test"
 case "${1:-}" in
   "") ;;
   --build) mode=build ;;
@@ -39,7 +39,8 @@ done
 printf '%8d  bytes in all\n' "$total"
 
 case "$mode" in
-  test) cd tests/web && node --test game.test.mjs ;;
+  # One file at a time: the game's pace is measured in one of them.
+  test) cd tests/web && node --test --test-concurrency=1 game.test.mjs page.test.mjs ;;
   serve) node tests/web/server.mjs build/web 8000 ;;
   build) ;;
 esac

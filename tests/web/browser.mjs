@@ -26,7 +26,8 @@ export async function launchBrowser() {
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
-    viewport: { width: 1280, height: 960 },
+    // Twice 640 x 480, and the line of key help under it.
+    viewport: { width: 1280, height: 1000 },
     deviceScaleFactor: 1,
     args: [
       '--disable-gpu',

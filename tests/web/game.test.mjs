@@ -72,20 +72,17 @@ async function backToTitle() {
   await waitForPixels(page, titleShown, { stableMs: 150 });
 }
 
-test('the splash runs in text mode on a 4:3 canvas, twice the size on a page that fits it', async () => {
+test('the splash runs in text mode, shown 4:3 at twice the size on a page that fits it', async () => {
   const layout = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const box = canvas.getBoundingClientRect();
-    return {
-      width: canvas.width,
-      height: canvas.height,
-      box: [box.width, box.height],
-      rendering: getComputedStyle(canvas).imageRendering,
-    };
+    const screen = document.getElementById('screen');
+    const view = document.getElementById('view');
+    const box = view.getBoundingClientRect();
+    return { screen: [screen.width, screen.height], view: [view.width, view.height], box: [box.width, box.height] };
   });
-  assert.deepEqual([layout.width, layout.height], [640, 400]);
+  assert.deepEqual(layout.screen, [640, 400]);
   assert.deepEqual(layout.box, [1280, 960]);
-  assert.equal(layout.rendering, 'pixelated');
+  // 400 lines become 960: three times each without filtering, then smoothly down.
+  assert.deepEqual(layout.view, [1280, 1200]);
 });
 
 test('the title screen shows the background pattern and the highlight band, sharp at scale 2', async () => {
@@ -269,25 +266,4 @@ test('Ctrl+C on the story screen ends the program with exit code 255', async () 
   await page.waitForFunction(() => window.Module.zkExitCode !== undefined, null, { timeout: 10000 });
   assert.equal(await page.evaluate(() => window.Module.zkExitCode), 255);
   assert.match(await page.locator('#status').textContent(), /exit code 255/);
-});
-
-test('the canvas stays 4:3 at any page size, at a whole scale where one fits', async () => {
-  const sizes = [
-    [[1400, 1000], [1280, 960]],
-    [[800, 600], [640, 480]],
-    [[1000, 2000], [640, 480]],
-    [[500, 400], [500, 375]],
-  ];
-  for (const [[width, height], box] of sizes) {
-    await page.setViewportSize({ width, height });
-    await page.waitForFunction(
-      ([w, h]) => {
-        const r = document.getElementById('screen').getBoundingClientRect();
-        return r.width === w && r.height === h;
-      },
-      box,
-      { timeout: 2000 },
-    );
-  }
-  await page.setViewportSize({ width: 1280, height: 960 });
 });

@@ -30,13 +30,15 @@ export function filled(pattern, colour, level, x, y) {
 
 export const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
-// A screenshot of the canvas element as the page shows it, read in the
-// game's own pixel coordinates. Every device pixel that one game pixel
-// covers is returned, so a test can see that the scaling kept it sharp.
+// A screenshot of the picture as the page shows it (#view), read in the
+// game's own pixel coordinates (those of #screen, the emulated screen).
+// Every device pixel that one game pixel covers is returned, so a test can
+// see that the scaling kept it sharp.
 export async function captureScreen(page) {
-  const canvas = page.locator('#screen');
-  const { width, height } = await canvas.evaluate((c) => ({ width: c.width, height: c.height }));
-  const shot = decodePng(await canvas.screenshot());
+  const { width, height } = await page
+    .locator('#screen')
+    .evaluate((c) => ({ width: c.width, height: c.height }));
+  const shot = decodePng(await page.locator('#view').screenshot());
   const sx = shot.width / width;
   const sy = shot.height / height;
   return {

@@ -1,18 +1,21 @@
 // The browser front end: the emulated PC on a canvas. The program runs on the
 // page's one thread; its halting point gives the thread back to the browser
 // (the compiled code is suspended and resumed), which is when keys arrive,
-// the picture is painted and the record file is stored.
+// the picture is painted and the record file is stored. While the tab is
+// hidden the PC holds still.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "game/program.hpp"
+#include "platform/held_time.hpp"
 #include "platform/host/pc_scancodes.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
@@ -20,7 +23,8 @@
 // ---------------------------------------------------------- the page's side
 // The functions named zk... live in web_glue.js.
 
-// Sleeps for about ms milliseconds, or until the page wakes the program for a key.
+// Sleeps for about ms milliseconds (for ever when ms is infinite), or until
+// the page wakes the program: for a key, or when the tab is shown again.
 EM_ASYNC_JS(void, ZkWebSleep, (double ms), { await zkSleep(ms); });
 EM_JS(void, ZkWebWake, (), { zkWake(); });
 EM_JS(void, ZkWebShow, (const std::uint8_t* rgba, int width, int height), { zkShow(rgba, width, height); });
@@ -100,9 +104,8 @@ class WebFrontEnd final : public pc::FrontEnd {
   WebFrontEnd() : startMs_(emscripten_get_now()) {}
 
   bool HasGraphicsDisplay() const override { return true; }
-  std::int64_t NowClocks() override {
-    return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * (pc::kPitInputHz / 1000.0));
-  }
+  // The machine's clock: the page's, less the time the tab was hidden.
+  std::int64_t NowClocks() override { return held_.Inside(PageClocks()); }
 
   void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
     TraceScreenChange();
@@ -113,6 +116,11 @@ class WebFrontEnd final : public pc::FrontEnd {
     for (;;) {
       const std::int64_t now = NowClocks();
       if (now >= deadlineClocks || (wakeOnInput && keyArrived_)) return;
+      if (held_.Held()) {
+        // Hidden, nothing is due until the tab is shown again, which wakes us.
+        ZkWebSleep(std::numeric_limits<double>::infinity());
+        continue;
+      }
       // The browser's timers fire a little late, never early: sleep the whole
       // milliseconds, then give way once more for the remainder.
       const double ms = static_cast<double>(deadlineClocks - now) * 1000.0 / pc::kPitInputHz;
@@ -138,10 +146,22 @@ class WebFrontEnd final : public pc::FrontEnd {
   bool OnKey(const EmscriptenKeyboardEvent& event) {
     const std::optional<Key> key = DosKey(event);
     if (!key) return false;
-    pc::PushKey(*key);
-    keyArrived_ = true;
-    ZkWebWake();
+    if (held_.Held()) {
+      heldKeys_.push_back(*key);  // typed when the PC goes on
+    } else {
+      Type(*key);
+    }
     return true;  // the page must not scroll or move the focus as well
+  }
+
+  // The tab hidden (true) or shown again (false). Hidden, the PC holds still:
+  // its clock stops, no key reaches it, and shown again it goes on exactly
+  // where it was.
+  void SetHeld(bool held) {
+    if (!held_.Set(held, PageClocks()) || held) return;
+    for (const Key& key : heldKeys_) Type(key);
+    heldKeys_.clear();
+    ZkWebWake();
   }
 
   // Once per display frame, while the program sleeps with sleepLeftMs to go.
@@ -173,6 +193,16 @@ class WebFrontEnd final : public pc::FrontEnd {
   }
 
  private:
+  std::int64_t PageClocks() const {
+    return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * (pc::kPitInputHz / 1000.0));
+  }
+
+  void Type(const Key& key) {
+    pc::PushKey(key);
+    keyArrived_ = true;
+    ZkWebWake();
+  }
+
   // For the page's timing trace: when each new picture became ready to show.
   void TraceScreenChange() {
     const std::uint64_t generation = pc::ScreenGeneration();
@@ -183,6 +213,8 @@ class WebFrontEnd final : public pc::FrontEnd {
   }
 
   double startMs_;
+  pc::HeldTime held_;
+  std::vector<Key> heldKeys_;
   bool keyArrived_ = false;
   bool frameDue_ = false;
   std::string line_;
@@ -203,6 +235,10 @@ EM_BOOL OnKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void*
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebFrame(double sleepLeftMs) {
   if (running) running->OnFrame(sleepLeftMs);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebHold(int held) {
+  if (running) running->SetHeld(held != 0);
 }
 
 int main() {

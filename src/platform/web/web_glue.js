@@ -1,6 +1,7 @@
-// The page's side of the browser front end: sleeping, painting the canvas,
-// fitting it to the window, and keeping the record file in the browser's
-// storage. Runs in the same scope as the compiled program's own JavaScript.
+// The page's side of the browser front end: sleeping, holding still while the
+// tab is hidden, painting the canvas, fitting it to the window, full screen,
+// and keeping the record file in the browser's storage. Runs in the same
+// scope as the compiled program's own JavaScript.
 
 // ------------------------------------------------------------------ sleeping
 // A timer set from inside another timer's callback is held back to at least
@@ -20,53 +21,132 @@ function zkHop() {
   zkTimer = 0;
   zkChannel.port2.postMessage(0);
 }
+// An infinite sleep sets no timer: only zkWake ends it.
 function zkSleep(ms) {
   return new Promise(function (resolve) {
     zkWakeUp = resolve;
     zkSleepEnds = performance.now() + ms;
-    if (ms > 0) {
+    if (ms === Infinity) {
+      zkTimer = -1;
+    } else if (ms > 0) {
       zkTimer = setTimeout(zkHop, ms);
     } else {
       zkHop();
     }
   });
 }
-// A key has arrived: the sleep ends now.
+// A key has arrived, or the tab is shown again: the sleep ends now.
 function zkWake() {
   if (zkTimer) {
-    clearTimeout(zkTimer);
+    if (zkTimer > 0) clearTimeout(zkTimer);
     zkHop();
   }
 }
 
+// The PC holds still while the tab is hidden, and goes on where it was.
+function zkHoldWhileHidden() {
+  if (zkRunning) _ZkWebHold(document.hidden ? 1 : 0);
+}
+
 // ------------------------------------------------------------------ the canvas
+// #screen holds the emulated screen at its own size (640 x 480 in graphics,
+// 640 x 400 in text mode); #view shows it on the page.
 var zkCanvas = null;
 var zkContext = null;
+var zkView = null;
+var zkViewContext = null;
 var zkFrameRequested = false;
 var zkRunning = false;
 
+// Where the picture goes, in device pixels: the 4:3 shape of a monitor in
+// both modes, as large as fits, a whole multiple of 640 x 480 when the room
+// is at most a few per cent larger than one. When the size is not a whole
+// multiple of the picture, it is first enlarged without filtering to whole
+// multiples of itself (the stage) and then scaled down smoothly: even pixels
+// without blur, as the desktop window does.
+var kSnapToWholeScale = 0.05;
+function zkLayout(roomWidth, roomHeight, pictureWidth, pictureHeight) {
+  var layout = {width: 0, height: 0, stageWidth: 0, stageHeight: 0};
+  if (roomWidth <= 0 || roomHeight <= 0) return layout;
+  var fill = Math.min(roomWidth / 640, roomHeight / 480);
+  var whole = Math.floor(Math.min(roomWidth / 640, roomHeight / 480));
+  if (whole >= 1 && fill - whole < kSnapToWholeScale) {
+    layout.width = 640 * whole;
+    layout.height = 480 * whole;
+  } else if (roomWidth * 480 >= roomHeight * 640) {
+    layout.height = roomHeight;
+    layout.width = Math.max(1, Math.floor((roomHeight * 640) / 480));
+  } else {
+    layout.width = roomWidth;
+    layout.height = Math.max(1, Math.floor((roomWidth * 480) / 640));
+  }
+  layout.stageWidth = pictureWidth * Math.ceil(layout.width / pictureWidth);
+  layout.stageHeight = pictureHeight * Math.ceil(layout.height / pictureHeight);
+  return layout;
+}
+
+// Sizes the view to the room the page leaves beside the line of help, and
+// places both in the middle of the page, on whole device pixels.
 function zkFit() {
-  if (!zkCanvas) return;
-  // The screen is always shown 4:3, as a monitor showed both modes; at a
-  // whole multiple of 640 x 480 device pixels where one fits, so every
-  // pixel stays square and sharp.
+  if (!zkView || !zkCanvas) return;
+  var page = document.documentElement;
+  var bar = document.getElementById('bar');
   var ratio = window.devicePixelRatio || 1;
-  var width = window.innerWidth * ratio;
-  var height = window.innerHeight * ratio;
-  var scale = Math.min(width / 640, height / 480);
-  if (scale >= 1) scale = Math.floor(scale);
-  zkCanvas.style.width = (640 * scale) / ratio + 'px';
-  zkCanvas.style.height = (480 * scale) / ratio + 'px';
+  var barHeight = bar ? Math.ceil(bar.offsetHeight * ratio) : 0;
+  var width = Math.floor(page.clientWidth * ratio);
+  var height = Math.floor(page.clientHeight * ratio);
+  var layout = zkLayout(width, height - barHeight, zkCanvas.width, zkCanvas.height);
+  var left = Math.floor((width - layout.width) / 2);
+  var top = Math.max(0, Math.floor((height - layout.height - barHeight) / 2));
+  zkView.style.left = left / ratio + 'px';
+  zkView.style.top = top / ratio + 'px';
+  zkView.style.width = layout.width / ratio + 'px';
+  zkView.style.height = layout.height / ratio + 'px';
+  if (bar) {
+    bar.style.top = (top + layout.height) / ratio + 'px';
+    bar.style.bottom = 'auto';
+  }
+  if (zkView.width !== layout.stageWidth || zkView.height !== layout.stageHeight) {
+    zkView.width = layout.stageWidth;
+    zkView.height = layout.stageHeight;
+  }
+  zkPaintView();
+}
+
+function zkPaintView() {
+  if (!zkViewContext || zkView.width === 0) return;
+  zkViewContext.imageSmoothingEnabled = false;
+  zkViewContext.drawImage(zkCanvas, 0, 0, zkView.width, zkView.height);
 }
 
 function zkShow(rgba, width, height) {
   if (!zkContext) return;
-  if (zkCanvas.width !== width || zkCanvas.height !== height) {
+  var resized = zkCanvas.width !== width || zkCanvas.height !== height;
+  if (resized) {
     zkCanvas.width = width;
     zkCanvas.height = height;
   }
   var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
   zkContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+  if (resized) {
+    zkFit();
+  } else {
+    zkPaintView();
+  }
+}
+
+function zkToggleFullscreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+    return;
+  }
+  var page = document.documentElement;
+  if (!page.requestFullscreen) return;
+  page.requestFullscreen().then(function () {
+    // Where the browser allows it, Esc stays the game's key (held, it
+    // leaves full screen); elsewhere it leaves full screen at once.
+    if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(function () {});
+  }, function () {});
 }
 
 function zkFrame() {
@@ -85,9 +165,24 @@ function zkStatus(text) {
 function zkStarted() {
   zkCanvas = document.getElementById('screen');
   zkContext = zkCanvas ? zkCanvas.getContext('2d', {alpha: false}) : null;
+  zkView = document.getElementById('view');
+  zkViewContext = zkView ? zkView.getContext('2d', {alpha: false}) : null;
   zkFit();
   window.addEventListener('resize', zkFit);
+  var button = document.getElementById('fullscreen');
+  if (button) {
+    if (document.fullscreenEnabled) {
+      button.addEventListener('click', function () {
+        zkToggleFullscreen();
+        button.blur();  // the keys are the game's, not the button's
+      });
+    } else {
+      button.hidden = true;
+    }
+  }
+  document.addEventListener('visibilitychange', zkHoldWhileHidden);
   zkRunning = true;
+  zkHoldWhileHidden();
   zkStatus('');
   if (!zkFrameRequested) {
     zkFrameRequested = true;
@@ -97,8 +192,10 @@ function zkStarted() {
 
 function zkEnded(exitCode) {
   zkRunning = false;
+  document.removeEventListener('visibilitychange', zkHoldWhileHidden);
   Module['zkExitCode'] = exitCode;
-  zkStatus('The program has ended (exit code ' + exitCode + '). Reload the page to start it again.');
+  zkStatus('Program skončil (kód ' + exitCode + '), znovu se spustí po obnovení stránky. ' +
+           'The program has ended (exit code ' + exitCode + '). Reload the page to start it again.');
 }
 
 // Timing trace for measuring the game in the page: when each changed screen
