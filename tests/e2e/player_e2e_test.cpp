@@ -146,10 +146,10 @@ class PlayerTest : public XvfbTest {
   }
 
   std::string Title() { return WindowTitle(Display(), window_).value_or("?"); }
-  bool WaitForTitle(const std::string& prefix, Clock::duration timeout = 5s) {
+  bool WaitForTitle(const std::string& title, Clock::duration timeout = 5s) {
     const auto until = Clock::now() + timeout;
     do {
-      if (Title().starts_with(prefix)) return true;
+      if (Title() == title) return true;
       std::this_thread::sleep_for(20ms);
     } while (Clock::now() < until);
     return false;
@@ -246,6 +246,42 @@ TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
   }
 }
 
+// Minimised for 3 s between two keys, the machine's clock stood still: the
+// record of the run counts ticks for only the moments around the hold.
+TEST_F(PlayerTest, MinimisedTheClockStandsStill) {
+  ASSERT_NO_FATAL_FAILURE(WithWindowManager());
+  if (IsSkipped()) return;
+  const fs::path record = dir_ / "minimised.rec";
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
+  const std::string id = std::to_string(window_);
+  ASSERT_TRUE(Keys({"x"}));
+  const auto first = Clock::now();
+  ASSERT_EQ(RunCommand({"xdotool", "windowminimize", "--sync", id}, Display()).exitCode, 0);
+  ASSERT_TRUE(WaitForTitle("Zirkovan - zastaveno")) << Title();
+  std::this_thread::sleep_for(3s);
+  ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", id}, Display()).exitCode, 0);
+  ASSERT_TRUE(WaitForTitle("Zirkovan")) << Title();
+  ASSERT_TRUE(Keys({"x"}));
+  const auto elapsed = Clock::now() - first;
+  ASSERT_TRUE(CloseWindow(Display(), window_));
+  ASSERT_EQ(program_->WaitExit(10s), 255);
+
+  pc::InputRecord run;
+  std::string error;
+  ASSERT_TRUE(pc::ReadInputRecord(record, run, error)) << error;
+  std::vector<std::uint64_t> ticks;
+  for (const pc::TickKey& key : run.keys) {
+    if (key.key.ascii == 'x') ticks.push_back(key.afterTick);
+  }
+  ASSERT_EQ(ticks.size(), 2u);
+  const double tickSeconds = 3276.0 / pc::kPitInputHz;
+  const double between = static_cast<double>(ticks[1] - ticks[0]) * tickSeconds;
+  // Without the hold the machine would count the 3 s as well.
+  ASSERT_GT(elapsed, 3s);
+  EXPECT_LT(between, 1.0) << "the machine's time between the keys, "
+                          << std::chrono::duration<double>(elapsed).count() << " s apart";
+}
+
 INSTANTIATE_TEST_SUITE_P(Focus, AwayTest,
                          ::testing::Values(AwayCase{"Holds", true}, AwayCase{"NoPauseWhenInactive", false}),
                          [](const ::testing::TestParamInfo<AwayCase>& c) {
@@ -276,9 +312,9 @@ TEST_P(ScreenshotKeyTest, SavesTheEmulatedScreenAsTheHeadlessMachineRendersIt) {
   EXPECT_EQ(png->height, GetParam().height);
   EXPECT_EQ(Differ(*png, HeadlessRendering(GetParam().draw)), "");
   // The title goes back after two seconds.
+  const auto shown = Clock::now();
   EXPECT_TRUE(WaitForTitle("Zirkovan", 4s));
-  std::this_thread::sleep_for(2500ms);
-  EXPECT_EQ(Title(), "Zirkovan");
+  EXPECT_GT(Clock::now() - shown, 1500ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenshotKeyTest,
@@ -343,7 +379,7 @@ TEST_F(PlayerTest, AVirtualControllerPluggedInGivesKeys) {
 // of it) and the same record file. Where the keys come between the screens'
 // drawing and their dropping of keys typed ahead decides the end, so the
 // record has to place them exactly.
-TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
+TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWindow) {
   // A record to beat, so the game's end also tells whether the score beat it.
   std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x01\x00", 2);
   const fs::path record = dir_ / "game.rec";
@@ -394,6 +430,16 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysHeadlessToTheSameEnd) {
   EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
                                 << headlessEnd;
   EXPECT_EQ(pc::ReadFileBytes(dir_ / "replay" / "ZIRKOVAN.REK"), windowRecord);
+
+  // And in the window again: the record file put back as it was, the keyboard
+  // left alone, the run ends where the record was closed, with the same record.
+  std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x07\x07", 2);
+  const auto replayStart = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH, "--replay", record.string()}));
+  ASSERT_TRUE(Keys({"Escape", "Return"}));
+  ASSERT_EQ(program_->WaitExit(60s), 255) << program_->Output();
+  EXPECT_GT(Clock::now() - replayStart, 5s) << "it played the run at its pace";
+  EXPECT_EQ(pc::ReadFileBytes(dir_ / "game" / "ZIRKOVAN.REK"), windowRecord);
 }
 
 }  // namespace
