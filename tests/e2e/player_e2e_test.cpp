@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -192,6 +193,10 @@ struct AwayCase {
   const char* name;
   bool pauses;
 };
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const AwayCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AwayTest : public PlayerTest, public ::testing::WithParamInterface<AwayCase> {};
 
@@ -296,6 +301,10 @@ struct ShotCase {
   void (*draw)();
   int width, height;
 };
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const ShotCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScreenshotKeyTest : public PlayerTest, public ::testing::WithParamInterface<ShotCase> {};
 

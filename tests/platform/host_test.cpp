@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,10 @@ struct PadCase {
   std::vector<Event> events;
   const char* keys;
 };
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const PadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Gamepad : public ::testing::TestWithParam<PadCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct RoundTripCase {
   const char* name;
   pc::InputRecord record;
 };
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InputRecordRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -77,6 +82,10 @@ struct FaultCase {
   const char* text;
   const char* error;  // a part of the message
 };
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InputRecordFault : public ::testing::TestWithParam<FaultCase> {};
 
@@ -168,6 +177,10 @@ struct TickKeyCase {
   void (*program)();
   std::vector<std::uint64_t> expected;
 };
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const TickKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyAfterTick : public ::testing::TestWithParam<TickKeyCase> {};
 
@@ -227,6 +240,10 @@ struct WorkCase {
   const char* name;
   bool onlyWhenHalted;
 };
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const WorkCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TicksDuringWork : public ::testing::TestWithParam<WorkCase> {};
 
