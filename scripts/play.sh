@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 
-ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev
+ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin
 (
   cd "$root"
   cmake --preset release >/dev/null

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 
-ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
+ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin libgtest-dev libgmock-dev libbenchmark-dev \
   xvfb xdotool x11-apps x11-xkb-utils openbox imagemagick tmux clang-format
 cd "$root"
 cmake --preset default

@@ -1,12 +1,13 @@
 // The game binary: the window where a display exists, the terminal otherwise.
-#include <getopt.h>
-
+// The options are the machine's; the program itself takes none.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "game/program.hpp"
 #include "game/record.hpp"
+#include "launcher/options.hpp"
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal/terminal_frontend.hpp"
@@ -16,92 +17,82 @@
 #include "platform/sdl/sdl_frontend.hpp"
 #endif
 
-namespace {
-
-constexpr int kMisuse = 2;
-
-// The window's options for keeping a run and showing it again, and for
-// holding still while away.
-struct RunOptions {
-  std::string recordInput;  // --record-input FILE
-  std::string replay;       // --replay FILE
-  bool pauseWhenInactive = true;
-};
-
-bool ParseRunOptions(int argc, char** argv, RunOptions& options) {
-  enum : int { kRecordInput = 1000, kReplay, kNoPause };
-  static const option kLong[] = {{"record-input", required_argument, nullptr, kRecordInput},
-                                 {"replay", required_argument, nullptr, kReplay},
-                                 {"no-pause-when-inactive", no_argument, nullptr, kNoPause},
-                                 {nullptr, 0, nullptr, 0}};
-  for (int c; (c = getopt_long(argc, argv, "", kLong, nullptr)) != -1;) {
-    switch (c) {
-      case kRecordInput:
-        options.recordInput = optarg;
-        break;
-      case kReplay:
-        options.replay = optarg;
-        break;
-      case kNoPause:
-        options.pauseWhenInactive = false;
-        break;
-      default:
-        return false;
-    }
-  }
-  if (optind != argc || (!options.recordInput.empty() && !options.replay.empty())) {
-    std::fputs("zirkovan: --record-input and --replay do not go together, and there are no arguments\n",
-               stderr);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  RunOptions run;
-  if (!ParseRunOptions(argc, argv, run)) return kMisuse;
+  const launcher::Options options = launcher::ParseOptions(argc, argv);
+  switch (options.action) {
+    case launcher::Action::ShowHelp:
+      std::fputs(launcher::HelpText().c_str(), stdout);
+      return 0;
+    case launcher::Action::ShowVersion:
+      std::fputs(launcher::VersionText().c_str(), stdout);
+      return 0;
+    case launcher::Action::Misuse:
+      std::fputs(launcher::MisuseText(options).c_str(), stderr);
+      return launcher::kMisuseStatus;
+    case launcher::Action::Run:
+      break;
+  }
+  if (auto error = launcher::EnterFolder(options)) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    return launcher::kMisuseStatus;
+  }
+
   std::unique_ptr<pc::FrontEnd> frontEnd;
+  std::string whyNoWindow;
 #ifdef ZK_HAVE_SDL
   pc::host::TickInput input;
   pc::WindowOptions window;
-  window.pauseWhenInactive = run.pauseWhenInactive;
-  if (!run.replay.empty()) {
+  window.fullscreen = options.windowMode == launcher::WindowMode::Fullscreen;
+  window.scale = options.scale;
+  window.pauseWhenInactive = options.pauseWhenInactive;
+  if (!options.replay.empty()) {
     pc::InputRecord record;
     std::string error;
-    if (!pc::ReadInputRecord(run.replay, record, error)) {
+    if (!pc::ReadInputRecord(options.replay, record, error)) {
       std::fprintf(stderr, "zirkovan: %s\n", error.c_str());
-      return kMisuse;
+      return launcher::kMisuseStatus;
     }
-    // The run starts from the time and the record file it started from.
+    // The run starts from the time of day and the record file it started from.
     window.startTime = record.start;
     if (!pc::RestoreFile(kRecordFileName, record.recordFile)) {
-      std::fprintf(stderr, "zirkovan: cannot put back %s\n", kRecordFileName);
-      return kMisuse;
+      std::fprintf(stderr, "zirkovan: cannot put back %s as the run found it\n", kRecordFileName);
+      return launcher::kMisuseStatus;
     }
     input.Replay(std::move(record));
     window.tickInput = &input;
-  } else if (!run.recordInput.empty()) {
+  } else if (!options.recordInput.empty()) {
     window.startTime = pc::host::LocalTimeOfDay();
     std::string error;
-    if (!input.Record(run.recordInput, *window.startTime, pc::ReadFileBytes(kRecordFileName), error)) {
-      std::fprintf(stderr, "zirkovan: %s\n", error.c_str());
-      return kMisuse;
+    if (!input.Record(options.recordInput, *window.startTime, pc::ReadFileBytes(kRecordFileName), error)) {
+      std::fprintf(stderr, "zirkovan: cannot record: %s\n", error.c_str());
+      return launcher::kMisuseStatus;
     }
     window.tickInput = &input;
   }
-  frontEnd = pc::OpenSdlFrontEnd(window);
+  if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
   if (!frontEnd && window.tickInput != nullptr) {
-    std::fputs("zirkovan: recording and replaying need a window\n", stderr);
-    return kMisuse;
+    std::fprintf(stderr, "zirkovan: recording and replaying need a window: %s\n", whyNoWindow.c_str());
+    return launcher::kMisuseStatus;
   }
 #else
-  if (argc > 1) {
-    std::fputs("zirkovan: built without a window, so without options\n", stderr);
-    return kMisuse;
+  if (!options.recordInput.empty() || !options.replay.empty()) {
+    std::fputs("zirkovan: recording and replaying need the window, which this build lacks\n", stderr);
+    return launcher::kMisuseStatus;
   }
 #endif
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd();
-  return pc::RunProgram(*frontEnd, ZirkovanMain);
+  const int status = pc::RunProgram(*frontEnd, ZirkovanMain);
+  frontEnd.reset();  // the terminal is itself again before anything more is written
+
+  // A display was named but could not be opened: say why the game ran in
+  // the terminal, once the terminal can show it.
+  auto named = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != 0;
+  };
+  if (!whyNoWindow.empty() && (named("DISPLAY") || named("WAYLAND_DISPLAY"))) {
+    std::fprintf(stderr, "zirkovan: no window could be opened, so the game ran in the terminal: %s\n",
+                 whyNoWindow.c_str());
+  }
+  return status;
 }

@@ -48,9 +48,10 @@ class GameWindowTest : public XvfbTest {
 
   // Starts the game in the scratch directory, hurries the splash with a key
   // and waits for the title screen.
-  void StartAtMenu() {
+  void StartAtMenu(const std::vector<std::string>& arguments = {}) {
     ProcessOptions options;
     options.argv = {ZK_GAME_PATH};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.setEnv = {{"DISPLAY", Display()}};
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
     options.workDir = dir_.string();
@@ -79,6 +80,55 @@ class GameWindowTest : public XvfbTest {
   std::unique_ptr<Process> game_;
   WindowId window_ = 0;
 };
+
+// The window's options: the window opens at the scale asked for, or the
+// largest whole one that fits the screen; full screen covers the screen
+// (that takes a window manager; a screen of three times 640 x 480 keeps the
+// picture at a whole scale, where the menu can be checked).
+struct WindowCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  Size size;
+  bool windowManager = false;
+  Size screen = {1600, 1200};
+};
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WindowOptionsTest : public GameWindowTest, public testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowOptionsTest, OpenAtTheirSizeAndShowTheMenu) {
+  if (!Ready()) return;
+  if (GetParam().screen.width != 1600 || GetParam().screen.height != 1200) {
+    xvfb_ = std::make_unique<Xvfb>(GetParam().screen.width, GetParam().screen.height);
+    ASSERT_TRUE(xvfb_->Running());
+  }
+  std::unique_ptr<WindowManager> manager;
+  if (GetParam().windowManager) {
+    if (const std::string missing = WindowManager::MissingTools(); !missing.empty()) {
+      GTEST_SKIP() << "needs a window manager: " << missing;
+    }
+    manager = std::make_unique<WindowManager>(Display());
+    ASSERT_TRUE(manager->Running());
+  }
+  ASSERT_NO_FATAL_FAILURE(StartAtMenu(GetParam().arguments));
+  const Size want = GetParam().size;
+  EXPECT_EQ(WaitFor([want](const RgbImage& shot) -> std::string {
+              if (shot.width == want.width && shot.height == want.height) return {};
+              return "window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+            }),
+            "");
+  ASSERT_NO_FATAL_FAILURE(Quit(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, WindowOptionsTest,
+    testing::Values(WindowCase{"LargestScaleThatFits", {}, {1280, 960}},
+                    WindowCase{"ScaleOne", {"--scale", "1"}, {640, 480}},
+                    WindowCase{"ScaleOneInWindowAfterFullscreen", {"-f", "--scale=1", "-w"}, {640, 480}},
+                    WindowCase{"Fullscreen", {"--fullscreen"}, {1920, 1440}, true, {1920, 1440}}),
+    [](const testing::TestParamInfo<WindowCase>& c) { return std::string(c.param.name); });
 
 TEST_F(GameWindowTest, MenuMovesAndLeadsToTheRecordScreenAndTheStory) {
   ASSERT_NO_FATAL_FAILURE(StartAtMenu());

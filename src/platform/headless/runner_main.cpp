@@ -2,9 +2,11 @@
 // clock, scripted keys and screenshots, for checks by hand and by scripts.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "game/record.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/input_record.hpp"
+#include "zirkovan_version.hpp"
 
 namespace {
 
@@ -42,6 +45,7 @@ Options:
                           or novga (graphics, but no 640 x 480 x 16 mode)
   --input-ends            standard input ends once the last key is typed
   --help                  this text
+  --version               the version
 
 TIME is a whole number with a unit: 1500ms (or plain 1500), 40t for fast
 timer ticks of 3276 clocks (about 2.75 ms), or 3s. Times are those of the
@@ -221,11 +225,27 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       std::fputs(kUsage, stdout);
       return 0;
     }
+    if (option == "--version") {
+      std::printf("zirkovan-headless %.*s\n", static_cast<int>(kZirkovanVersion.size()),
+                  kZirkovanVersion.data());
+      return 0;
+    }
     if (option == "--input-ends") {
       options.config.inputEndsAfterScript = true;
       continue;
     }
-    if (i + 1 == argc) return bad("option without its value", argv[i]);
+    // Every option below that takes a value (the launcher's tests check this
+    // list against the help text).
+    static constexpr std::string_view kWithValue[] = {"--start", "--key", "--script", "--shot",
+                                                      "--hold",  "--dir", "--limit",  "--display"};
+    if (std::find(std::begin(kWithValue), std::end(kWithValue), option) == std::end(kWithValue)) {
+      std::fprintf(stderr, "zirkovan-headless: unknown option '%s' (see --help)\n", argv[i]);
+      return kUsageError;
+    }
+    if (i + 1 == argc) {
+      std::fprintf(stderr, "zirkovan-headless: option '%s' needs a value (see --help)\n", argv[i]);
+      return kUsageError;
+    }
     const char* value = argv[++i];
     if (option == "--start") {
       auto time = ParseTimeOfDay(value);
@@ -268,8 +288,6 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
       } else {
         return bad("display", value);
       }
-    } else {
-      return bad("option", argv[i - 1]);
     }
   }
   return std::nullopt;

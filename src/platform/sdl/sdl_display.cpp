@@ -15,6 +15,7 @@
 #include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_connection.hpp"
 #include "platform/sdl/sdl_gamepad.hpp"
+#include "platform/sdl/sdl_icon.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 #include "platform/sdl/sdl_scaler.hpp"
@@ -48,12 +49,14 @@ class Display {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) return false;
     x_.wakeEvent = SDL_RegisterEvents(1);
-    const int scale = OpeningScale();
+    const int scale = x_.scale > 0 ? x_.scale : OpeningScale();
     // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (x_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Zirkovan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               kScreenWidth * scale, kScreenHeight * scale, flags);
     if (window_ == nullptr) return false;
+    SetWindowIcon(window_);
     renderer_ = CreateRenderer(window_, accelerator);
     if (renderer_ == nullptr) {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -503,6 +506,7 @@ class Display {
 void RunDisplay(Exchange& exchange, Accelerator accelerator, std::promise<bool> opened) {
   Display d(exchange);
   const bool ok = d.Open(accelerator);
+  if (!ok) exchange.openError = SDL_GetError();
   opened.set_value(ok);
   if (ok) d.Run();
   d.Close();

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/host/host_clock.hpp"
@@ -50,6 +51,11 @@ struct Exchange {
   Uint32 wakeEvent = 0;
   int wakeFd = -1;
   bool wakeThroughFd = false;  // set before the program's thread starts
+  // How the window opens, set before the display thread starts, and why it
+  // could not, set before the display thread says so.
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest whole multiple that fits
+  std::string openError;
 
   Exchange();
   Exchange(const Exchange&) = delete;

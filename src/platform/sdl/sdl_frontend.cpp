@@ -240,29 +240,32 @@ class SdlFrontEnd final : public FrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options) {
+std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::string* whyNot) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
-  // The window's class is the game's whatever program opens it, so that the
-  // desktop (and a test) can tell it by that rather than by its title, which
-  // changes. SDL reads it from the environment only; set before any thread.
+  // The window's class, which the desktop entry's StartupWMClass names,
+  // whatever the binary is called; a class the user set stays.
   setenv("SDL_VIDEO_X11_WMCLASS", "zirkovan", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zirkovan", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* chosen = std::getenv("SDL_RENDER_DRIVER");
   sdl::Accelerator accelerator = sdl::Accelerator::Cpu;
   if (chosen == nullptr || *chosen == 0) {
     // Without a display SDL still starts, with an invisible driver; that is
     // no window anyone can see, and the probe says so.
-    accelerator = sdl::ProbeAccelerator();
+    accelerator = sdl::ProbeAccelerator(whyNot);
     if (accelerator == sdl::Accelerator::NoDisplay) return nullptr;
   }
   host::UseFineTimerSlack();
   auto exchange = std::make_unique<sdl::Exchange>();
+  exchange->fullscreen = options.fullscreen;
+  exchange->scale = options.scale;
   exchange->pauseWhenInactive = options.pauseWhenInactive;
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
   std::thread display(sdl::RunDisplay, std::ref(*exchange), accelerator, std::move(opened));
   if (!openedResult.get()) {
     display.join();
+    if (whyNot != nullptr) *whyNot = exchange->openError;
     return nullptr;
   }
   return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display), options);

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/host/tick_input.hpp"
 #include "platform/machine.hpp"
@@ -10,6 +11,8 @@
 namespace pc {
 
 struct WindowOptions {
+  bool fullscreen = false;
+  int scale = 0;  // the window in multiples of 640 x 480; 0: the largest that fits
   // Hold the machine still while the window has lost the focus (it always
   // holds while minimised or hidden).
   bool pauseWhenInactive = true;
@@ -19,6 +22,8 @@ struct WindowOptions {
   std::optional<TimeOfDay> startTime;
 };
 
-// Opens the window when a real display exists; nullptr otherwise.
-std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options = {});
+// Opens the window when a real display exists; nullptr otherwise, with
+// SDL's reason in *whyNot when it is given.
+std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options = {}, std::string* whyNot = nullptr);
+
 }  // namespace pc

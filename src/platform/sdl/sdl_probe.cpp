@@ -8,11 +8,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace pc::sdl {
 namespace {
+
+// The longest reason the probe passes on; well within one atomic pipe write.
+constexpr std::size_t kMaxReason = 400;
 
 bool IsSoftwareRasteriser(std::string_view glRenderer) {
   for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
@@ -30,7 +36,7 @@ bool IsDisplayDriver(const char* driver) {
 // Asked in a child process: a software OpenGL, once started, keeps its
 // threads and some 90 MB for the rest of the process even after its context
 // is gone.
-Accelerator ProbeAccelerator() {
+Accelerator ProbeAccelerator(std::string* whyNot) {
   int fds[2];
   if (pipe(fds) != 0) return Accelerator::Cpu;
   const pid_t child = fork();
@@ -44,7 +50,12 @@ Accelerator ProbeAccelerator() {
     // The probe's complaints (no Wayland, no GPU) are not the program's.
     if (const int null = open("/dev/null", O_WRONLY); null >= 0) dup2(null, STDERR_FILENO);
     Accelerator verdict = Accelerator::NoDisplay;
-    if (SDL_Init(SDL_INIT_VIDEO) == 0 && IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+    std::string why;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      why = SDL_GetError();
+    } else if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+      why.append("SDL's video driver '").append(SDL_GetCurrentVideoDriver()).append("' shows nothing");
+    } else {
       verdict = Accelerator::Cpu;
       SDL_Window* window = SDL_CreateWindow("", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
       SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
@@ -62,16 +73,40 @@ Accelerator ProbeAccelerator() {
         }
       }
     }
-    const char byte = static_cast<char>(verdict);
-    [[maybe_unused]] const ssize_t n = write(fds[1], &byte, 1);
+    if (verdict == Accelerator::NoDisplay) {
+      // SDL goes on to an invisible driver without saying why the drivers
+      // of the displays named failed: ask them by name for their reasons.
+      SDL_Quit();
+      std::string named;
+      for (const auto& [driver, variable] :
+           {std::pair{"x11", "DISPLAY"}, std::pair{"wayland", "WAYLAND_DISPLAY"}}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == 0) continue;
+        if (SDL_VideoInit(driver) == 0) {
+          SDL_VideoQuit();
+          continue;
+        }
+        if (!named.empty()) named.append("; ");
+        named.append(SDL_GetError()).append(" (").append(variable).append("=").append(value).append(")");
+      }
+      if (!named.empty()) why = named;
+    }
+    // The verdict, then the reason; one write, so that one read takes both.
+    std::string message(1, static_cast<char>(verdict));
+    message.append(why, 0, kMaxReason);
+    [[maybe_unused]] const ssize_t n = write(fds[1], message.data(), message.size());
     _exit(0);
   }
   close(fds[1]);
+  char message[kMaxReason + 1];
   char byte = static_cast<char>(Accelerator::Cpu);
   pollfd fd{fds[0], POLLIN, 0};
-  if (poll(&fd, 1, 5000) != 1 || read(fds[0], &byte, 1) != 1) {
+  const ssize_t got = poll(&fd, 1, 5000) == 1 ? read(fds[0], message, sizeof message) : -1;
+  if (got < 1) {
     kill(child, SIGKILL);
-    byte = static_cast<char>(Accelerator::Cpu);
+  } else {
+    byte = message[0];
+    if (whyNot != nullptr) whyNot->assign(message + 1, static_cast<std::size_t>(got - 1));
   }
   close(fds[0]);
   while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {

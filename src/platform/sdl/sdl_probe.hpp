@@ -2,6 +2,8 @@
 // real GPU, the window's own pixels on a CPU-emulated one.
 #pragma once
 
+#include <string>
+
 struct SDL_Renderer;
 struct SDL_Window;
 
@@ -13,8 +15,8 @@ enum class Accelerator : char { NoDisplay = 'N', Gpu = 'G', Cpu = 'C' };
 bool IsDisplayDriver(const char* driver);
 
 // Whether SDL's accelerated renderer really runs on a GPU; NoDisplay when
-// SDL finds no display anyone can see.
-Accelerator ProbeAccelerator();
+// SDL finds no display anyone can see, with SDL's reason in *whyNot.
+Accelerator ProbeAccelerator(std::string* whyNot = nullptr);
 
 // The renderer for the window, or nullptr when the picture goes into the
 // window's own pixels.

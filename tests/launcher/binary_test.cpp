@@ -1,0 +1,166 @@
+// The installed programs' command lines as a user sees them: what they print
+// and their exit status, for the uses that end before the game starts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "zirkovan_version.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs a shell command line with no terminal and no display.
+Outcome RunCommand(const std::string& command) {
+  const fs::path dir = fs::temp_directory_path() / ("zk_binary_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY " + command + " </dev/null >" +
+                           (dir / "out").string() + " 2>" + (dir / "err").string();
+  const int raw = std::system(line.c_str());
+  Outcome o;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  o.out = Slurp(dir / "out");
+  o.err = Slurp(dir / "err");
+  fs::remove_all(dir);
+  return o;
+}
+
+const std::string kGame = ZK_GAME_PATH;
+const std::string kHeadless = ZK_HEADLESS_PATH;
+const std::string kVersion(kZirkovanVersion);
+
+struct CommandCase {
+  const char* name;
+  std::string command;
+  int status;
+  std::string out;  // exactly, unless outStart is set
+  std::string err;
+  bool outStart = false;  // out is only the beginning
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommandLineTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineTest, PrintsAndExits) {
+  const CommandCase& c = GetParam();
+  const Outcome o = RunCommand(c.command);
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(c.outStart ? o.out.substr(0, c.out.size()) : o.out, c.out);
+  EXPECT_EQ(o.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CommandLineTest,
+    testing::Values(
+        CommandCase{"Help", kGame + " --help", 0, "Usage: zirkovan [OPTION]...\n", "", true},
+        CommandCase{"Version", kGame + " --version", 0, "zirkovan " + kVersion + "\n", ""},
+        CommandCase{"Unknown", kGame + " --bogus", 2, "",
+                    "zirkovan: unknown option '--bogus'\nTry 'zirkovan --help'.\n"},
+        CommandCase{"MissingValue", kGame + " --scale", 2, "",
+                    "zirkovan: option '--scale' needs a value\nTry 'zirkovan --help'.\n"},
+        CommandCase{"Argument", kGame + " now", 2, "",
+                    "zirkovan: unexpected argument 'now'\nTry 'zirkovan --help'.\n"},
+        CommandCase{"MissingFolder", kGame + " --dir /nonexistent", 2, "",
+                    "zirkovan: cannot use the folder '/nonexistent': No such file or directory\n"},
+        // Where the named display cannot be opened the game plays in the
+        // terminal (here only its start and a message; input has ended) and
+        // says why at the end; --terminal does not try the display at all.
+        CommandCase{"DisplayThatCannotBeOpened", "env DISPLAY=:9999 " + kGame, 0, "",
+                    "zirkovan: no window could be opened, so the game ran in the terminal: x11 not available "
+                    "(DISPLAY=:9999)\n",
+                    true},
+        CommandCase{"TerminalAsked", "env DISPLAY=:9999 " + kGame + " --terminal", 0, "", "", true},
+        CommandCase{"HeadlessHelp", kHeadless + " --help", 0, "Usage: zirkovan-headless [options]\n", "",
+                    true},
+        CommandCase{"HeadlessVersion", kHeadless + " --version", 0, "zirkovan-headless " + kVersion + "\n",
+                    ""},
+        CommandCase{"HeadlessUnknown", kHeadless + " --bogus", 2, "",
+                    "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
+        CommandCase{"HeadlessUnknownBeforeAValue", kHeadless + " --bogus --key 1s:Enter", 2, "",
+                    "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
+        CommandCase{"HeadlessMissingValue", kHeadless + " --key", 2, "",
+                    "zirkovan-headless: option '--key' needs a value (see --help)\n"}),
+    [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
+
+// Every option the runner's help names is one it knows, with or without a
+// value.
+TEST(HeadlessOptions, EveryOptionInTheHelpIsKnown) {
+  const std::string help = RunCommand(kHeadless + " --help").out;
+  int checked = 0;
+  for (std::size_t at = 0; (at = help.find("\n  --", at)) != std::string::npos; ++checked) {
+    at += 3;
+    const std::string option = help.substr(at, help.find_first_of(" \n", at) - at);
+    const Outcome o = RunCommand(kHeadless + " " + option + " '' --limit 0s");
+    EXPECT_EQ(o.err.find("unknown option '" + option + "'"), std::string::npos) << o.err;
+  }
+  EXPECT_GE(checked, 10);
+}
+
+// An ordinary player (nobody) and folders that only root may use.
+class PlayerFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user";
+    if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
+    root_ = fs::temp_directory_path() / ("zk_player_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "private");
+    chmod(root_.c_str(), 0755);
+    chmod((root_ / "private").c_str(), 0700);
+    // The program itself must be reachable for nobody.
+    fs::copy_file(kGame, root_ / "zirkovan");
+    chmod((root_ / "zirkovan").c_str(), 0755);
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+  Outcome AsPlayer(const std::string& environment, const std::string& arguments) {
+    return RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups env " + environment + " " +
+                      (root_ / "zirkovan").string() + " " + arguments);
+  }
+  fs::path root_;
+};
+
+TEST_F(PlayerFolderTest, FolderThePlayerMayNotEnter) {
+  const std::string folder = (root_ / "private").string();
+  const Outcome o = AsPlayer("", "--dir " + folder);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "zirkovan: cannot use the folder '" + folder + "': Permission denied\n");
+}
+
+TEST_F(PlayerFolderTest, UserFolderThatCannotBeCreated) {
+  const std::string folder = (root_ / "private" / "zirkovan").string();
+  const Outcome o = AsPlayer("XDG_DATA_HOME=" + (root_ / "private").string(), "--user-dir");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "zirkovan: cannot use the folder '" + folder + "': Permission denied\n");
+}
+
+TEST_F(PlayerFolderTest, UserFolderThatIsReadOnly) {
+  fs::create_directories(root_ / "shared" / "zirkovan");
+  const std::string folder = (root_ / "shared" / "zirkovan").string();
+  const Outcome o = AsPlayer("XDG_DATA_HOME=" + (root_ / "shared").string(), "--user-dir");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "zirkovan: cannot use the folder '" + folder + "': Permission denied\n");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The launcher's options as parsed from argv, and the folder it enters.
+#include "launcher/options.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ParseCase {
+  const char* name;
+  std::vector<std::string> args;  // after the program's name
+  Options expected;
+};
+
+Options Run(WindowMode mode = WindowMode::Window, int scale = 0, bool terminal = false) {
+  Options o;
+  o.windowMode = mode;
+  o.scale = scale;
+  o.terminal = terminal;
+  return o;
+}
+Options With(Action action) {
+  Options o;
+  o.action = action;
+  return o;
+}
+Options Misuse(const char* problem) {
+  Options o;
+  o.action = Action::Misuse;
+  o.problem = problem;
+  return o;
+}
+Options Input(std::string record, std::string replay, bool pause = true) {
+  Options o;
+  o.recordInput = std::move(record);
+  o.replay = std::move(replay);
+  o.pauseWhenInactive = pause;
+  return o;
+}
+Options InFolder(Folder folder, std::string directory = {}) {
+  Options o;
+  o.folder = folder;
+  o.directory = std::move(directory);
+  return o;
+}
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ParseOptionsTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseOptionsTest, GivesTheRecord) {
+  std::vector<std::string> words{"zirkovan"};
+  words.insert(words.end(), GetParam().args.begin(), GetParam().args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  const Options got = ParseOptions(static_cast<int>(words.size()), argv.data());
+  const Options& want = GetParam().expected;
+  EXPECT_EQ(got.action, want.action);
+  EXPECT_EQ(got.problem, want.problem);
+  if (want.action != Action::Run) return;
+  EXPECT_EQ(got.windowMode, want.windowMode);
+  EXPECT_EQ(got.scale, want.scale);
+  EXPECT_EQ(got.terminal, want.terminal);
+  EXPECT_EQ(got.folder, want.folder);
+  EXPECT_EQ(got.directory, want.directory);
+  EXPECT_EQ(got.pauseWhenInactive, want.pauseWhenInactive);
+  EXPECT_EQ(got.recordInput, want.recordInput);
+  EXPECT_EQ(got.replay, want.replay);
+}
+
+// Relative paths are resolved against the folder the test runs in.
+const std::string kHere = fs::current_path().string();
+
+INSTANTIATE_TEST_SUITE_P(
+    Argv, ParseOptionsTest,
+    testing::Values(
+        ParseCase{"Nothing", {}, Run()}, ParseCase{"Help", {"--help"}, With(Action::ShowHelp)},
+        ParseCase{"HelpShort", {"-h"}, With(Action::ShowHelp)},
+        ParseCase{"Version", {"--version"}, With(Action::ShowVersion)},
+        ParseCase{"VersionAbbreviated", {"--vers"}, With(Action::ShowVersion)},
+        ParseCase{"Fullscreen", {"-f"}, Run(WindowMode::Fullscreen)},
+        ParseCase{"LastOfFullscreenAndWindowWins", {"--fullscreen", "-w"}, Run(WindowMode::Window)},
+        ParseCase{"ClusteredShortOptions", {"-wf"}, Run(WindowMode::Fullscreen)},
+        ParseCase{"Scale", {"--scale", "3"}, Run(WindowMode::Window, 3)},
+        ParseCase{"ScaleJoined", {"--scale=2", "--fullscreen"}, Run(WindowMode::Fullscreen, 2)},
+        ParseCase{"Terminal", {"--terminal"}, Run(WindowMode::Window, 0, true)},
+        ParseCase{"DirAbsolute", {"--dir", "/tmp/x/../y"}, InFolder(Folder::Given, "/tmp/y")},
+        ParseCase{"DirRelative", {"--dir=records"}, InFolder(Folder::Given, kHere + "/records")},
+        ParseCase{"UserDir", {"--user-dir"}, InFolder(Folder::User)},
+        ParseCase{"LastFolderWins", {"--user-dir", "--dir", "/srv"}, InFolder(Folder::Given, "/srv")},
+        ParseCase{"NoPauseWhenInactive", {"--no-pause-when-inactive"}, Input("", "", false)},
+        ParseCase{"RecordInputRelative", {"--record-input", "game.rec"}, Input(kHere + "/game.rec", "")},
+        ParseCase{"ReplayAbsolute", {"--replay=/tmp/a/../game.rec"}, Input("", "/tmp/game.rec")},
+        ParseCase{"RecordAndReplay",
+                  {"--record-input", "a", "--replay", "b"},
+                  Misuse("'--record-input' and '--replay' do not go together")},
+        ParseCase{"ReplayInTheTerminal",
+                  {"--replay", "b", "--terminal"},
+                  Misuse("'--record-input' and '--replay' need the window, not '--terminal'")},
+        ParseCase{"UnknownLong", {"--bogus"}, Misuse("unknown option '--bogus'")},
+        ParseCase{"UnknownLongWithValue", {"--bogus=1"}, Misuse("unknown option '--bogus'")},
+        ParseCase{"UnknownShort", {"-x"}, Misuse("unknown option '-x'")},
+        ParseCase{"UnknownShortInCluster", {"-fq"}, Misuse("unknown option '-q'")},
+        ParseCase{"UnknownAfterHelp", {"--help", "--bogus"}, Misuse("unknown option '--bogus'")},
+        ParseCase{"AbbreviatedLong", {"--fu"}, Run(WindowMode::Fullscreen)},
+        ParseCase{"MissingValueAtEnd", {"--scale"}, Misuse("option '--scale' needs a value")},
+        ParseCase{"EmptyValue", {"--dir="}, Misuse("option '--dir' needs a value")},
+        ParseCase{"ValueForAFlag", {"--terminal=yes"}, Misuse("option '--terminal' takes no value")},
+        ParseCase{
+            "ScaleZero", {"--scale", "0"}, Misuse("bad value '0' for '--scale': a whole number from 1 to 8")},
+        ParseCase{"ScaleTooLarge",
+                  {"--scale=9"},
+                  Misuse("bad value '9' for '--scale': a whole number from 1 to 8")},
+        ParseCase{"ScaleNotANumber",
+                  {"--scale", "2x"},
+                  Misuse("bad value '2x' for '--scale': a whole number from 1 to 8")},
+        ParseCase{"Argument", {"ZIRKOVAN.REK"}, Misuse("unexpected argument 'ZIRKOVAN.REK'")},
+        ParseCase{"ArgumentAfterOptions", {"-f", "--", "-w"}, Misuse("unexpected argument '-w'")}),
+    [](const testing::TestParamInfo<ParseCase>& c) { return std::string(c.param.name); });
+
+TEST(HelpText, NamesEveryOptionOnceAndTheRecordFile) {
+  const std::string help = HelpText();
+  for (const char* option :
+       {"--help", "--version", "--fullscreen", "--window", "--scale N", "--terminal", "--dir DIR",
+        "--user-dir", "--no-pause-when-inactive", "--record-input FILE", "--replay FILE"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(help.find("ZIRKOVAN.REK"), std::string::npos);
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  }
+}
+
+// Each case runs in a fresh temporary folder and leaves the process's
+// folder and environment as they were.
+class EnterFolderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = fs::current_path();
+    root_ = fs::temp_directory_path() / ("zk_launcher_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      env_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    for (const Saved& s : env_) {
+      if (s.set) {
+        setenv(s.name, s.value.c_str(), 1);
+      } else {
+        unsetenv(s.name);
+      }
+    }
+    fs::remove_all(root_);
+  }
+  static void Env(const char* name, const char* value) {
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  static int Mode(const fs::path& p) {
+    struct stat s {};
+    return stat(p.c_str(), &s) == 0 ? static_cast<int>(s.st_mode & 07777) : -1;
+  }
+
+  struct Saved {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  fs::path saved_, root_;
+  std::vector<Saved> env_;
+};
+
+TEST_F(EnterFolderTest, CurrentFolderStays) {
+  fs::current_path(root_);
+  EXPECT_EQ(EnterFolder(Options{}), std::nullopt);
+  EXPECT_EQ(fs::current_path(), root_);
+}
+
+TEST_F(EnterFolderTest, GivenFolderBecomesCurrent) {
+  fs::create_directory(root_ / "records");
+  EXPECT_EQ(EnterFolder(InFolder(Folder::Given, (root_ / "records").string())), std::nullopt);
+  EXPECT_EQ(fs::current_path(), root_ / "records");
+}
+
+TEST_F(EnterFolderTest, GivenFolderThatCannotBeUsedIsAnError) {
+  std::ofstream(root_ / "file") << "x";
+  const fs::path before = fs::current_path();
+  const std::string missing = (root_ / "missing").string();
+  EXPECT_EQ(EnterFolder(InFolder(Folder::Given, missing)),
+            "zirkovan: cannot use the folder '" + missing + "': No such file or directory");
+  const std::string file = (root_ / "file").string();
+  EXPECT_EQ(EnterFolder(InFolder(Folder::Given, file)),
+            "zirkovan: cannot use the folder '" + file + "': Not a directory");
+  EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST_F(EnterFolderTest, UserFolderIsCreatedPrivateUnderXdgDataHome) {
+  const fs::path data = root_ / "data" / "deep";
+  const int rootMode = Mode(root_);
+  Env("XDG_DATA_HOME", data.c_str());
+  EXPECT_EQ(EnterFolder(InFolder(Folder::User)), std::nullopt);
+  EXPECT_EQ(fs::current_path(), data / "zirkovan");
+  EXPECT_EQ(Mode(data / "zirkovan"), 0700);
+  EXPECT_EQ(Mode(root_ / "data"), 0700);
+  EXPECT_EQ(Mode(root_), rootMode);  // a folder that was there keeps its mode
+}
+
+TEST_F(EnterFolderTest, ExistingUserFolderKeepsItsModeAndRecord) {
+  const fs::path folder = root_ / "zirkovan";
+  fs::create_directory(folder);
+  chmod(folder.c_str(), 0750);
+  std::ofstream(folder / "ZIRKOVAN.REK") << "\x10\x27";
+  Env("XDG_DATA_HOME", root_.c_str());
+  EXPECT_EQ(EnterFolder(InFolder(Folder::User)), std::nullopt);
+  EXPECT_EQ(Mode(folder), 0750);
+  EXPECT_EQ(fs::file_size("ZIRKOVAN.REK"), 2u);
+}
+
+TEST_F(EnterFolderTest, RelativeXdgDataHomeIsIgnoredForHome) {
+  Env("XDG_DATA_HOME", "relative/data");
+  Env("HOME", root_.c_str());
+  EXPECT_EQ(UserDataFolder(), (root_ / ".local/share/zirkovan").string());
+  EXPECT_EQ(EnterFolder(InFolder(Folder::User)), std::nullopt);
+  EXPECT_EQ(fs::current_path(), root_ / ".local/share/zirkovan");
+}
+
+TEST_F(EnterFolderTest, NoPlaceForTheUserFolderIsAnError) {
+  Env("XDG_DATA_HOME", nullptr);
+  Env("HOME", nullptr);
+  EXPECT_EQ(UserDataFolder(), std::nullopt);
+  EXPECT_EQ(EnterFolder(InFolder(Folder::User)),
+            "zirkovan: no per-user folder for --user-dir: neither XDG_DATA_HOME nor HOME is set");
+}
+
+TEST_F(EnterFolderTest, UserFolderInTheWayOfAFileIsAnError) {
+  std::ofstream(root_ / "zirkovan") << "x";
+  Env("XDG_DATA_HOME", root_.c_str());
+  const std::string folder = (root_ / "zirkovan").string();
+  EXPECT_EQ(EnterFolder(InFolder(Folder::User)),
+            "zirkovan: cannot use the folder '" + folder + "': Not a directory");
+}
+
+}  // namespace
+}  // namespace launcher
