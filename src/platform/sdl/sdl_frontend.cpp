@@ -117,6 +117,9 @@ class SdlFrontEnd final : public FrontEnd {
         sentSeen = x_->keysSent;
       }
       const std::uint64_t holdsSeen = x_->holdChanges;
+      // While recording, a close waits for the next tick like a key: it wakes
+      // this sleep when it comes, not on every look after.
+      const bool closeSeen = CloseWanted();
       // Looked at afresh each time: a hold moves it (to never, while held).
       std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
       if (wakeOnInput && InputMode() != Mode::Live) {
@@ -146,7 +149,8 @@ class SdlFrontEnd final : public FrontEnd {
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
       x_->input.wait_until(lock, until, [&] {
-        return CloseWanted() || x_->holdChanges != holdsSeen || x_->shotWanted ||
+        const bool closing = InputMode() == Mode::Record ? CloseWanted() != closeSeen : CloseWanted();
+        return closing || x_->holdChanges != holdsSeen || x_->shotWanted ||
                (wakeOnInput && x_->keysSent != sentSeen);
       });
     }
