@@ -1,4 +1,4 @@
-// zk-bench-busy: the original's way of waiting, for comparison. It polls
+// zk-bench-busy: the DOS program's busy wait, for comparison. It polls
 // the clock for the given seconds (default 10) without ever yielding, the
 // way a DOS program spins on a counter that an interrupt advances.
 #include <chrono>

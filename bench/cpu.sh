@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CPU time of the real game binary in the window on a private X server
 # (Xvfb), in three states, each over the same span, beside a reference that
-# waits the way the original did (spinning on the clock):
+# waits the way a DOS program does (spinning on the clock):
 #   1. the reference, zk-bench-busy, spinning for the span;
 #   2. the game idle in its main menu, waiting for a key;
 #   3. idle on the record screen;
@@ -14,6 +14,8 @@
 #
 # Usage: bench/cpu.sh [build-dir] [seconds] [screen WxH]
 set -euo pipefail
+# shellcheck source=bench/xvfb_cpu.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_cpu.sh"
 
 build=${1:-build/bench}
 seconds=${2:-10}
@@ -22,43 +24,18 @@ screen=${3:-1600x1200}
 game=$(realpath -m "$build/zirkovan")
 busy=$(realpath -m "$build/bench/zk-bench-busy")
 
-for tool in Xvfb xdotool xwd; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb xdotool x11-apps)" >&2; exit 2; }
-done
-for binary in "$game" "$busy"; do
-  [ -x "$binary" ] || { echo "missing $binary: cmake --build --preset bench" >&2; exit 2; }
-done
+need_tools "apt-get install xvfb xdotool x11-apps" Xvfb xdotool xwd
+need_binaries "cmake --build --preset bench" "$game" "$busy"
 
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
 keys_pid=
-cleanup() {
-  [ -n "$keys_pid" ] && kill "$keys_pid" 2>/dev/null || true
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
+cleanup() { stop_bench_processes "$work" "$keys_pid" "$game_pid" "$xvfb_pid"; }
 trap cleanup EXIT
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r number <"$work/display"
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER
-
+start_xvfb "$work" "$screen"
 hz=$(getconf CLK_TCK)
-stat_ticks() { awk '{print $14 + $15}' /proc/"$1"/stat; }
-sched_ns() {
-  local total=0 t run
-  for t in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$t" 2>/dev/null && total=$((total + run))
-  done
-  echo "$total"
-}
-now_ns() { date +%s%N; }
 
 # measure LABEL PID: CPU of PID over the span, printed and kept in $work/LABEL.
 measure() {
@@ -123,7 +100,7 @@ else
 fi
 echo "game still running after the span: $alive"
 peak=$(awk '/VmHWM/ {print $2 " " $3}' /proc/"$game_pid"/status)
-threads=$(ls /proc/"$game_pid"/task | wc -l)
+threads=$(thread_count "$game_pid")
 echo "game process: peak RSS $peak, $threads threads"
 kill "$keys_pid" 2>/dev/null || true
 wait "$keys_pid" 2>/dev/null || true

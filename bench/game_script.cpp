@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/garden.hpp"
 #include "game/program.hpp"
+#include "platform/host/pc_scancodes.hpp"
 #include "replay.hpp"
 
 namespace bench {
@@ -14,39 +16,28 @@ constexpr int kStartColumn = 5, kStartRow = 5;
 constexpr std::int64_t kKeyLeadNanos = 100'000'000;
 constexpr std::int64_t kMenuKeyDelayNanos = 50'000'000;
 
-constexpr pc::Key kEnter{13, 0x1C};
-constexpr pc::Key kEsc{27, 0x01};
-constexpr pc::Key kArrowDown{0, 80};
+constexpr pc::Key kEnter{13, pc::scan::kEnter};
+constexpr pc::Key kEsc{27, pc::scan::kEsc};
+constexpr pc::Key kArrowDown{0, pc::scan::kDown};
 
 pc::Key ArrowFor(Heading h) {
   switch (h) {
     case Heading::Right:
-      return {0, 77};
+      return {0, pc::scan::kRight};
     case Heading::Up:
-      return {0, 72};
+      return {0, pc::scan::kUp};
     case Heading::Left:
-      return {0, 75};
+      return {0, pc::scan::kLeft};
     case Heading::Down:
     default:
-      return {0, 80};
+      return {0, pc::scan::kDown};
   }
 }
 
 void Move(Heading h, int& column, int& row) {
-  switch (h) {
-    case Heading::Right:
-      ++column;
-      break;
-    case Heading::Up:
-      --row;
-      break;
-    case Heading::Left:
-      --column;
-      break;
-    case Heading::Down:
-      ++row;
-      break;
-  }
+  const CellStep step = StepOf(h);
+  column += step.columns;
+  row += step.rows;
 }
 
 }  // namespace
@@ -79,8 +70,8 @@ Heading RouteHeading(const Route& route, int column, int row, Heading current, i
 std::vector<Route> CandidateRoutes() {
   std::vector<Route> routes;
   for (int top = 0; top < kStartRow; ++top) {
-    for (int bottom = kStartRow; bottom <= 9; ++bottom) {
-      for (int other = 0; other <= 13; ++other) {
+    for (int bottom = kStartRow; bottom < GardenRows; ++bottom) {
+      for (int other = 0; other < GardenColumns; ++other) {
         if (other == kStartColumn) continue;
         Route route;
         route.kind = Route::Kind::Rectangle;

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "game/play.hpp"
 #include "paced_front_end.hpp"
 
 namespace bench {
 
-enum class Heading : std::uint8_t { Right = 0, Up = 1, Left = 2, Down = 3 };
+using ::Heading;
 
 // Where the caterpillar goes. It starts at cell (5, 5) heading up.
 struct Route {

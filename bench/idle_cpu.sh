@@ -8,6 +8,8 @@
 #
 # Usage: bench/idle_cpu.sh [build-dir] [idle-seconds] [fade-rounds]
 set -euo pipefail
+# shellcheck source=bench/xvfb_cpu.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_cpu.sh"
 
 build=${1:-build/frontends}
 idle_seconds=${2:-10}
@@ -15,40 +17,16 @@ fade_rounds=${3:-5}
 game=$(realpath -m "$build/zirkovan")
 probe=$(realpath -m "$build/tests/e2e/zk-frontend-probe")
 
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb xdotool)" >&2; exit 2; }
-done
-for binary in "$game" "$probe"; do
-  [ -x "$binary" ] || { echo "missing $binary: cmake --build $build --target zirkovan zk-frontend-probe" >&2; exit 2; }
-done
+need_tools "apt-get install xvfb xdotool" Xvfb xdotool
+need_binaries "cmake --build $build --target zirkovan zk-frontend-probe" "$game" "$probe"
 
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
-cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
+cleanup() { stop_bench_processes "$work" "$game_pid" "$xvfb_pid"; }
 trap cleanup EXIT
 
-# Xvfb picks a free display and writes its number to the given descriptor.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-read -r number <"$work/display"
-export DISPLAY=":$number"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER
-
-# CPU time of a process in nanoseconds: the sum over its threads.
-cpu_ns() {
-  local total=0 t
-  for t in /proc/"$1"/task/*/schedstat; do
-    read -r run _ <"$t" && total=$((total + run))
-  done
-  echo "$total"
-}
+start_xvfb "$work" 1600x1200
 
 echo "== idle in the main menu's key wait ($idle_seconds s, display $DISPLAY)"
 (cd "$work" && exec "$game" >/dev/null) &
@@ -57,12 +35,12 @@ xdotool search --sync --onlyvisible --name '^Zirkovan$' >/dev/null
 sleep 1
 xdotool key --delay 4 space  # hurries the splash; the key is dropped after it
 sleep 3                      # graphics start, the title screen fades in
-start_ns=$(cpu_ns "$game_pid")
-start_ticks=$(awk '{print $14 + $15}' /proc/"$game_pid"/stat)
+start_ns=$(sched_ns "$game_pid")
+start_ticks=$(stat_ticks "$game_pid")
 sleep "$idle_seconds"
-end_ns=$(cpu_ns "$game_pid")
-end_ticks=$(awk '{print $14 + $15}' /proc/"$game_pid"/stat)
-threads=$(ls /proc/"$game_pid"/task | wc -l)
+end_ns=$(sched_ns "$game_pid")
+end_ticks=$(stat_ticks "$game_pid")
+threads=$(thread_count "$game_pid")
 rss=$(awk '/VmRSS/ {print $2 " " $3}' /proc/"$game_pid"/status)
 hz=$(getconf CLK_TCK)
 awk -v ns=$((end_ns - start_ns)) -v ticks=$((end_ticks - start_ticks)) -v hz="$hz" -v s="$idle_seconds" \

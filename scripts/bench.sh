@@ -54,15 +54,15 @@ section "instructions per game step (callgrind; two games that differ only in le
 if have valgrind; then
   if [ "$quick" = 1 ]; then short=20 long=60; else short=100 long=300; fi
   if plan=$("$bin/zk-bench-step" --find "$long"); then
-    # $plan is a list of arguments: unquoted on purpose.
+    read -r -a plan_args <<<"$plan"  # a list of arguments
     countSteps() {  # the step's own work: inside PlayFrame, less its wait
       local n=$1
       valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no \
         --toggle-collect='*PlayFrame*' --toggle-collect='WaitTimer*' \
-        "$bin/zk-bench-step" --steps "$n" $plan 2>&1 | awk '/Collected :/ {print $NF}'
+        "$bin/zk-bench-step" --steps "$n" "${plan_args[@]}" 2>&1 | awk '/Collected :/ {print $NF}'
     }
     countAll() {
-      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin/zk-bench-step" --steps "$1" $plan 2>&1 |
+      valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin/zk-bench-step" --steps "$1" "${plan_args[@]}" 2>&1 |
         awk '/Collected :/ {print $NF}'
     }
     own_s=$(countSteps "$short"); own_l=$(countSteps "$long")

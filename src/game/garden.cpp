@@ -1,6 +1,6 @@
-// The garden board, the items lying on it, and the pictures of the items.
-// Every picture is drawn with fresh random offsets, so no two items look
-// quite alike; every offset keeps the picture inside its own cell.
+// The garden board, the items lying on it, and the drawings of the items.
+// Every drawing is made with fresh random offsets, so no two items look
+// quite alike; every offset keeps the drawing inside its own cell.
 #include "game/garden.hpp"
 
 #include "graphics/drawing.hpp"
@@ -12,17 +12,12 @@ std::uint8_t ItemCount = 0;
 namespace {
 
 constexpr std::uint8_t kSolid = 1;
-constexpr std::uint8_t kInterleave = 9;
 constexpr std::uint8_t kGreen = 2;
 constexpr std::uint8_t kBlue = 9;
 constexpr std::uint8_t kLightGrey = 7;
 constexpr std::uint8_t kWhite = 15;
 constexpr std::uint8_t kLightGreen = 10;
 constexpr std::uint8_t kRed = 12;
-
-constexpr int kCellSize = 40;
-constexpr int kGardenLeft = 40;
-constexpr int kGardenTop = 50;
 
 // One kind in twenty is a herb, one poison, the rest leaves.
 constexpr int kKindDraw = 20;
@@ -125,10 +120,8 @@ void DrawPoison(int l, int t) {
 }  // namespace
 
 void DrawCell(std::int8_t column, std::int8_t row) {
-  const int l = column * kCellSize + kGardenLeft;
-  const int t = row * kCellSize + kGardenTop;
-  SetFillStyle(kInterleave, kGreen);
-  Bar(I16(l), I16(t), I16(l + kCellSize - 1), I16(t + kCellSize - 1));  // the lawn
+  const int l = CellLeft(column), t = CellTop(row);
+  DrawLawn(column, row);
   switch (Garden[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)]) {
     case CellKind::Leaf:
       DrawLeaf(l, t);

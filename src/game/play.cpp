@@ -38,6 +38,8 @@ constexpr std::uint8_t kEscKey = 27;
 constexpr std::uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 constexpr std::int16_t kScoreX = 500, kScoreY = 10;
 constexpr std::int16_t kMessageX = 100, kMessageY = 200;
+constexpr int kFenceWidth = 15;            // around the lawn
+constexpr std::uint16_t kBodyRadius = 10;  // the discs and the bands between them
 
 enum class Outcome { Goes, Dies, OutOfMemory };
 
@@ -45,17 +47,14 @@ void Observe(PlayMoment moment) {
   if (PlayObserver) PlayObserver(moment);
 }
 
-constexpr std::int16_t CellLeft(int column) {
-  return static_cast<std::int16_t>(40 * column + 40);
-}
-constexpr std::int16_t CellTop(int row) {
-  return static_cast<std::int16_t>(40 * row + 50);
+constexpr std::int16_t I16(int v) {
+  return static_cast<std::int16_t>(v);
 }
 constexpr std::int16_t CentreX(int column) {
-  return static_cast<std::int16_t>(40 * column + 60);
+  return I16(CellLeft(column) + CellSize / 2);
 }
 constexpr std::int16_t CentreY(int row) {
-  return static_cast<std::int16_t>(40 * row + 70);
+  return I16(CellTop(row) + CellSize / 2);
 }
 
 CellKind& CellAt(int column, int row) {
@@ -102,9 +101,10 @@ void SetUp() {
 
   ClearDevice();
   SetFillStyle(8, 7);
-  Bar(25, 35, 615, 465);  // the fence
-  SetFillStyle(9, 2);
-  Bar(40, 50, 600, 450);  // the lawn
+  Bar(I16(GardenLeft - kFenceWidth), I16(GardenTop - kFenceWidth), I16(GardenRight + kFenceWidth),
+      I16(GardenBottom + kFenceWidth));  // the fence
+  SetFillStyle(LawnPattern, LawnColour);
+  Bar(I16(GardenLeft), I16(GardenTop), I16(GardenRight), I16(GardenBottom));  // the lawn
   SetColor(7);
   OutTextXY(405, 10, "Score:");
   while (ItemCount < MaxItems) PlaceRandomItem();
@@ -164,20 +164,9 @@ void GiveUpTail() {
 }
 
 void MoveHead() {
-  switch (static_cast<Heading>(Direction)) {
-    case Heading::Right:
-      ++HeadColumn;
-      break;
-    case Heading::Up:
-      --HeadRow;
-      break;
-    case Heading::Left:
-      --HeadColumn;
-      break;
-    case Heading::Down:
-      ++HeadRow;
-      break;
-  }
+  const CellStep step = StepOf(static_cast<Heading>(Direction));
+  HeadColumn = static_cast<std::int8_t>(HeadColumn + step.columns);
+  HeadRow = static_cast<std::int8_t>(HeadRow + step.rows);
 }
 
 // What the head finds in its new cell; false when it kills the caterpillar.
@@ -236,26 +225,22 @@ void DrawHead(int prevC, int prevR) {
   Point eye1{}, eye2{};
   switch (static_cast<Heading>(Direction)) {
     case Heading::Right:
-      band = {CentreX(prevC), static_cast<std::int16_t>(40 * prevR + 60), CentreX(c),
-              static_cast<std::int16_t>(40 * r + 80)};
+      band = {CentreX(prevC), I16(CentreY(prevR) - kBodyRadius), CentreX(c), I16(CentreY(r) + kBodyRadius)};
       eye1 = {static_cast<std::int16_t>(cx + 5), static_cast<std::int16_t>(cy - 6)};
       eye2 = {static_cast<std::int16_t>(cx + 5), static_cast<std::int16_t>(cy + 6)};
       break;
     case Heading::Up:
-      band = {static_cast<std::int16_t>(40 * c + 50), CentreY(r), static_cast<std::int16_t>(40 * prevC + 70),
-              CentreY(prevR)};
+      band = {I16(CentreX(c) - kBodyRadius), CentreY(r), I16(CentreX(prevC) + kBodyRadius), CentreY(prevR)};
       eye1 = {static_cast<std::int16_t>(cx - 6), static_cast<std::int16_t>(cy - 5)};
       eye2 = {static_cast<std::int16_t>(cx + 6), static_cast<std::int16_t>(cy - 5)};
       break;
     case Heading::Left:
-      band = {CentreX(c), static_cast<std::int16_t>(40 * r + 60), CentreX(prevC),
-              static_cast<std::int16_t>(40 * prevR + 80)};
+      band = {CentreX(c), I16(CentreY(r) - kBodyRadius), CentreX(prevC), I16(CentreY(prevR) + kBodyRadius)};
       eye1 = {static_cast<std::int16_t>(cx - 5), static_cast<std::int16_t>(cy - 6)};
       eye2 = {static_cast<std::int16_t>(cx - 5), static_cast<std::int16_t>(cy + 6)};
       break;
     case Heading::Down:
-      band = {static_cast<std::int16_t>(40 * prevC + 50), CentreY(prevR),
-              static_cast<std::int16_t>(40 * c + 70), CentreY(r)};
+      band = {I16(CentreX(prevC) - kBodyRadius), CentreY(prevR), I16(CentreX(c) + kBodyRadius), CentreY(r)};
       eye1 = {static_cast<std::int16_t>(cx - 6), static_cast<std::int16_t>(cy + 5)};
       eye2 = {static_cast<std::int16_t>(cx + 6), static_cast<std::int16_t>(cy + 5)};
       break;
@@ -263,7 +248,7 @@ void DrawHead(int prevC, int prevR) {
   SetFillStyle(1, kCaterpillarColour);
   SetColor(kCaterpillarColour);
   Bar(band.left, band.top, band.right, band.bottom);
-  FillEllipse(cx, cy, 10, 10);
+  FillEllipse(cx, cy, kBodyRadius, kBodyRadius);
   if (Antidote) {
     SetFillStyle(1, 12);  // red eyes while a herb protects
     SetColor(4);
@@ -282,21 +267,19 @@ Outcome PlayFrame() {
   // The previous head becomes a plain body disc: its eyes are painted over.
   SetFillStyle(1, kCaterpillarColour);
   SetColor(kCaterpillarColour);
-  FillEllipse(CentreX(HeadColumn), CentreY(HeadRow), 10, 10);
+  FillEllipse(CentreX(HeadColumn), CentreY(HeadRow), kBodyRadius, kBodyRadius);
 
   TakeKey();
   GiveUpTail();
   MoveHead();
-  if (HeadColumn > 13 || HeadColumn < 0 || HeadRow < 0 || HeadRow > 9) {
+  if (!InGarden(HeadColumn, HeadRow)) {
     Die(7, "Hlavou ani plot neprorazis.");
     return Outcome::Dies;
   }
   if (!EatCell()) return Outcome::Dies;
 
   CellAt(HeadColumn, HeadRow) = CellKind::Body;
-  SetFillStyle(9, 2);
-  Bar(CellLeft(HeadColumn), CellTop(HeadRow), static_cast<std::int16_t>(CellLeft(HeadColumn) + 39),
-      static_cast<std::int16_t>(CellTop(HeadRow) + 39));  // erases the item eaten here
+  DrawLawn(HeadColumn, HeadRow);  // erases the item eaten here
 
   CursorToNewest();
   DrawHead(BodyCursor->Column, BodyCursor->Row);

@@ -54,7 +54,7 @@ constexpr std::uint8_t kArrowDown = 80;
 constexpr std::array<const char*, kEntryCount> kEntries = {"Start!", "rekord", "o hre", "konec"};
 
 // Drawn while the screen is black, so the player only sees the finished
-// picture fade in.
+// screen fade in.
 void ShowTitleScreen() {
   ClearDevice();
   ApplyPalette(PaletteTable, 0);

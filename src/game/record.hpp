@@ -8,7 +8,7 @@ inline constexpr const char* kRecordFileName = "ZIRKOVAN.REK";  // in the curren
 extern std::string RecordFile;                                  // bound to it at start-up
 extern std::uint16_t BestScore;
 
-void BindRecordFile();  // RecordFile := "ZIRKOVAN.REK"
+void BindRecordFile();
 void LoadRecord();
 void SaveRecord(std::uint16_t score);
 void ShowRecordScreen();

@@ -52,7 +52,9 @@ std::uint8_t StepToward(std::uint8_t value, std::uint8_t target) {
 
 PaletteTableType PaletteTable = kInitialPalette;
 std::uint8_t Brightness = kFullBrightness;
-const std::array<std::uint8_t, 16> DacMap = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+// The 16-colour mode's assignment of colour numbers to DAC registers, as the
+// adapter makes it.
+const std::array<std::uint8_t, 16> DacMap = pc::kAttributeMap;
 bool UseDacMap = false;
 
 void InitPalette() {

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "graphics/drawing.hpp"
+#include "platform/platform.hpp"
 
 namespace raster {
 
-inline constexpr int kWidth = 640;
-inline constexpr int kHeight = 480;
+inline constexpr int kWidth = pc::kScreenWidth;
+inline constexpr int kHeight = pc::kScreenHeight;
 
 // A fill as the spans see it: for each row y mod 8, the colour of each
 // column x mod 8.

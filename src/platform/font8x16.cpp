@@ -1,30 +1,16 @@
-// The text-mode font: 8 x 16 glyphs for printable ASCII, drawn here as
-// pictures so they can be read and touched up by eye. Every other code shows
-// a hollow box, so stray bytes on the text screen are visible rather than
-// silently blank.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
+// The text-mode font: 8 x 16 glyphs for printable ASCII, drawn as sheets
+// (font_sheet.hpp). Every other code shows a hollow box.
+#include "platform/font_sheet.hpp"
 #include "platform/render.hpp"
 
 namespace pc {
 namespace {
 
 constexpr int kGlyphRows = 16;
-constexpr int kGlyphsPerSheet = 8;
-constexpr int kSheets = 12;
-constexpr std::size_t kSheetRowCount = kSheets * kGlyphRows;
-constexpr std::uint8_t kFirstDrawnCode = 32;  // sheets cover 32..127
-constexpr std::uint8_t kBoxPosition = 95;     // the last picture: the box (code 127 shows it too)
-// One sheet row: eight glyph rows of 8 pixels, one space between glyphs.
-constexpr std::size_t kSheetRowLength = kGlyphsPerSheet * 9 - 1;
 
-// '#' is ink, '.' is background. Sixteen strings make one sheet of eight
-// glyphs, in code order; the comment above each sheet names its glyphs.
+// The comment above each sheet names its glyphs; the last glyph is the box.
 // Capitals stand on rows 2..11, lower case from row 5, descenders to row 14.
-constexpr std::array<std::string_view, kSheetRowCount> kSheetRows = {
+constexpr font::SheetRows<kGlyphRows> kSheetRows = {
     // space ! " # $ % & '
     "........ ........ ........ ........ ........ ........ ........ ........",
     "........ ........ ........ ........ ........ ........ ........ ........",
@@ -232,45 +218,10 @@ constexpr std::array<std::string_view, kSheetRowCount> kSheetRows = {
 
 };
 
-using Glyph = std::array<std::uint8_t, kGlyphRows>;
-using Font = std::array<Glyph, 256>;
+static_assert(font::SheetsWellFormed<kGlyphRows>(kSheetRows),
+              "every sheet row is eight 8-pixel glyph rows of '#' and '.'");
 
-constexpr bool SheetsWellFormed() {
-  for (std::string_view row : kSheetRows) {
-    if (row.size() != kSheetRowLength) return false;
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      const bool gap = i % 9 == 8;
-      if (gap ? row[i] != ' ' : (row[i] != '#' && row[i] != '.')) return false;
-    }
-  }
-  return true;
-}
-static_assert(SheetsWellFormed(), "every sheet row is eight 8-pixel glyph rows of '#' and '.'");
-
-constexpr Glyph Picture(int position) {
-  Glyph glyph{};
-  const int sheet = position / kGlyphsPerSheet;
-  const int column = position % kGlyphsPerSheet * 9;
-  for (int row = 0; row < kGlyphRows; ++row) {
-    std::string_view line = kSheetRows[sheet * kGlyphRows + row];
-    std::uint8_t bits = 0;
-    for (int x = 0; x < 8; ++x) {
-      if (line[column + x] == '#') bits |= static_cast<std::uint8_t>(0x80 >> x);
-    }
-    glyph[row] = bits;
-  }
-  return glyph;
-}
-
-constexpr Font BuildFont() {
-  Font font{};
-  const Glyph box = Picture(kBoxPosition);
-  for (Glyph& glyph : font) glyph = box;
-  for (int code = kFirstDrawnCode; code < 127; ++code) font[code] = Picture(code - kFirstDrawnCode);
-  return font;
-}
-
-constexpr Font kFont = BuildFont();
+constexpr font::Font<kGlyphRows> kFont = font::FontFromSheets<kGlyphRows>(kSheetRows);
 
 }  // namespace
 

@@ -25,10 +25,9 @@ constexpr std::uint32_t kStandardDivisor = 65536;
 constexpr std::int64_t kMaxBacklogClocks = kPitInputHz;
 // The BIOS day: 0x1800B0 ticks of 65536 clocks.
 constexpr std::uint32_t kBiosTicksPerDay = 0x1800B0;
-// A read at an ended standard input returns at once; a program that keeps
-// reading there lets one tick pass per further read, so it neither spins nor
-// stops time.
-constexpr std::size_t kHeapLimitBytes = 512 * 1024;
+// The heap's size: an allocation beyond it fails, as it does when a DOS
+// program's heap is used up.
+constexpr std::size_t kHeapLimitBytes = std::size_t{512} * 1024;
 
 struct Machine {
   FrontEnd* frontEnd = nullptr;
@@ -78,7 +77,7 @@ struct Machine {
   CursorShape cursorShape{6, 7};
   CursorPosition cursorPos{0, 0};
   std::uint8_t videoMode = kBiosTextMode;
-  std::vector<std::uint8_t> video = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight);
+  std::vector<std::uint8_t> video = std::vector<std::uint8_t>(std::size_t{kScreenWidth} * kScreenHeight);
   std::uint64_t generation = 1;
 
   // Runtime
@@ -102,13 +101,13 @@ void ReleaseHeap() {
 // The standard EGA colours the BIOS loads into DAC registers 0..63 on a mode
 // set: bits 0-2 blue/green/red at two thirds, bits 3-5 at one third.
 void LoadStandardColours() {
-  for (int r = 0; r < 256; ++r) {
+  for (std::size_t r = 0; r < M.dac.size(); ++r) {
     if (r >= 64) {
       M.dac[r] = {0, 0, 0};
       continue;
     }
     auto level = [r](int primary, int secondary) {
-      return static_cast<std::uint8_t>(((r >> primary) & 1) * 42 + ((r >> secondary) & 1) * 21);
+      return static_cast<std::uint8_t>(((r >> primary) & 1U) * 42 + ((r >> secondary) & 1U) * 21);
     };
     M.dac[r] = {level(2, 5), level(1, 4), level(0, 3)};
   }
@@ -227,7 +226,8 @@ void EchoToTextScreen(std::uint8_t ch) {
       }
   }
   if (row == kTextRows) {
-    std::memmove(M.text.data(), M.text.data() + kTextColumns * 2, kTextScreenBytes - kTextColumns * 2);
+    constexpr std::size_t kRowBytes = std::size_t{kTextColumns} * 2;
+    std::memmove(M.text.data(), M.text.data() + kRowBytes, kTextScreenBytes - kRowBytes);
     for (int c = 0; c < kTextColumns; ++c) {
       M.text[static_cast<std::size_t>((kTextRows - 1) * kTextColumns + c) * 2] = ' ';
       M.text[static_cast<std::size_t>((kTextRows - 1) * kTextColumns + c) * 2 + 1] = 7;
@@ -390,6 +390,9 @@ std::uint8_t ConsoleReadNoEcho() {
       return 3;
     }
     if (InputEnded()) {
+      // A read at an ended standard input returns at once; a program that
+      // keeps reading there lets one tick pass per further read, so it
+      // neither spins nor stops time.
       if (++M.endedReads > 1) WaitForInterrupt();
       return 0x1A;  // DOS's end-of-file character
     }

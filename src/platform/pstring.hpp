@@ -17,7 +17,7 @@ struct PString {
   constexpr PString(std::string_view text) { Append(text); }
   constexpr PString(const char* text) : PString(std::string_view(text)) {}
 
-  // Character k, counted from 1 as the original's strings are.
+  // Character k, counted from 1 as the runtime counts them (its length byte is position 0).
   constexpr char At(int k) const { return chars[static_cast<std::size_t>(k - 1)]; }
   constexpr std::string_view View() const { return {chars.data(), length}; }
   constexpr bool Empty() const { return length == 0; }

@@ -7,6 +7,7 @@
 
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "platform/text_cursor.hpp"
 
 namespace pc {
 namespace {
@@ -44,7 +45,7 @@ struct RowRange {
   int first = 0, last = -1;
 };
 RowRange CursorRows(CursorShape shape) {
-  if (shape.startLine > 15 || shape.startLine > shape.endLine) return {};
+  if (!CursorShapeShows(shape)) return {};
   if (shape.endLine < 8) return {shape.startLine * 2, shape.endLine * 2 + 1};
   return {shape.startLine, std::min<int>(shape.endLine, kCellHeight - 1)};
 }
@@ -52,18 +53,20 @@ RowRange CursorRows(CursorShape shape) {
 void RenderText(Picture& out, const Colours& colours, bool cursorVisible) {
   out.width = kTextColumns * kCellWidth;
   out.height = kTextPixelHeight;
-  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   const std::uint8_t* cells = TextScreenMemory();
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
-      const std::uint8_t* cell = cells + (row * kTextColumns + column) * 2;
+      const std::uint8_t* cell = cells + static_cast<std::ptrdiff_t>(row * kTextColumns + column) * 2;
       const auto& glyph = TextGlyph(cell[0]);
       const std::uint32_t fg = colours[cell[1] & 15];
       const std::uint32_t bg = colours[cell[1] >> 4];
-      std::uint32_t* origin = out.pixels.data() + row * kCellHeight * out.width + column * kCellWidth;
+      std::uint32_t* origin = out.pixels.data() + static_cast<std::ptrdiff_t>(row * kCellHeight) * out.width +
+                              static_cast<std::ptrdiff_t>(column) * kCellWidth;
       for (int y = 0; y < kCellHeight; ++y) {
-        std::uint32_t* line = origin + y * out.width;
-        for (int x = 0; x < kCellWidth; ++x) line[x] = (glyph[y] & (0x80 >> x)) ? fg : bg;
+        std::uint32_t* line = origin + static_cast<std::ptrdiff_t>(y) * out.width;
+        for (int x = 0; x < kCellWidth; ++x)
+          line[x] = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) ? fg : bg;
       }
     }
   }
@@ -73,7 +76,9 @@ void RenderText(Picture& out, const Colours& colours, bool cursorVisible) {
   const RowRange rows = CursorRows(GetCursorShape());
   const std::uint32_t fg = colours[cells[(at.row * kTextColumns + at.column) * 2 + 1] & 15];
   for (int y = rows.first; y <= rows.last; ++y) {
-    std::uint32_t* line = out.pixels.data() + (at.row * kCellHeight + y) * out.width + at.column * kCellWidth;
+    std::uint32_t* line = out.pixels.data() +
+                          static_cast<std::ptrdiff_t>(at.row * kCellHeight + y) * out.width +
+                          static_cast<std::ptrdiff_t>(at.column) * kCellWidth;
     std::fill(line, line + kCellWidth, fg);
   }
 }

@@ -56,11 +56,12 @@ void CaptureScreen() {
 }
 
 void MoveImageRow(int to, int from) {
-  std::memmove(S.image.data() + (to - 1) * kRowBytes, S.image.data() + (from - 1) * kRowBytes, kRowBytes);
+  std::memmove(S.image.data() + static_cast<std::ptrdiff_t>(to - 1) * kRowBytes,
+               S.image.data() + static_cast<std::ptrdiff_t>(from - 1) * kRowBytes, kRowBytes);
 }
 
 void MarkTodo(int last) {
-  for (int i = 0; i <= last; ++i) S.todo[i] = true;
+  for (int i = 0; i <= last; ++i) S.todo[static_cast<std::size_t>(i)] = true;
 }
 
 // Draws again while it hits a position already done.
@@ -74,11 +75,14 @@ std::int8_t DrawTodo(std::uint32_t n, std::int8_t offset) {
 }
 
 void PutLogoRow(int k) {
-  PutText(kLogoColumn, static_cast<std::int8_t>(kLogoTopRow + k), SplashLogoColours[k], SplashLogo[k]);
+  const auto row = static_cast<std::size_t>(k);
+  PutText(kLogoColumn, static_cast<std::int8_t>(kLogoTopRow + k), SplashLogoColours[row], SplashLogo[row]);
 }
 
 void PutLogoRowTo(std::int8_t column, int k) {
-  PutTextTo(S.image, column, static_cast<std::int8_t>(kLogoTopRow + k), SplashLogoColours[k], SplashLogo[k]);
+  const auto row = static_cast<std::size_t>(k);
+  PutTextTo(S.image, column, static_cast<std::int8_t>(kLogoTopRow + k), SplashLogoColours[row],
+            SplashLogo[row]);
 }
 
 void PutCreditChar(int k) {

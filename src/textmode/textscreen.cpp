@@ -61,7 +61,7 @@ void PutChar(std::int8_t column, std::int8_t row, std::uint8_t attribute, char c
 void ClearBuffer(ScreenImage& image) {
   for (int column = 1; column <= kColumns; ++column) {
     for (int row = 1; row <= kRows; ++row) {
-      const int at = CellOffset(column, row);
+      const auto at = static_cast<std::size_t>(CellOffset(column, row));
       image[at] = kSpace;
       image[at + 1] = 0;
     }

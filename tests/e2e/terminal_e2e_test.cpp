@@ -8,10 +8,13 @@
 #include <sstream>
 
 #include "process.hpp"
+#include "support/case_names.hpp"
 #include "tmux_harness.hpp"
 
 namespace e2e {
 namespace {
+
+using zk_test::PrintTo;
 
 constexpr char kMessage[] = "Mate vubec grafickou kartu?";
 constexpr char kPrompt[] = "Konec libovolnou klavesou.";
@@ -90,13 +93,15 @@ TEST_P(TerminalTest, RestoresTheTerminalOnEveryWayOut) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TerminalTest,
-                         ::testing::Values(EndingCase{Ending::AnswerKey, 0, "AnswerKey"},
-                                           EndingCase{Ending::CtrlCDuringSplash, 255, "CtrlCDuringSplash"},
-                                           EndingCase{Ending::Terminate, 255, "Terminate"},
-                                           EndingCase{Ending::Interrupt, 255, "Interrupt"},
-                                           EndingCase{Ending::Crash, 128 + SIGSEGV, "Crash"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TerminalTest,
+    ::testing::Values(EndingCase{.ending = Ending::AnswerKey, .exitCode = 0, .name = "AnswerKey"},
+                      EndingCase{
+                          .ending = Ending::CtrlCDuringSplash, .exitCode = 255, .name = "CtrlCDuringSplash"},
+                      EndingCase{.ending = Ending::Terminate, .exitCode = 255, .name = "Terminate"},
+                      EndingCase{.ending = Ending::Interrupt, .exitCode = 255, .name = "Interrupt"},
+                      EndingCase{.ending = Ending::Crash, .exitCode = 128 + SIGSEGV, .name = "Crash"}),
+    zk_test::RowNames{});
 
 TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
   const std::string dir = TempDir();

@@ -16,8 +16,10 @@
 #include "graphics/startup.hpp"
 #include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+using zk_test::PrintTo;
 
 using screen::At;
 
@@ -129,14 +131,28 @@ TEST_P(PictureTest, StaysInItsCellAndDrawsInTheOrderAndRangesOfItsTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PictureTest,
-                         ::testing::Values(PictureCase{"Empty", CellKind::Empty, 9, 2, -1},
-                                           PictureCase{"Leaf", CellKind::Leaf, 1, 2, 2},
-                                           PictureCase{"Herb", CellKind::Herb, 1, 2, 2},
-                                           PictureCase{"Poison", CellKind::Poison, 1, 15, 10},
-                                           PictureCase{"Body", CellKind::Body, 9, 2, -1},
-                                           PictureCase{"Unknown", static_cast<CellKind>(7), 9, 2, -1}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PictureTest,
+    ::testing::Values(
+        PictureCase{
+            .name = "Empty", .kind = CellKind::Empty, .fillPattern = 9, .fillColour = 2, .colourAfter = -1},
+        PictureCase{
+            .name = "Leaf", .kind = CellKind::Leaf, .fillPattern = 1, .fillColour = 2, .colourAfter = 2},
+        PictureCase{
+            .name = "Herb", .kind = CellKind::Herb, .fillPattern = 1, .fillColour = 2, .colourAfter = 2},
+        PictureCase{.name = "Poison",
+                    .kind = CellKind::Poison,
+                    .fillPattern = 1,
+                    .fillColour = 15,
+                    .colourAfter = 10},
+        PictureCase{
+            .name = "Body", .kind = CellKind::Body, .fillPattern = 9, .fillColour = 2, .colourAfter = -1},
+        PictureCase{.name = "Unknown",
+                    .kind = static_cast<CellKind>(7),
+                    .fillPattern = 9,
+                    .fillColour = 2,
+                    .colourAfter = -1}),
+    zk_test::RowNames{});
 
 struct Spot {
   int dx, dy;

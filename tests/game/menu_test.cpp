@@ -16,8 +16,11 @@
 #include "gtest/gtest.h"
 #include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+
+using zk_test::PrintTo;
 
 constexpr std::int64_t Ms(std::int64_t ms) {
   return pc::MillisecondsToClocks(ms);
@@ -141,10 +144,6 @@ struct KeyCase {
   std::uint8_t lastKey;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class MenuKeys : public ProgramTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(MenuKeys, MoveTheHighlight) {
@@ -162,21 +161,43 @@ using pc::KeyUp;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuKeys,
-    ::testing::Values(KeyCase{"UpOnStartWrapsToKonec", {{KeyUp()}}, 3, 0},
-                      KeyCase{"DownOnKonecWrapsToStart", {{KeyUp()}, {KeyDown()}}, 0, 0},
-                      KeyCase{"DownDownUp", {{KeyDown()}, {KeyDown()}, {KeyUp()}}, 1, 0},
-                      KeyCase{"EscChangesNothing", {{KeyDown()}, {pc::KeyEsc()}}, 1, 27},
-                      KeyCase{"SpaceChangesNothing", {{KeyDown()}, {KeyChar(' ')}}, 1, ' '},
-                      // H and P are the codes of Up and Down, but without the 0 before them.
-                      KeyCase{"LettersChangeNothing", {{KeyDown()}, {KeyChar('H')}, {KeyChar('P')}}, 1, 'P'},
-                      KeyCase{"LeftRightAndF1ChangeNothing",
-                              {{KeyDown()}, {pc::KeyLeft()}, {pc::KeyRight()}, {KeyExtended(59)}},
-                              1,
-                              0},
-                      // An extended key whose second code is that of Enter chooses nothing.
-                      KeyCase{"ExtendedThirteenChoosesNothing", {{KeyDown()}, {KeyExtended(13)}}, 1, 0},
-                      KeyCase{"KeysTypedTogetherCountOnce", {{KeyDown(), KeyDown(), KeyDown()}}, 1, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+    ::testing::Values(
+        KeyCase{.name = "UpOnStartWrapsToKonec", .presses = {{KeyUp()}}, .selection = 3, .lastKey = 0},
+        KeyCase{.name = "DownOnKonecWrapsToStart",
+                .presses = {{KeyUp()}, {KeyDown()}},
+                .selection = 0,
+                .lastKey = 0},
+        KeyCase{.name = "DownDownUp",
+                .presses = {{KeyDown()}, {KeyDown()}, {KeyUp()}},
+                .selection = 1,
+                .lastKey = 0},
+        KeyCase{.name = "EscChangesNothing",
+                .presses = {{KeyDown()}, {pc::KeyEsc()}},
+                .selection = 1,
+                .lastKey = 27},
+        KeyCase{.name = "SpaceChangesNothing",
+                .presses = {{KeyDown()}, {KeyChar(' ')}},
+                .selection = 1,
+                .lastKey = ' '},
+        // H and P are the codes of Up and Down, but without the 0 before them.
+        KeyCase{.name = "LettersChangeNothing",
+                .presses = {{KeyDown()}, {KeyChar('H')}, {KeyChar('P')}},
+                .selection = 1,
+                .lastKey = 'P'},
+        KeyCase{.name = "LeftRightAndF1ChangeNothing",
+                .presses = {{KeyDown()}, {pc::KeyLeft()}, {pc::KeyRight()}, {KeyExtended(59)}},
+                .selection = 1,
+                .lastKey = 0},
+        // An extended key whose second code is that of Enter chooses nothing.
+        KeyCase{.name = "ExtendedThirteenChoosesNothing",
+                .presses = {{KeyDown()}, {KeyExtended(13)}},
+                .selection = 1,
+                .lastKey = 0},
+        KeyCase{.name = "KeysTypedTogetherCountOnce",
+                .presses = {{KeyDown(), KeyDown(), KeyDown()}},
+                .selection = 1,
+                .lastKey = 0}),
+    zk_test::RowNames{});
 
 TEST_F(ProgramTest, KeysTypedWhileTheTitleFadesInAreDropped) {
   // Back from the record screen, Down is typed while the title screen fades in:
@@ -198,10 +219,6 @@ struct ReturnCase {
   std::function<void()> onScreen;
 };
 
-void PrintTo(const ReturnCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class BackToStart : public ProgramTest, public ::testing::WithParamInterface<ReturnCase> {};
 
 TEST_P(BackToStart, AfterEveryScreen) {
@@ -217,19 +234,28 @@ TEST_P(BackToStart, AfterEveryScreen) {
   QuitFrom(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BackToStart,
-    ::testing::Values(
-        // Straight up from the start cell the caterpillar meets the fence within
-        // 1.3 s (or poison on its way), and the game waits for a key.
-        ReturnCase{"Game", 0, Ms(5000), [] { EXPECT_EQ(Pixel(32, 40), 7) << "the fence"; }},
-        ReturnCase{"RecordScreen", 1, Ms(1000), [] { EXPECT_EQ(Pixel(158, 103), 14) << "the yellow frame"; }},
-        ReturnCase{"Story", 2, Ms(1000),
-                   [] {
-                     EXPECT_TRUE(StoryShowing());
-                     EXPECT_EQ(Brightness, 100);
-                   }}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, BackToStart,
+                         ::testing::Values(
+                             // Straight up from the start cell the caterpillar meets the fence within
+                             // 1.3 s (or poison on its way), and the game waits for a key.
+                             ReturnCase{.name = "Game",
+                                        .entry = 0,
+                                        .screenFor = Ms(5000),
+                                        .onScreen = [] { EXPECT_EQ(Pixel(32, 40), 7) << "the fence"; }},
+                             ReturnCase{
+                                 .name = "RecordScreen",
+                                 .entry = 1,
+                                 .screenFor = Ms(1000),
+                                 .onScreen = [] { EXPECT_EQ(Pixel(158, 103), 14) << "the yellow frame"; }},
+                             ReturnCase{.name = "Story",
+                                        .entry = 2,
+                                        .screenFor = Ms(1000),
+                                        .onScreen =
+                                            [] {
+                                              EXPECT_TRUE(StoryShowing());
+                                              EXPECT_EQ(Brightness, 100);
+                                            }}),
+                         zk_test::RowNames{});
 
 TEST_F(ProgramTest, StoryStaysUntilAKey) {
   Press(KeyDown());

@@ -19,8 +19,11 @@
 #include "graphics/text_helpers.hpp"
 #include "gtest/gtest.h"
 #include "platform/headless/headless.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+
+using zk_test::PrintTo;
 
 using gametest::Item;
 using gametest::kFrameClocks;
@@ -40,7 +43,7 @@ struct Cell {
 
 struct GameCase {
   const char* name;
-  std::vector<Item> items;
+  std::vector<Item> items = {};              // laid out in an otherwise empty garden
   std::map<int, std::vector<pc::Key>> keys;  // typed after that frame; 0 before the first
   End end;
   int frames;  // frames completed before the end
@@ -50,116 +53,121 @@ struct GameCase {
   std::optional<std::uint16_t> startScore = std::nullopt;
 };
 
-void PrintTo(const GameCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const pc::Key kUp = pc::KeyUp(), kDown = pc::KeyDown(), kLeft = pc::KeyLeft(), kRight = pc::KeyRight(),
               kEsc = pc::KeyEsc();
 
 const std::vector<GameCase> kCases = {
     // Keys still waiting at the death are dropped before the wait for a fresh one.
-    {"UpIntoTheFence",
-     {},
-     {{4, {kUp, kUp, kUp, kUp}}},
-     End::Fence,
-     5,
-     0,
-     {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}},
-     {2, 2, 2, 2, 2}},
-    {"RightIntoTheFence",
-     {},
-     {{0, {kRight}}},
-     End::Fence,
-     8,
-     0,
-     {{6, 5}, {7, 5}, {8, 5}, {9, 5}, {10, 5}, {11, 5}, {12, 5}, {13, 5}}},
-    {"LeftIntoTheFence", {}, {{0, {kLeft}}}, End::Fence, 5, 0, {{4, 5}, {3, 5}, {2, 5}, {1, 5}, {0, 5}}},
+    {.name = "UpIntoTheFence",
+     .keys = {{4, {kUp, kUp, kUp, kUp}}},
+     .end = End::Fence,
+     .frames = 5,
+     .score = 0,
+     .heads = {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}},
+     .lengths = {2, 2, 2, 2, 2}},
+    {.name = "RightIntoTheFence",
+     .keys = {{0, {kRight}}},
+     .end = End::Fence,
+     .frames = 8,
+     .score = 0,
+     .heads = {{6, 5}, {7, 5}, {8, 5}, {9, 5}, {10, 5}, {11, 5}, {12, 5}, {13, 5}}},
+    {.name = "LeftIntoTheFence",
+     .keys = {{0, {kLeft}}},
+     .end = End::Fence,
+     .frames = 5,
+     .score = 0,
+     .heads = {{4, 5}, {3, 5}, {2, 5}, {1, 5}, {0, 5}}},
     // Down before the first step turns the start heading round without a collision.
-    {"DownIntoTheFence",
-     {},
-     {{0, {kDown}}},
-     End::Fence,
-     4,
-     0,
-     {{5, 6}, {5, 7}, {5, 8}, {5, 9}},
-     {2, 2, 2, 2}},
-    {"ArrowsOnePerStepInOrder",
-     {},
-     {{0, {kRight, kDown, kRight, kEsc}}},
-     End::Esc,
-     4,
-     0,
-     {{6, 5}, {6, 6}, {7, 6}, {8, 6}}},
-    {"EveryTurnAccepted",
-     {},
-     {{0, {kLeft}}, {1, {kUp}}, {2, {kRight}}, {3, {kRight}}, {4, {kDown}}, {5, {kEsc}}},
-     End::Esc,
-     6,
-     0,
-     {{4, 5}, {4, 4}, {5, 4}, {6, 4}, {6, 5}, {6, 6}}},
+    {.name = "DownIntoTheFence",
+     .keys = {{0, {kDown}}},
+     .end = End::Fence,
+     .frames = 4,
+     .score = 0,
+     .heads = {{5, 6}, {5, 7}, {5, 8}, {5, 9}},
+     .lengths = {2, 2, 2, 2}},
+    {.name = "ArrowsOnePerStepInOrder",
+     .keys = {{0, {kRight, kDown, kRight, kEsc}}},
+     .end = End::Esc,
+     .frames = 4,
+     .score = 0,
+     .heads = {{6, 5}, {6, 6}, {7, 6}, {8, 6}}},
+    {.name = "EveryTurnAccepted",
+     .keys = {{0, {kLeft}}, {1, {kUp}}, {2, {kRight}}, {3, {kRight}}, {4, {kDown}}, {5, {kEsc}}},
+     .end = End::Esc,
+     .frames = 6,
+     .score = 0,
+     .heads = {{4, 5}, {4, 4}, {5, 4}, {6, 4}, {6, 5}, {6, 6}}},
     // Its tail cell, the one it turns into, is emptied before the move.
-    {"TwoCellReversalSurvives",
-     {},
-     {{1, {kDown}}, {2, {kEsc}}},
-     End::Esc,
-     3,
-     0,
-     {{5, 4}, {5, 5}, {5, 6}},
-     {2, 2, 2}},
-    {"ThreeCellReversalDies",
-     {{5, 4, L}, {5, 3, L}, {5, 2, L}, {5, 1, L}},
-     {{5, {kDown}}},
-     End::Body,
-     5,
-     4,
-     {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}},
-     {2, 2, 2, 2, 3}},
+    {.name = "TwoCellReversalSurvives",
+     .keys = {{1, {kDown}}, {2, {kEsc}}},
+     .end = End::Esc,
+     .frames = 3,
+     .score = 0,
+     .heads = {{5, 4}, {5, 5}, {5, 6}},
+     .lengths = {2, 2, 2}},
+    {.name = "ThreeCellReversalDies",
+     .items = {{5, 4, L}, {5, 3, L}, {5, 2, L}, {5, 1, L}},
+     .keys = {{5, {kDown}}},
+     .end = End::Body,
+     .frames = 5,
+     .score = 4,
+     .heads = {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}},
+     .lengths = {2, 2, 2, 2, 3}},
     // The fourth leaf leaves the tail in place on the next step.
-    {"TwoCellReversalWhileGrowingDies",
-     {{5, 4, L}, {5, 3, L}, {5, 2, L}, {5, 1, L}},
-     {{4, {kDown}}},
-     End::Body,
-     4,
-     4,
-     {{5, 4}, {5, 3}, {5, 2}, {5, 1}},
-     {2, 2, 2, 2}},
+    {.name = "TwoCellReversalWhileGrowingDies",
+     .items = {{5, 4, L}, {5, 3, L}, {5, 2, L}, {5, 1, L}},
+     .keys = {{4, {kDown}}},
+     .end = End::Body,
+     .frames = 4,
+     .score = 4,
+     .heads = {{5, 4}, {5, 3}, {5, 2}, {5, 1}},
+     .lengths = {2, 2, 2, 2}},
     // Leaf, Herb, protected Poison, Leaf, Leaf, Leaf: only the fourth leaf grows it.
-    {"GrowthCountsLeavesOnly",
-     {{5, 4, L}, {5, 3, H}, {5, 2, P}, {5, 1, L}, {5, 0, L}, {6, 0, L}},
-     {{5, {kRight}}, {7, {kEsc}}},
-     End::Esc,
-     8,
-     6,
-     {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}, {6, 0}, {7, 0}, {8, 0}},
-     {2, 2, 2, 2, 2, 2, 3, 3}},
-    {"HerbLeafPoisonKills", {{5, 4, H}, {5, 3, L}, {5, 2, P}}, {}, End::Poison, 2, 2, {{5, 4}, {5, 3}}},
-    {"HerbPoisonScores",
-     {{5, 4, H}, {5, 3, P}},
-     {{2, {kLeft}}, {3, {kEsc}}},
-     End::Esc,
-     4,
-     2,
-     {{5, 4}, {5, 3}, {4, 3}, {3, 3}}},
-    {"HerbHerbPoisonPoisonKillsOnTheSecond",
-     {{5, 4, H}, {5, 3, H}, {5, 2, P}, {5, 1, P}},
-     {},
-     End::Poison,
-     3,
-     3,
-     {{5, 4}, {5, 3}, {5, 2}}},
-    {"EscEndsAfterItsStep", {{5, 4, L}}, {{0, {kEsc}}}, End::Esc, 1, 1, {{5, 4}}},
+    {.name = "GrowthCountsLeavesOnly",
+     .items = {{5, 4, L}, {5, 3, H}, {5, 2, P}, {5, 1, L}, {5, 0, L}, {6, 0, L}},
+     .keys = {{5, {kRight}}, {7, {kEsc}}},
+     .end = End::Esc,
+     .frames = 8,
+     .score = 6,
+     .heads = {{5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}, {6, 0}, {7, 0}, {8, 0}},
+     .lengths = {2, 2, 2, 2, 2, 2, 3, 3}},
+    {.name = "HerbLeafPoisonKills",
+     .items = {{5, 4, H}, {5, 3, L}, {5, 2, P}},
+     .keys = {},
+     .end = End::Poison,
+     .frames = 2,
+     .score = 2,
+     .heads = {{5, 4}, {5, 3}}},
+    {.name = "HerbPoisonScores",
+     .items = {{5, 4, H}, {5, 3, P}},
+     .keys = {{2, {kLeft}}, {3, {kEsc}}},
+     .end = End::Esc,
+     .frames = 4,
+     .score = 2,
+     .heads = {{5, 4}, {5, 3}, {4, 3}, {3, 3}}},
+    {.name = "HerbHerbPoisonPoisonKillsOnTheSecond",
+     .items = {{5, 4, H}, {5, 3, H}, {5, 2, P}, {5, 1, P}},
+     .keys = {},
+     .end = End::Poison,
+     .frames = 3,
+     .score = 3,
+     .heads = {{5, 4}, {5, 3}, {5, 2}}},
+    {.name = "EscEndsAfterItsStep",
+     .items = {{5, 4, L}},
+     .keys = {{0, {kEsc}}},
+     .end = End::Esc,
+     .frames = 1,
+     .score = 1,
+     .heads = {{5, 4}}},
     // The step of the Esc frame still happens, and here it kills.
-    {"EscFrameStepMayKill", {}, {{5, {kEsc}}}, End::Fence, 5, 0},
-    {"ScoreStopsAtItsTop",
-     {{5, 4, L}, {5, 3, H}, {5, 2, L}},
-     {{2, {kEsc}}},
-     End::Esc,
-     3,
-     65535,
-     {},
-     {},
-     65533},
+    {.name = "EscFrameStepMayKill", .keys = {{5, {kEsc}}}, .end = End::Fence, .frames = 5, .score = 0},
+    {.name = "ScoreStopsAtItsTop",
+     .items = {{5, 4, L}, {5, 3, H}, {5, 2, L}},
+     .keys = {{2, {kEsc}}},
+     .end = End::Esc,
+     .frames = 3,
+     .score = 65535,
+     .startScore = 65533},
 };
 
 class PlayGameTest : public ::testing::TestWithParam<GameCase> {
@@ -279,8 +287,7 @@ TEST_P(PlayGameTest, PlaysAsScripted) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlayGameTest, ::testing::ValuesIn(kCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlayGameTest, ::testing::ValuesIn(kCases), zk_test::RowNames{});
 
 TEST(PlayEyes, HerbTurnsThemRedAndAProtectedPoisonBlackAgain) {
   gametest::ScratchDir dir;
@@ -363,15 +370,31 @@ struct PauseCase {
   int pauses;
 };
 
-void PrintTo(const PauseCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const std::vector<PauseCase> kPauseCases = {
-    {"KeyBehindTheP", {kRight, kEsc}, std::nullopt, {{5, 4}, {5, 3}, {6, 3}, {7, 3}}, 4, 1},
-    {"KeyTypedDuringThePause", {}, kLeft, {{5, 4}, {5, 3}, {4, 3}, {3, 3}}, 4, 1},
-    {"PAfterPPausesAgain", {pc::KeyChar('p'), kEsc}, std::nullopt, {{5, 4}, {5, 3}, {5, 2}, {5, 1}}, 4, 2},
-    {"EscEndsTheGameAfterTheNextStep", {kEsc}, std::nullopt, {{5, 4}, {5, 3}, {5, 2}}, 3, 1},
+    {.name = "KeyBehindTheP",
+     .keysWithP = {kRight, kEsc},
+     .laterKey = std::nullopt,
+     .heads = {{5, 4}, {5, 3}, {6, 3}, {7, 3}},
+     .frames = 4,
+     .pauses = 1},
+    {.name = "KeyTypedDuringThePause",
+     .keysWithP = {},
+     .laterKey = kLeft,
+     .heads = {{5, 4}, {5, 3}, {4, 3}, {3, 3}},
+     .frames = 4,
+     .pauses = 1},
+    {.name = "PAfterPPausesAgain",
+     .keysWithP = {pc::KeyChar('p'), kEsc},
+     .laterKey = std::nullopt,
+     .heads = {{5, 4}, {5, 3}, {5, 2}, {5, 1}},
+     .frames = 4,
+     .pauses = 2},
+    {.name = "EscEndsTheGameAfterTheNextStep",
+     .keysWithP = {kEsc},
+     .laterKey = std::nullopt,
+     .heads = {{5, 4}, {5, 3}, {5, 2}},
+     .frames = 3,
+     .pauses = 1},
 };
 
 class PauseTest : public ::testing::TestWithParam<PauseCase> {
@@ -433,8 +456,7 @@ TEST_P(PauseTest, DimsWaitsAndGoesOn) {
   EXPECT_EQ(game.brightnessAfter, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PauseTest, ::testing::ValuesIn(kPauseCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PauseTest, ::testing::ValuesIn(kPauseCases), zk_test::RowNames{});
 
 // A Segment that cannot be had ends the game there, the score still counting.
 TEST(PlayMemory, NoRoomForASegmentEndsTheGameAsEscWould) {

@@ -25,9 +25,12 @@
 #include "graphics/text_helpers.hpp"
 #include "gtest/gtest.h"
 #include "platform/headless/headless.hpp"
+#include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 
 namespace {
+
+using zk_test::PrintTo;
 
 using Bytes = std::vector<std::uint8_t>;
 using gametest::ReadBytes;
@@ -68,22 +71,18 @@ void ExpectUnchanged(const std::optional<FileState>& before, const std::string& 
 
 struct LoadCase {
   const char* name;
-  std::optional<Bytes> file;  // none: no record file
+  std::optional<Bytes> file = std::nullopt;  // none: no record file
   std::uint16_t best;
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const std::vector<LoadCase> kLoadCases = {
-    {"NoFile", std::nullopt, 0},
-    {"Empty", Bytes{}, 0},
-    {"OneByte", Bytes{0x10}, 0},
-    {"LowByteFirst", Bytes{0x10, 0x27}, 10000},
-    {"HighBitSet", Bytes{0x00, 0x80}, 32768},
-    {"Top", Bytes{0xFF, 0xFF}, 65535},
-    {"LongerFileReadByItsFirstTwoBytes", Bytes{0x10, 0x27, 0x99, 0x01, 0x02}, 10000},
+    {.name = "NoFile", .best = 0},
+    {.name = "Empty", .file = Bytes{}, .best = 0},
+    {.name = "OneByte", .file = Bytes{0x10}, .best = 0},
+    {.name = "LowByteFirst", .file = Bytes{0x10, 0x27}, .best = 10000},
+    {.name = "HighBitSet", .file = Bytes{0x00, 0x80}, .best = 32768},
+    {.name = "Top", .file = Bytes{0xFF, 0xFF}, .best = 65535},
+    {.name = "LongerFileReadByItsFirstTwoBytes", .file = Bytes{0x10, 0x27, 0x99, 0x01, 0x02}, .best = 10000},
 };
 
 class RecordLoadTest : public ::testing::TestWithParam<LoadCase> {
@@ -141,8 +140,7 @@ TEST_P(RecordLoadTest, LoadsAndShowsTheRecord) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordLoadTest, ::testing::ValuesIn(kLoadCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordLoadTest, ::testing::ValuesIn(kLoadCases), zk_test::RowNames{});
 
 TEST(RecordScreen, ReadsAFileReplacedWhileTheProgramRuns) {
   ScratchDir dir;
@@ -170,29 +168,58 @@ TEST(RecordScreen, ReadsAFileReplacedWhileTheProgramRuns) {
 
 struct EndCase {
   const char* name;
-  std::optional<Bytes> file;
-  std::optional<std::uint16_t> startScore;
+  std::optional<Bytes> file = std::nullopt;  // none: no record file
+  std::optional<std::uint16_t> startScore = std::nullopt;
   int leaves;  // eaten in a row up from the start cell, then Esc
   std::uint16_t score;
   bool newRecord;
-  std::optional<Bytes> fileAfter;  // when a new record is saved
+  std::optional<Bytes> fileAfter = std::nullopt;  // when a new record is saved
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 const std::vector<EndCase> kEndCases = {
-    {"ScoreZeroWritesNoFile", std::nullopt, std::nullopt, 0, 0, false, std::nullopt},
-    {"FirstPointCreatesTheFile", std::nullopt, std::nullopt, 1, 1, true, Bytes{1, 0}},
-    {"EqualScoreIsNoRecord", Bytes{3, 0}, std::nullopt, 3, 3, false, std::nullopt},
-    {"GreaterScoreIsSaved", Bytes{3, 0}, std::nullopt, 4, 4, true, Bytes{4, 0}},
-    {"EmptyFileCountsAsZero", Bytes{}, std::nullopt, 1, 1, true, Bytes{1, 0}},
-    {"HighRecordNotBeatenBySmallScore", Bytes{0x00, 0x80}, std::nullopt, 3, 3, false, std::nullopt},
-    {"HighRecordBeatenByGreaterScore", Bytes{0x00, 0x80}, 32768, 1, 32769, true, Bytes{0x01, 0x80}},
-    {"TopRecordNotBeatenByTheTopScore", Bytes{0xFF, 0xFF}, 65534, 2, 65535, false, std::nullopt},
-    {"LongerFileIsTwoBytesAfterTheSave", Bytes{2, 0, 0xAA, 0xBB, 0xCC}, std::nullopt, 3, 3, true,
-     Bytes{3, 0}},
+    {.name = "ScoreZeroWritesNoFile", .leaves = 0, .score = 0, .newRecord = false},
+    {.name = "FirstPointCreatesTheFile",
+     .leaves = 1,
+     .score = 1,
+     .newRecord = true,
+     .fileAfter = Bytes{1, 0}},
+    {.name = "EqualScoreIsNoRecord", .file = Bytes{3, 0}, .leaves = 3, .score = 3, .newRecord = false},
+    {.name = "GreaterScoreIsSaved",
+     .file = Bytes{3, 0},
+     .leaves = 4,
+     .score = 4,
+     .newRecord = true,
+     .fileAfter = Bytes{4, 0}},
+    {.name = "EmptyFileCountsAsZero",
+     .file = Bytes{},
+     .leaves = 1,
+     .score = 1,
+     .newRecord = true,
+     .fileAfter = Bytes{1, 0}},
+    {.name = "HighRecordNotBeatenBySmallScore",
+     .file = Bytes{0x00, 0x80},
+     .leaves = 3,
+     .score = 3,
+     .newRecord = false},
+    {.name = "HighRecordBeatenByGreaterScore",
+     .file = Bytes{0x00, 0x80},
+     .startScore = 32768,
+     .leaves = 1,
+     .score = 32769,
+     .newRecord = true,
+     .fileAfter = Bytes{0x01, 0x80}},
+    {.name = "TopRecordNotBeatenByTheTopScore",
+     .file = Bytes{0xFF, 0xFF},
+     .startScore = 65534,
+     .leaves = 2,
+     .score = 65535,
+     .newRecord = false},
+    {.name = "LongerFileIsTwoBytesAfterTheSave",
+     .file = Bytes{2, 0, 0xAA, 0xBB, 0xCC},
+     .leaves = 3,
+     .score = 3,
+     .newRecord = true,
+     .fileAfter = Bytes{3, 0}},
 };
 
 class RecordEndTest : public ::testing::TestWithParam<EndCase> {
@@ -243,8 +270,7 @@ TEST_P(RecordEndTest, ComparesTheScoreWithTheStoredRecord) {
   EXPECT_EQ(names.size(), (c.file || c.newRecord) ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordEndTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RecordEndTest, ::testing::ValuesIn(kEndCases), zk_test::RowNames{});
 
 // ------------------------------------------------------------- saving
 

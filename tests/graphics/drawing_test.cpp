@@ -13,6 +13,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -20,6 +21,7 @@ using screen::At;
 using screen::GraphicsTest;
 using screen::kH;
 using screen::kW;
+using zk_test::PrintTo;
 
 constexpr std::uint8_t kBackdrop = 13;  // a colour no fill or outline here uses
 
@@ -53,15 +55,38 @@ TEST_P(StartGraphicsTest, RegistersAndEntersTheModeOrReportsWhyNot) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Displays, StartGraphicsTest,
-    ::testing::Values(StartCase{"Vga", pc::HeadlessDisplay::Vga, VGA, VGAHi, true, grOk},
-                      StartCase{"NoGraphics", pc::HeadlessDisplay::NoGraphics, VGA, VGAHi, false,
-                                grNotDetected},
-                      StartCase{"NoVgaMode", pc::HeadlessDisplay::NoVgaMode, VGA, VGAHi, true, grInvalidMode},
-                      StartCase{"OtherDriver", pc::HeadlessDisplay::Vga, 3, VGAHi, true, grInvalidMode},
-                      StartCase{"OtherMode", pc::HeadlessDisplay::Vga, VGA, 0, true, grInvalidMode}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Displays, StartGraphicsTest,
+                         ::testing::Values(StartCase{.name = "Vga",
+                                                     .display = pc::HeadlessDisplay::Vga,
+                                                     .driver = VGA,
+                                                     .mode = VGAHi,
+                                                     .registers = true,
+                                                     .result = grOk},
+                                           StartCase{.name = "NoGraphics",
+                                                     .display = pc::HeadlessDisplay::NoGraphics,
+                                                     .driver = VGA,
+                                                     .mode = VGAHi,
+                                                     .registers = false,
+                                                     .result = grNotDetected},
+                                           StartCase{.name = "NoVgaMode",
+                                                     .display = pc::HeadlessDisplay::NoVgaMode,
+                                                     .driver = VGA,
+                                                     .mode = VGAHi,
+                                                     .registers = true,
+                                                     .result = grInvalidMode},
+                                           StartCase{.name = "OtherDriver",
+                                                     .display = pc::HeadlessDisplay::Vga,
+                                                     .driver = 3,
+                                                     .mode = VGAHi,
+                                                     .registers = true,
+                                                     .result = grInvalidMode},
+                                           StartCase{.name = "OtherMode",
+                                                     .display = pc::HeadlessDisplay::Vga,
+                                                     .driver = VGA,
+                                                     .mode = 0,
+                                                     .registers = true,
+                                                     .result = grInvalidMode}),
+                         zk_test::RowNames{});
 
 TEST(Driver, AForeignImageIsRefused) {
   pc::HeadlessMachine machine;
@@ -108,6 +133,7 @@ TEST_F(GraphicsTest, ClearDevicePaintsEveryPixelBlack) {
 struct PatternCase {
   std::uint8_t pattern;
   std::array<std::uint8_t, 8> rows;
+  std::string Name() const { return "Pattern" + std::to_string(pattern); }
 };
 
 class PatternTest : public GraphicsTest, public ::testing::WithParamInterface<PatternCase> {};
@@ -136,10 +162,12 @@ TEST_P(PatternTest, BarsAreFilledWithThePatternAnchoredToTheScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Patterns, PatternTest,
-                         ::testing::Values(PatternCase{1, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-                                           PatternCase{8, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}},
-                                           PatternCase{9, {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33}}));
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PatternTest,
+    ::testing::Values(PatternCase{.pattern = 1, .rows = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+                      PatternCase{.pattern = 8, .rows = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}},
+                      PatternCase{.pattern = 9, .rows = {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33}}),
+    zk_test::RowNames{});
 
 TEST_F(GraphicsTest, PatternSpotChecks) {
   SetFillStyle(8, 7);
@@ -167,6 +195,7 @@ TEST_F(GraphicsTest, PatternSpotChecks) {
 // --------------------------------------------------------------- clipping
 
 struct BarCase {
+  const char* name;
   int x1, y1, x2, y2;
 };
 
@@ -190,15 +219,23 @@ TEST_P(BarClipTest, PaintsExactlyTheRectangleOnTheScreen) {
   EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bars, BarClipTest,
-                         ::testing::Values(BarCase{0, 0, 640, 480}, BarCase{10, 10, 10, 10},
-                                           BarCase{5, 6, 7, 8},
-                                           BarCase{30, 40, 20, 10},  // corners the other way round
-                                           BarCase{-5, 100, 3, 120}, BarCase{600, -9, 620, 2},
-                                           BarCase{630, 200, 700, 210}, BarCase{300, 470, 310, 999},
-                                           BarCase{-32768, -32768, 32767, 32767}, BarCase{640, 0, 700, 479},
-                                           BarCase{0, 480, 639, 500}, BarCase{-20, -20, -1, -1},
-                                           BarCase{-32768, 0, -32768, 479}));
+INSTANTIATE_TEST_SUITE_P(
+    Bars, BarClipTest,
+    ::testing::Values(
+        BarCase{.name = "WholeScreenAndOne", .x1 = 0, .y1 = 0, .x2 = 640, .y2 = 480},
+        BarCase{.name = "OnePixel", .x1 = 10, .y1 = 10, .x2 = 10, .y2 = 10},
+        BarCase{.name = "Small", .x1 = 5, .y1 = 6, .x2 = 7, .y2 = 8},
+        BarCase{.name = "CornersTheOtherWayRound", .x1 = 30, .y1 = 40, .x2 = 20, .y2 = 10},
+        BarCase{.name = "OverTheLeftEdge", .x1 = -5, .y1 = 100, .x2 = 3, .y2 = 120},
+        BarCase{.name = "OverTheTopEdge", .x1 = 600, .y1 = -9, .x2 = 620, .y2 = 2},
+        BarCase{.name = "OverTheRightEdge", .x1 = 630, .y1 = 200, .x2 = 700, .y2 = 210},
+        BarCase{.name = "OverTheBottomEdge", .x1 = 300, .y1 = 470, .x2 = 310, .y2 = 999},
+        BarCase{.name = "WholeCoordinateRange", .x1 = -32768, .y1 = -32768, .x2 = 32767, .y2 = 32767},
+        BarCase{.name = "RightOfTheScreen", .x1 = 640, .y1 = 0, .x2 = 700, .y2 = 479},
+        BarCase{.name = "BelowTheScreen", .x1 = 0, .y1 = 480, .x2 = 639, .y2 = 500},
+        BarCase{.name = "AboveAndLeft", .x1 = -20, .y1 = -20, .x2 = -1, .y2 = -1},
+        BarCase{.name = "FarLeftColumn", .x1 = -32768, .y1 = 0, .x2 = -32768, .y2 = 479}),
+    zk_test::RowNames{});
 
 // ----------------------------------------------------------------- shapes
 
@@ -239,6 +276,10 @@ ShapeCheck CheckShape(std::uint8_t outline, FillAt fillAt) {
 
 struct EllipseCase {
   int x, y, rx, ry;
+  std::string Name() const {
+    return "At" + std::to_string(x) + "x" + std::to_string(y) + "Radii" + std::to_string(rx) + "x" +
+           std::to_string(ry);
+  }
 };
 
 class EllipseTest : public GraphicsTest, public ::testing::WithParamInterface<EllipseCase> {};
@@ -276,10 +317,15 @@ TEST_P(EllipseTest, IsFilledWithinAClosedOutlineOfItsRadii) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ellipses, EllipseTest,
-                         ::testing::Values(EllipseCase{100, 100, 18, 9}, EllipseCase{60, 60, 5, 2},
-                                           EllipseCase{320, 240, 200, 150}, EllipseCase{50, 50, 1, 1},
-                                           EllipseCase{200, 200, 3, 30}, EllipseCase{200, 200, 0, 0},
-                                           EllipseCase{200, 200, 7, 0}, EllipseCase{200, 200, 0, 7}));
+                         ::testing::Values(EllipseCase{.x = 100, .y = 100, .rx = 18, .ry = 9},
+                                           EllipseCase{.x = 60, .y = 60, .rx = 5, .ry = 2},
+                                           EllipseCase{.x = 320, .y = 240, .rx = 200, .ry = 150},
+                                           EllipseCase{.x = 50, .y = 50, .rx = 1, .ry = 1},
+                                           EllipseCase{.x = 200, .y = 200, .rx = 3, .ry = 30},
+                                           EllipseCase{.x = 200, .y = 200, .rx = 0, .ry = 0},
+                                           EllipseCase{.x = 200, .y = 200, .rx = 7, .ry = 0},
+                                           EllipseCase{.x = 200, .y = 200, .rx = 0, .ry = 7}),
+                         zk_test::RowNames{});
 
 TEST_F(GraphicsTest, EllipseFillIsTheFillStyleAndOutlineTheDrawingColour) {
   screen::Fill(kBackdrop);
@@ -331,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PolyCase{"Large", {{10, 10}, {600, 40}, {300, 470}}},
                       PolyCase{"Concave", {{100, 100}, {200, 100}, {150, 130}, {200, 200}, {100, 200}}},
                       PolyCase{"Thin", {{100, 100}, {300, 101}, {100, 102}}}),
-    [](const auto& row) { return std::string(row.param.name); });
+    zk_test::RowNames{});
 
 TEST_F(GraphicsTest, PolygonEdgesAreBresenhamLinesClosedBackToTheFirstPoint) {
   screen::Fill(kBackdrop);
@@ -403,7 +449,7 @@ TEST_P(TextSizeTest, EachSetBitIsASizeBySizeBlockAndTheRestIsUntouched) {
   EXPECT_EQ(TextHeight("Zi"), 8 * size);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TextSizeTest, ::testing::Values(1, 2, 6, 7));
+INSTANTIATE_TEST_SUITE_P(Sizes, TextSizeTest, ::testing::Values(1, 2, 6, 7), zk_test::NumberNames{"Size"});
 
 TEST_F(GraphicsTest, TextMeasuresAreEightPixelsTimesSize) {
   for (const std::uint16_t size : std::array<std::uint16_t, 4>{1, 2, 6, 7}) {

@@ -7,11 +7,13 @@
 
 #include "graphics/startup.hpp"
 #include "platform/headless/headless.hpp"
+#include "support/case_names.hpp"
 #include "timing/timer.hpp"
 
 namespace {
 
 using Rgb = std::array<std::uint8_t, 3>;
+using zk_test::PrintTo;
 constexpr std::int64_t kTick = pc::kClocksPerFastTick;
 
 // The program's state once graphics are up: timer installed, VGA mode word,
@@ -35,6 +37,7 @@ Rgb ShownColour(std::uint8_t colour) {
 
 struct ScaleCase {
   std::uint8_t value, level, expected;
+  std::string Name() const { return "Value" + std::to_string(value) + "Level" + std::to_string(level); }
 };
 
 class ScaleComponentCase : public ::testing::TestWithParam<ScaleCase> {};
@@ -46,20 +49,31 @@ TEST_P(ScaleComponentCase, Value) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, ScaleComponentCase,
-    ::testing::Values(ScaleCase{63, 0, 0}, ScaleCase{42, 75, 31}, ScaleCase{63, 75, 47},
-                      ScaleCase{21, 75, 15}, ScaleCase{35, 75, 26}, ScaleCase{255, 100, 255},
-                      ScaleCase{21, 150, 42}, ScaleCase{0, 150, 31},
+    ::testing::Values(ScaleCase{.value = 63, .level = 0, .expected = 0},
+                      ScaleCase{.value = 42, .level = 75, .expected = 31},
+                      ScaleCase{.value = 63, .level = 75, .expected = 47},
+                      ScaleCase{.value = 21, .level = 75, .expected = 15},
+                      ScaleCase{.value = 35, .level = 75, .expected = 26},
+                      ScaleCase{.value = 255, .level = 100, .expected = 255},
+                      ScaleCase{.value = 21, .level = 150, .expected = 42},
+                      ScaleCase{.value = 0, .level = 150, .expected = 31},
                       // above 63 the blend goes down, truncated toward zero, not rounded down
-                      ScaleCase{100, 150, 82}, ScaleCase{64, 101, 64}, ScaleCase{0, 200, 63},
-                      ScaleCase{42, 200, 63}, ScaleCase{0, 255, 97}, ScaleCase{63, 255, 63},
+                      ScaleCase{.value = 100, .level = 150, .expected = 82},
+                      ScaleCase{.value = 64, .level = 101, .expected = 64},
+                      ScaleCase{.value = 0, .level = 200, .expected = 63},
+                      ScaleCase{.value = 42, .level = 200, .expected = 63},
+                      ScaleCase{.value = 0, .level = 255, .expected = 97},
+                      ScaleCase{.value = 63, .level = 255, .expected = 63},
                       // 255 + (155 * -192) / 100 = -42: its low 8 bits
-                      ScaleCase{255, 255, 214}));
+                      ScaleCase{.value = 255, .level = 255, .expected = 214}),
+    zk_test::RowNames{});
 
 // What the DAC shows for white (15), the caterpillar's pink (5), black (0) and
 // dark grey (8) at a level; the DAC keeps the low 6 bits of what is written.
 struct LevelCase {
   std::uint8_t level;
   Rgb white, pink, black, grey;
+  std::string Name() const { return "level" + std::to_string(level); }
 };
 
 class ApplyPaletteAtLevel : public ::testing::TestWithParam<LevelCase> {};
@@ -82,14 +96,35 @@ TEST_P(ApplyPaletteAtLevel, LoadsAllSixteenScaled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, ApplyPaletteAtLevel,
-    ::testing::Values(LevelCase{0, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
-                      LevelCase{75, {47, 47, 47}, {47, 21, 26}, {0, 0, 0}, {15, 15, 15}},
-                      LevelCase{100, {63, 63, 63}, {63, 28, 35}, {0, 0, 0}, {21, 21, 21}},
-                      LevelCase{150, {63, 63, 63}, {63, 45, 49}, {31, 31, 31}, {42, 42, 42}},
-                      LevelCase{200, {63, 63, 63}, {63, 63, 63}, {63, 63, 63}, {63, 63, 63}},
-                      // 97 is written for a component 0, the register keeps 33
-                      LevelCase{255, {63, 63, 63}, {63, 18, 14}, {33, 33, 33}, {22, 22, 22}}),
-    [](const auto& row) { return "level" + std::to_string(row.param.level); });
+    ::testing::Values(
+        LevelCase{.level = 0, .white = {0, 0, 0}, .pink = {0, 0, 0}, .black = {0, 0, 0}, .grey = {0, 0, 0}},
+        LevelCase{.level = 75,
+                  .white = {47, 47, 47},
+                  .pink = {47, 21, 26},
+                  .black = {0, 0, 0},
+                  .grey = {15, 15, 15}},
+        LevelCase{.level = 100,
+                  .white = {63, 63, 63},
+                  .pink = {63, 28, 35},
+                  .black = {0, 0, 0},
+                  .grey = {21, 21, 21}},
+        LevelCase{.level = 150,
+                  .white = {63, 63, 63},
+                  .pink = {63, 45, 49},
+                  .black = {31, 31, 31},
+                  .grey = {42, 42, 42}},
+        LevelCase{.level = 200,
+                  .white = {63, 63, 63},
+                  .pink = {63, 63, 63},
+                  .black = {63, 63, 63},
+                  .grey = {63, 63, 63}},
+        // 97 is written for a component 0, the register keeps 33
+        LevelCase{.level = 255,
+                  .white = {63, 63, 63},
+                  .pink = {63, 18, 14},
+                  .black = {33, 33, 33},
+                  .grey = {22, 22, 22}}),
+    zk_test::RowNames{});
 
 TEST(Palette, ColourNumbersReachTheirMappedRegisters) {
   pc::HeadlessMachine m;
@@ -105,6 +140,12 @@ TEST(Palette, ColourNumbersReachTheirMappedRegisters) {
 struct MapCase {
   std::uint16_t videoMode;
   bool mapped;
+  std::string Name() const {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string name = "Mode";
+    for (int shift = 12; shift >= 0; shift -= 4) name += kHex[(videoMode >> shift) & 15];
+    return name;
+  }
 };
 
 class DacIndexFor : public ::testing::TestWithParam<MapCase> {};
@@ -119,8 +160,11 @@ TEST_P(DacIndexFor, VideoModeDecidesTheMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DacIndexFor,
-                         ::testing::Values(MapCase{0x0902, true}, MapCase{0x0003, true},
-                                           MapCase{0x0102, false}, MapCase{0x0A02, false}));
+                         ::testing::Values(MapCase{.videoMode = 0x0902, .mapped = true},
+                                           MapCase{.videoMode = 0x0003, .mapped = true},
+                                           MapCase{.videoMode = 0x0102, .mapped = false},
+                                           MapCase{.videoMode = 0x0A02, .mapped = false}),
+                         zk_test::RowNames{});
 
 TEST(Palette, InitPaletteRestoresLoadTimeTableAndBrightness) {
   const PaletteTableType kLoadTime = {{{0, 0, 0},
@@ -216,6 +260,7 @@ TEST(FadeTo, AtTargetDelayZeroLoadsAllAndDelayedWritesNothing) {
 struct FadeCase {
   std::uint16_t delay;
   std::uint64_t ticksPerStep;
+  std::string Name() const { return "delay" + std::to_string(delay); }
 };
 
 class FadeOut : public ::testing::TestWithParam<FadeCase> {};
@@ -237,8 +282,10 @@ TEST_P(FadeOut, HundredStepsToBlack) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, FadeOut, ::testing::Values(FadeCase{3, 1}, FadeCase{12, 4}),
-                         [](const auto& row) { return "delay" + std::to_string(row.param.delay); });
+INSTANTIATE_TEST_SUITE_P(Delays, FadeOut,
+                         ::testing::Values(FadeCase{.delay = 3, .ticksPerStep = 1},
+                                           FadeCase{.delay = 12, .ticksPerStep = 4}),
+                         zk_test::RowNames{});
 
 // Each step times itself from its own start, even when the caller left the
 // timer running long past the step's delay.

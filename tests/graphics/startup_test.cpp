@@ -5,8 +5,11 @@
 #include <string>
 
 #include "platform/headless/headless.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+
+using zk_test::PrintTo;
 
 struct FailureCase {
   const char* name;
@@ -40,12 +43,15 @@ TEST_P(GraphicsCannotStart, MessageThenEndAfterKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, GraphicsCannotStart,
-    ::testing::Values(FailureCase{"NoGraphics", pc::HeadlessDisplay::NoGraphics,
-                                  "Mate vubec grafickou kartu?"},
-                      FailureCase{"NoVgaMode", pc::HeadlessDisplay::NoVgaMode,
-                                  "Nepovedlo se spustit graficky rezim. Vase graficka karta zrejme neni "
-                                  "kompatibilni s VGA."}),
-    [](const auto& row) { return std::string(row.param.name); });
+    ::testing::Values(FailureCase{.name = "NoGraphics",
+                                  .display = pc::HeadlessDisplay::NoGraphics,
+                                  .message = "Mate vubec grafickou kartu?"},
+                      FailureCase{
+                          .name = "NoVgaMode",
+                          .display = pc::HeadlessDisplay::NoVgaMode,
+                          .message = "Nepovedlo se spustit graficky rezim. Vase graficka karta zrejme neni "
+                                     "kompatibilni s VGA."}),
+    zk_test::RowNames{});
 
 TEST(Graphics, StartEntersVgaAndStopReturnsToTextMode) {
   pc::HeadlessMachine m;

@@ -8,6 +8,7 @@
 
 #include "graphics/drawing.hpp"
 #include "graphics/screen_fixture.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -51,7 +52,8 @@ TEST_P(ShadowTextTest, DrawsTheShadowFirstThenTheText) {
   EXPECT_EQ(GetColor(), 14);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, ShadowTextTest, ::testing::Values(0, -2, -1, 2, 5));
+INSTANTIATE_TEST_SUITE_P(Offsets, ShadowTextTest, ::testing::Values(0, -2, -1, 2, 5),
+                         zk_test::NumberNames{"Offset"});
 
 TEST_F(GraphicsTest, BoxedTextClearsTheBoxAndWritesTheText) {
   SetTextStyle(0, 0, 2);

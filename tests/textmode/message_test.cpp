@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "platform/headless/headless.hpp"
+#include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
 #include "timing/timer_probe.hpp"
 
 namespace {
+using zk_test::PrintTo;
 
 const std::string kOpening = "\n\r ";
 const std::string kClosing = "\n\r\n\r";
@@ -68,6 +70,7 @@ struct LayoutCase {
   std::size_t length;
   std::size_t textKept;
   std::string closingKept;
+  std::string Name() const { return "len" + std::to_string(length); }
 };
 
 class MessageLayout : public ::testing::TestWithParam<LayoutCase> {};
@@ -82,11 +85,15 @@ TEST_P(MessageLayout, ComposedStringCutAt255) {
             kOpening + text.substr(0, c.textKept) + c.closingKept + kContinuePrompt + kFinal);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, MessageLayout,
-                         ::testing::Values(LayoutCase{0, 0, "\n\r\n\r"}, LayoutCase{248, 248, "\n\r\n\r"},
-                                           LayoutCase{249, 249, "\n\r\n"}, LayoutCase{251, 251, "\n"},
-                                           LayoutCase{252, 252, ""}, LayoutCase{255, 252, ""}),
-                         [](const auto& row) { return "len" + std::to_string(row.param.length); });
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, MessageLayout,
+    ::testing::Values(LayoutCase{.length = 0, .textKept = 0, .closingKept = "\n\r\n\r"},
+                      LayoutCase{.length = 248, .textKept = 248, .closingKept = "\n\r\n\r"},
+                      LayoutCase{.length = 249, .textKept = 249, .closingKept = "\n\r\n"},
+                      LayoutCase{.length = 251, .textKept = 251, .closingKept = "\n"},
+                      LayoutCase{.length = 252, .textKept = 252, .closingKept = ""},
+                      LayoutCase{.length = 255, .textKept = 252, .closingKept = ""}),
+    zk_test::RowNames{});
 
 TEST(ShowTextMessage, FatalEndsWithZeroAfterKeyWithoutFinalLineBreak) {
   pc::HeadlessMachine m;
@@ -124,6 +131,7 @@ struct AskCase {
   std::uint8_t mode;
   char answer;
   bool continues;
+  std::string Name() const { return "mode" + std::to_string(mode) + "_" + std::string(1, answer); }
 };
 
 class AskMessage : public ::testing::TestWithParam<AskCase> {};
@@ -140,14 +148,14 @@ TEST_P(AskMessage, OnlyAOrNAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AskMessage,
-                         ::testing::Values(AskCase{2, 'a', true}, AskCase{2, 'A', true},
-                                           AskCase{2, 'n', false}, AskCase{2, 'N', false},
-                                           AskCase{3, 'a', true}, AskCase{3, 'N', false},
-                                           AskCase{255, 'A', true}),
-                         [](const auto& row) {
-                           return "mode" + std::to_string(row.param.mode) + "_" +
-                                  std::string(1, row.param.answer);
-                         });
+                         ::testing::Values(AskCase{.mode = 2, .answer = 'a', .continues = true},
+                                           AskCase{.mode = 2, .answer = 'A', .continues = true},
+                                           AskCase{.mode = 2, .answer = 'n', .continues = false},
+                                           AskCase{.mode = 2, .answer = 'N', .continues = false},
+                                           AskCase{.mode = 3, .answer = 'a', .continues = true},
+                                           AskCase{.mode = 3, .answer = 'N', .continues = false},
+                                           AskCase{.mode = 255, .answer = 'A', .continues = true}),
+                         zk_test::RowNames{});
 
 class TypedBeforeCall : public ::testing::TestWithParam<std::uint8_t> {};
 
@@ -168,7 +176,7 @@ TEST_P(TypedBeforeCall, DoesNotAnswer) {
   EXPECT_GE(endedAt, kAnswerAt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TypedBeforeCall, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Modes, TypedBeforeCall, ::testing::Values(0, 1, 2), zk_test::NumberNames{"Mode"});
 
 TEST(ShowTextMessage, AskEndsWithZeroWhenInputHasEnded) {
   pc::HeadlessConfig config;

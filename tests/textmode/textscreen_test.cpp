@@ -8,8 +8,10 @@
 
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+using zk_test::PrintTo;
 
 constexpr int kSpace = 0x20;
 
@@ -71,24 +73,113 @@ TEST_P(PutTextClipping, WritesExactlyTheVisibleCells) {
   EXPECT_EQ(image_, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PutTextClipping,
-    ::testing::Values(PutCase{"InsideTheRow", 5, 3, 4, 5, 8, 1},
-                      PutCase{"ColumnZeroSkipsTheFirst", 0, 1, 3, 1, 2, 2},
-                      PutCase{"ColumnMinusThreeShowsTheFifthFirst", -3, 25, 10, 1, 6, 5},
-                      PutCase{"SeventyNineFromColumnTwoFillTheRow", 2, 12, 79, 2, 80, 1},
-                      PutCase{"EightyFromColumnTwoLoseTheLast", 2, 12, 80, 2, 80, 1},
-                      PutCase{"LastCellOnly", 80, 25, 5, 80, 80, 1}, PutCase{"RowZero", 1, 0, 10, 0, 0, 0},
-                      PutCase{"RowTwentySix", 1, 26, 10, 0, 0, 0}, PutCase{"RowMinusOne", 1, -1, 10, 0, 0, 0},
-                      PutCase{"Column81", 81, 5, 10, 0, 0, 0}, PutCase{"Column127", 127, 5, 10, 0, 0, 0},
-                      PutCase{"EmptyText", 1, 5, 0, 0, 0, 0},
-                      PutCase{"AllSkippedFromMinus128", -128, 5, 129, 0, 0, 0},
-                      // The longest skip leaves the 8-bit index at 130, in range.
-                      PutCase{"LongTextFromMinus128", -128, 7, 255, 1, 80, 130}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PutTextClipping,
+                         ::testing::Values(PutCase{.name = "InsideTheRow",
+                                                   .column = 5,
+                                                   .row = 3,
+                                                   .length = 4,
+                                                   .firstColumn = 5,
+                                                   .lastColumn = 8,
+                                                   .firstIndex = 1},
+                                           PutCase{.name = "ColumnZeroSkipsTheFirst",
+                                                   .column = 0,
+                                                   .row = 1,
+                                                   .length = 3,
+                                                   .firstColumn = 1,
+                                                   .lastColumn = 2,
+                                                   .firstIndex = 2},
+                                           PutCase{.name = "ColumnMinusThreeShowsTheFifthFirst",
+                                                   .column = -3,
+                                                   .row = 25,
+                                                   .length = 10,
+                                                   .firstColumn = 1,
+                                                   .lastColumn = 6,
+                                                   .firstIndex = 5},
+                                           PutCase{.name = "SeventyNineFromColumnTwoFillTheRow",
+                                                   .column = 2,
+                                                   .row = 12,
+                                                   .length = 79,
+                                                   .firstColumn = 2,
+                                                   .lastColumn = 80,
+                                                   .firstIndex = 1},
+                                           PutCase{.name = "EightyFromColumnTwoLoseTheLast",
+                                                   .column = 2,
+                                                   .row = 12,
+                                                   .length = 80,
+                                                   .firstColumn = 2,
+                                                   .lastColumn = 80,
+                                                   .firstIndex = 1},
+                                           PutCase{.name = "LastCellOnly",
+                                                   .column = 80,
+                                                   .row = 25,
+                                                   .length = 5,
+                                                   .firstColumn = 80,
+                                                   .lastColumn = 80,
+                                                   .firstIndex = 1},
+                                           PutCase{.name = "RowZero",
+                                                   .column = 1,
+                                                   .row = 0,
+                                                   .length = 10,
+                                                   .firstColumn = 0,
+                                                   .lastColumn = 0,
+                                                   .firstIndex = 0},
+                                           PutCase{.name = "RowTwentySix",
+                                                   .column = 1,
+                                                   .row = 26,
+                                                   .length = 10,
+                                                   .firstColumn = 0,
+                                                   .lastColumn = 0,
+                                                   .firstIndex = 0},
+                                           PutCase{.name = "RowMinusOne",
+                                                   .column = 1,
+                                                   .row = -1,
+                                                   .length = 10,
+                                                   .firstColumn = 0,
+                                                   .lastColumn = 0,
+                                                   .firstIndex = 0},
+                                           PutCase{.name = "Column81",
+                                                   .column = 81,
+                                                   .row = 5,
+                                                   .length = 10,
+                                                   .firstColumn = 0,
+                                                   .lastColumn = 0,
+                                                   .firstIndex = 0},
+                                           PutCase{.name = "Column127",
+                                                   .column = 127,
+                                                   .row = 5,
+                                                   .length = 10,
+                                                   .firstColumn = 0,
+                                                   .lastColumn = 0,
+                                                   .firstIndex = 0},
+                                           PutCase{.name = "EmptyText",
+                                                   .column = 1,
+                                                   .row = 5,
+                                                   .length = 0,
+                                                   .firstColumn = 0,
+                                                   .lastColumn = 0,
+                                                   .firstIndex = 0},
+                                           PutCase{.name = "AllSkippedFromMinus128",
+                                                   .column = -128,
+                                                   .row = 5,
+                                                   .length = 129,
+                                                   .firstColumn = 0,
+                                                   .lastColumn = 0,
+                                                   .firstIndex = 0},
+                                           // The longest skip leaves the 8-bit index at 130, in range.
+                                           PutCase{.name = "LongTextFromMinus128",
+                                                   .column = -128,
+                                                   .row = 7,
+                                                   .length = 255,
+                                                   .firstColumn = 1,
+                                                   .lastColumn = 80,
+                                                   .firstIndex = 130}),
+                         zk_test::RowNames{});
 
 struct CellCase {
   int column, row;
+  std::string Name() const {
+    return "Column" + zk_test::NumberName(column) + "Row" + zk_test::NumberName(row);
+  }
 };
 
 class PutCharOutside : public TextScreenTest, public ::testing::WithParamInterface<CellCase> {};
@@ -100,8 +191,11 @@ TEST_P(PutCharOutside, ChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cells, PutCharOutside,
-                         ::testing::Values(CellCase{0, 5}, CellCase{81, 5}, CellCase{5, 0}, CellCase{5, 26},
-                                           CellCase{-128, 5}, CellCase{5, 127}));
+                         ::testing::Values(CellCase{.column = 0, .row = 5}, CellCase{.column = 81, .row = 5},
+                                           CellCase{.column = 5, .row = 0}, CellCase{.column = 5, .row = 26},
+                                           CellCase{.column = -128, .row = 5},
+                                           CellCase{.column = 5, .row = 127}),
+                         zk_test::RowNames{});
 
 TEST_F(TextScreenTest, PutCharWritesTheCornerCells) {
   PutChar(1, 1, 4, 'a');

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.hpp"
+#include "support/case_names.hpp"
 
 namespace {
+using zk_test::PrintTo;
 
 TEST(Keyboard, KeyPressedAndWaitKeyTakeNothing) {
   pc::HeadlessMachine m;
@@ -27,6 +29,7 @@ TEST(Keyboard, KeyPressedAndWaitKeyTakeNothing) {
 }
 
 struct ArrowCase {
+  const char* name;
   pc::Key key;
   std::uint8_t scan;
 };
@@ -47,8 +50,11 @@ TEST_P(ArrowKey, ReadsZeroThenScanCodeWithKeyWaitingBetween) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrows, ArrowKey,
-                         ::testing::Values(ArrowCase{pc::KeyUp(), 72}, ArrowCase{pc::KeyDown(), 80},
-                                           ArrowCase{pc::KeyLeft(), 75}, ArrowCase{pc::KeyRight(), 77}));
+                         ::testing::Values(ArrowCase{.name = "Up", .key = pc::KeyUp(), .scan = 72},
+                                           ArrowCase{.name = "Down", .key = pc::KeyDown(), .scan = 80},
+                                           ArrowCase{.name = "Left", .key = pc::KeyLeft(), .scan = 75},
+                                           ArrowCase{.name = "Right", .key = pc::KeyRight(), .scan = 77}),
+                         zk_test::RowNames{});
 
 TEST(Keyboard, FlushKeysOnEmptyAndFullBuffer) {
   pc::HeadlessMachine m;
@@ -70,11 +76,16 @@ TEST(Keyboard, FlushKeysOnEmptyAndFullBuffer) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
-class BreakKey : public ::testing::TestWithParam<pc::Key> {};
+struct BreakCase {
+  const char* name;
+  pc::Key key;
+};
+
+class BreakKey : public ::testing::TestWithParam<BreakCase> {};
 
 TEST_P(BreakKey, DuringKeyPressedEndsWith255) {
   pc::HeadlessMachine m;
-  m.TypeKeyAt(20000, GetParam());
+  m.TypeKeyAt(20000, GetParam().key);
   bool loopEnded = false;
   pc::RunResult r = m.Run([&] {
     while (!KeyPressed()) pc::WaitForInterrupt();
@@ -84,7 +95,10 @@ TEST_P(BreakKey, DuringKeyPressedEndsWith255) {
   EXPECT_FALSE(loopEnded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, BreakKey, ::testing::Values(pc::KeyCtrlC(), pc::KeyCtrlBreak()));
+INSTANTIATE_TEST_SUITE_P(Keys, BreakKey,
+                         ::testing::Values(BreakCase{.name = "CtrlC", .key = pc::KeyCtrlC()},
+                                           BreakCase{.name = "CtrlBreak", .key = pc::KeyCtrlBreak()}),
+                         zk_test::RowNames{});
 
 TEST(Keyboard, ReadKeyTakesCtrlCAsCharacter3) {
   pc::HeadlessMachine m;

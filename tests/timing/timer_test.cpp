@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.hpp"
+#include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer_probe.hpp"
 
 namespace {
+using zk_test::PrintTo;
 
 using timer_probe::AwaitTicks;
 
@@ -15,6 +17,7 @@ constexpr std::int64_t kTick = pc::kClocksPerFastTick;
 struct WaitCase {
   std::uint16_t n;
   std::uint64_t ticks;  // ticks from StartTimer to the return of WaitTimer
+  std::string Name() const { return "n" + std::to_string(n); }
 };
 
 class WaitTimerAfterStart : public ::testing::TestWithParam<WaitCase> {};
@@ -55,9 +58,11 @@ TEST_P(WaitTimerAfterStart, EndsOnTickCeilingOfNOverThree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, WaitTimerAfterStart,
-                         ::testing::Values(WaitCase{0, 0}, WaitCase{1, 1}, WaitCase{2, 1}, WaitCase{3, 1},
-                                           WaitCase{4, 2}, WaitCase{7, 3}, WaitCase{220, 74}),
-                         [](const auto& row) { return "n" + std::to_string(row.param.n); });
+                         ::testing::Values(WaitCase{.n = 0, .ticks = 0}, WaitCase{.n = 1, .ticks = 1},
+                                           WaitCase{.n = 2, .ticks = 1}, WaitCase{.n = 3, .ticks = 1},
+                                           WaitCase{.n = 4, .ticks = 2}, WaitCase{.n = 7, .ticks = 3},
+                                           WaitCase{.n = 220, .ticks = 74}),
+                         zk_test::RowNames{});
 
 // A stopped timer is started afresh by WaitTimer; a running one already at n
 // is not waited for. Either way the timer is left stopped.
@@ -220,11 +225,12 @@ TEST_P(TimerRestoredAtEnd, StandardRateAndPreviousVector) {
   EXPECT_EQ(timer_probe::atExit.vector8, pc::SystemTimerHandler());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, TimerRestoredAtEnd,
-                         ::testing::Values(EndCase{"Return", EndKind::Return, 0},
-                                           EndCase{"Terminate0", EndKind::Terminate0, 0},
-                                           EndCase{"CtrlC", EndKind::CtrlCInKeyPressed, 255},
-                                           EndCase{"CtrlBreak", EndKind::CtrlBreakInKeyPressed, 255}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, TimerRestoredAtEnd,
+    ::testing::Values(EndCase{.name = "Return", .kind = EndKind::Return, .exitCode = 0},
+                      EndCase{.name = "Terminate0", .kind = EndKind::Terminate0, .exitCode = 0},
+                      EndCase{.name = "CtrlC", .kind = EndKind::CtrlCInKeyPressed, .exitCode = 255},
+                      EndCase{.name = "CtrlBreak", .kind = EndKind::CtrlBreakInKeyPressed, .exitCode = 255}),
+    zk_test::RowNames{});
 
 }  // namespace

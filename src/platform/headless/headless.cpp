@@ -19,22 +19,6 @@ void InsertByTime(std::vector<Item>& items, Item item) {
   items.insert(at, std::move(item));
 }
 
-// PC scan codes of the keys a script can name, as the real front ends give them.
-std::uint8_t ScanCodeOf(char c) {
-  switch (c) {
-    case '\r':
-      return scan::kEnter;
-    case 27:
-      return scan::kEsc;
-    case 8:
-      return scan::kBackspace;
-    case 9:
-      return scan::kTab;
-    default:
-      return scan::ForAscii(c);
-  }
-}
-
 }  // namespace
 
 HeadlessMachine::HeadlessMachine(HeadlessConfig config) : config_(config) {}
@@ -154,7 +138,7 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
 }
 
 Key KeyChar(char c) {
-  return Key{static_cast<std::uint8_t>(c), ScanCodeOf(c)};
+  return Key{static_cast<std::uint8_t>(c), scan::ForByte(static_cast<unsigned char>(c))};
 }
 Key KeyExtended(std::uint8_t scan) {
   return Key{0, scan};
@@ -166,19 +150,19 @@ Key KeyEsc() {
   return KeyChar(27);
 }
 Key KeyUp() {
-  return KeyExtended(kScanUp);
+  return KeyExtended(scan::kUp);
 }
 Key KeyDown() {
-  return KeyExtended(kScanDown);
+  return KeyExtended(scan::kDown);
 }
 Key KeyLeft() {
-  return KeyExtended(kScanLeft);
+  return KeyExtended(scan::kLeft);
 }
 Key KeyRight() {
-  return KeyExtended(kScanRight);
+  return KeyExtended(scan::kRight);
 }
 Key KeyCtrlC() {
-  return Key{3, 0x2E};
+  return KeyChar(3);
 }
 Key KeyCtrlBreak() {
   return Key{0, 0, true};

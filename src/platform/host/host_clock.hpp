@@ -86,8 +86,8 @@ class SteadyClock {
   HeldTime held_;
 };
 
-// The default timer slack of 50 us would make every tick wake that late;
-// the program's tick is only 2.7 ms long.
+// The default timer slack would make every tick wake late by that much, a
+// good part of the program's short tick.
 inline void UseFineTimerSlack() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
@@ -99,10 +99,11 @@ inline void SleepUntilNanos(std::int64_t deadlineNanos) {
 }
 
 // A sleep through several ticks ends on the tick that finishes a game step
-// or a wait. The host wakes a sleeper tens of microseconds late, unevenly, and
-// a step of exactly 74 ticks is only 26 us inside its bound; so such a sleep
-// wakes this much early and watches the clock for the rest. Once per step of
-// 0.2 s it costs well under 0.2 % of a core; single ticks are not treated so.
+// or a wait. The host wakes a sleeper late, unevenly, and a step of exactly
+// 74 ticks lies only just inside its bound (docs/PERFORMANCE.md, "Pace on the
+// real clock"); so such a sleep wakes this much early and watches the clock
+// for the rest. Once per game step that costs little ("CPU under Xvfb");
+// single ticks are not treated so.
 inline constexpr std::int64_t kPunctualMarginNanos = 300'000;
 inline constexpr std::int64_t kPunctualFromNanos = 20'000'000;
 

@@ -31,4 +31,27 @@ constexpr std::uint8_t ForAscii(char c) {
   return 0;
 }
 
+// The scan code of the key that sends the byte c from a terminal or a
+// script: Enter (13, and 10 for Ctrl+Enter), Tab, Backspace (8 and 127),
+// Esc, Ctrl with a letter, the US-layout key of a printable character; 0
+// when no key does.
+constexpr std::uint8_t ForByte(unsigned char c) {
+  switch (c) {
+    case 13:
+    case 10:
+      return kEnter;
+    case 9:
+      return kTab;
+    case 8:
+    case 127:
+      return kBackspace;
+    case 27:
+      return kEsc;
+    default:
+      break;
+  }
+  if (c >= 1 && c <= 26) return ForAscii(static_cast<char>('a' + c - 1));
+  return c < 0x80 ? ForAscii(static_cast<char>(c)) : 0;
+}
+
 }  // namespace pc::scan

@@ -47,15 +47,16 @@ bool WriteRows(PngWriter& writer, std::FILE* file, int width, int height, png_by
 }
 
 bool WritePng(std::FILE* file, const Picture& picture) {
-  std::vector<png_byte> rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  const auto width = static_cast<std::size_t>(picture.width),
+             height = static_cast<std::size_t>(picture.height);
+  std::vector<png_byte> rgb(width * height * 3);
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
     rgb[i * 3] = static_cast<png_byte>(picture.pixels[i] >> 16);
     rgb[i * 3 + 1] = static_cast<png_byte>(picture.pixels[i] >> 8);
     rgb[i * 3 + 2] = static_cast<png_byte>(picture.pixels[i]);
   }
-  std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y)
-    rows[y] = rgb.data() + static_cast<std::size_t>(y) * picture.width * 3;
+  std::vector<png_bytep> rows(height);
+  for (std::size_t y = 0; y < height; ++y) rows[y] = rgb.data() + y * width * 3;
   PngWriter writer;
   return writer.Ready() && WriteRows(writer, file, picture.width, picture.height, rows.data());
 }

@@ -36,8 +36,8 @@ std::vector<Area> ChangedAreas(const Picture& before, const Picture& after) {
     std::fill(changed.begin(), changed.begin() + tileColumns, false);
     int marked = 0;
     for (int y = top; y < bottom && marked < tileColumns; ++y) {
-      const std::uint32_t* a = before.pixels.data() + static_cast<std::size_t>(y) * width;
-      const std::uint32_t* b = after.pixels.data() + static_cast<std::size_t>(y) * width;
+      const std::uint32_t* a = before.pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
+      const std::uint32_t* b = after.pixels.data() + static_cast<std::ptrdiff_t>(y) * width;
       if (std::memcmp(a, b, sizeof(std::uint32_t) * static_cast<std::size_t>(width)) == 0) continue;
       for (int t = 0; t < tileColumns; ++t) {
         if (changed[static_cast<std::size_t>(t)]) continue;

@@ -132,8 +132,8 @@ class Display {
   // Elsewhere the thread waits in SDL. While pictures keep coming, it looks
   // for the next one every refresh; after a quiet second it sleeps until
   // woken. Waking it through SDL costs the program's thread a trip through
-  // the display connection's lock, which a present may hold for a
-  // millisecond or two: too long for a tick.
+  // the display connection's lock, which a present may hold throughout:
+  // longer than a tick may wait.
   void RunOnSdlEvents() {
     std::int64_t lastPicture = 0;
     for (;;) {
@@ -405,9 +405,9 @@ class Display {
   // Only what changed since the last present is scaled again and sent to
   // the X server: a game step changes a few cells, and scaling the whole
   // picture into a large window on every step cost more than all the rest
-  // of the game. A new window surface (a resize), an exposure or another
-  // picture size (a mode set) redraws it all. A DAC change needs nothing of
-  // its own: it shows as changed pixels like any drawing.
+  // of the game (docs/PERFORMANCE.md, "CPU under Xvfb"). A new window surface (a resize), an exposure or
+  // another picture size (a mode set) redraws it all. A DAC change needs nothing of its own: it shows as
+  // changed pixels like any drawing.
   void PresentToSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;
@@ -422,7 +422,8 @@ class Display {
       parts = ChangedAreas(shown_, picture_);
       if (parts.empty()) return;
     }
-    if (!direct) converted_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    if (!direct)
+      converted_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : converted_.data();
     const int stride = direct ? surface->pitch / 4 : surface->w;
@@ -440,12 +441,12 @@ class Display {
     }
     if (!direct) {
       for (const SDL_Rect& r : rects_) {
-        const std::size_t at = static_cast<std::size_t>(r.y) * surface->w + r.x;
-        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4,
-                          surface->format->format,
-                          static_cast<std::uint8_t*>(surface->pixels) + r.y * surface->pitch +
-                              r.x * surface->format->BytesPerPixel,
-                          surface->pitch);
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(r.y) * surface->w + r.x;
+        SDL_ConvertPixels(
+            r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4, surface->format->format,
+            static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(r.x) * surface->format->BytesPerPixel,
+            surface->pitch);
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -464,7 +465,7 @@ class Display {
     } else {
       for (const Area& part : parts) {
         for (int y = part.y; y < part.y + part.height; ++y) {
-          const std::size_t at = static_cast<std::size_t>(y) * picture_.width + part.x;
+          const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * picture_.width + part.x;
           std::copy_n(picture_.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width,
                       shown_.pixels.begin() + static_cast<std::ptrdiff_t>(at));
         }

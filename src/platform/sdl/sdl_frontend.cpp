@@ -3,7 +3,7 @@
 //
 // Two threads. The program's thread runs the machine; at most once per
 // display refresh, and only when the screen changed, it turns the screen into
-// a picture (a fraction of a millisecond) and hands it over. The display
+// a picture (cheap) and hands it over. The display
 // thread (sdl_display.cpp) owns everything SDL: the window, its events and
 // the presents. A present of a scaled window takes longer than a timer tick
 // on a machine without a GPU, so it must never happen on the program's path.
@@ -27,12 +27,11 @@
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/sdl_exchange.hpp"
 #include "platform/sdl/sdl_probe.hpp"
+#include "platform/text_cursor.hpp"
 
 namespace pc {
 namespace {
 
-// The VGA cursor changes its phase every 8 frames of the 70 Hz text mode.
-constexpr std::int64_t kCursorHalfPeriod = 8 * host::kNanosPerSecond * 1000 / 70086;
 // With nothing changed on screen, the program's thread looks again this
 // much later (looking compares the whole text screen).
 constexpr std::int64_t kRecheckInterval = 1 * sdl::kMillis;
@@ -194,11 +193,11 @@ class SdlFrontEnd final : public FrontEnd {
   }
 
   bool CursorPhase(std::int64_t now) const {
-    return ((now - clock_.StartNanos()) / kCursorHalfPeriod) % 2 == 0;
+    return CursorPhaseVisible(host::SteadyClock::NanosToClocks(now - clock_.StartNanos()));
   }
   std::int64_t NextCursorFlip(std::int64_t now) const {
-    const std::int64_t since = now - clock_.StartNanos();
-    return clock_.StartNanos() + (since / kCursorHalfPeriod + 1) * kCursorHalfPeriod;
+    return clock_.DeadlineNanos(
+        NextCursorPhaseClocks(host::SteadyClock::NanosToClocks(now - clock_.StartNanos())));
   }
 
   // Renders the screen and hands the picture to the display thread when it
@@ -215,8 +214,7 @@ class SdlFrontEnd final : public FrontEnd {
     nextLook_ = now + x_->frameInterval;
     RenderScreen(picture_, phase);
     const CursorShape shape = GetCursorShape();
-    cursorBlinks_ =
-        picture_.height < kScreenHeight && shape.startLine < 16 && shape.startLine <= shape.endLine;
+    cursorBlinks_ = picture_.height < kScreenHeight && CursorShapeShows(shape);
     {
       std::lock_guard lock(x_->mutex);
       std::swap(x_->picture, picture_);

@@ -9,12 +9,10 @@ namespace {
 
 constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> MakeScanTable() {
   std::array<std::uint8_t, SDL_NUM_SCANCODES> t{};
-  constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  for (int i = 0; i < 26; ++i) t[SDL_SCANCODE_A + i] = kLetters[i];
-  for (int i = 0; i < 10; ++i) t[SDL_SCANCODE_1 + i] = static_cast<std::uint8_t>(0x02 + i);
-  for (int i = 0; i < 10; ++i) t[SDL_SCANCODE_F1 + i] = static_cast<std::uint8_t>(scan::kF1 + i);
+  // SDL numbers the letters a..z and the digits 1..9, 0 in a row.
+  for (std::size_t i = 0; i < 26; ++i) t[SDL_SCANCODE_A + i] = scan::ForAscii(static_cast<char>('a' + i));
+  for (std::size_t i = 0; i < 10; ++i) t[SDL_SCANCODE_1 + i] = scan::ForAscii("1234567890"[i]);
+  for (std::size_t i = 0; i < 10; ++i) t[SDL_SCANCODE_F1 + i] = static_cast<std::uint8_t>(scan::kF1 + i);
   t[SDL_SCANCODE_F11] = scan::kF11;
   t[SDL_SCANCODE_F12] = scan::kF12;
   t[SDL_SCANCODE_RETURN] = scan::kEnter;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/platform.hpp"
+
 namespace pc::sdl {
 namespace {
-constexpr int kAspectWidth = 640, kAspectHeight = 480;
+// Both modes fill a 4:3 monitor, the shape of the graphics mode.
+constexpr int kAspectWidth = kScreenWidth, kAspectHeight = kScreenHeight;
 // A window a few pixels larger than a whole multiple keeps the whole
 // multiple with a slightly wider border: crisper than filling it.
 constexpr double kSnapToWholeScale = 0.05;

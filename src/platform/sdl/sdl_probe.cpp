@@ -34,8 +34,9 @@ bool IsDisplayDriver(const char* driver) {
 }
 
 // Asked in a child process: a software OpenGL, once started, keeps its
-// threads and some 90 MB for the rest of the process even after its context
-// is gone.
+// threads and much of its memory for the rest of the process even after its
+// context is gone (docs/PERFORMANCE.md, "Start-up and memory", has the
+// probe's cost).
 Accelerator ProbeAccelerator(std::string* whyNot) {
   int fds[2];
   if (pipe(fds) != 0) return Accelerator::Cpu;
@@ -117,13 +118,13 @@ Accelerator ProbeAccelerator(std::string* whyNot) {
 // How the picture reaches the window. On a GPU, SDL's accelerated renderer
 // scales even a large fullscreen picture for free. Without one, that renderer
 // is OpenGL emulated on the CPU (llvmpipe: under Xvfb, in a VM, over remote
-// X), some 40 % of a core and 100 MB at 70 presents a second. There the
-// picture is scaled on the CPU straight into the window's own pixels, which
-// SDL hands to the X server without its framebuffer emulation: no renderer
-// at all, about a tenth of that cost, and cheaper than SDL's software
-// renderer, whose smooth scaling alone takes 4 ms a frame. A renderer named
-// in SDL_RENDER_DRIVER is taken as it stands. Vsync stays off: the display
-// thread paces itself.
+// X), which costs a large part of a core and much memory at 70 presents a
+// second. There the picture is scaled on the CPU straight into the window's
+// own pixels, which SDL hands to the X server without its framebuffer
+// emulation: no renderer at all, and cheaper than SDL's software renderer,
+// whose smooth scaling is slow (docs/PERFORMANCE.md, "CPU under Xvfb"). A
+// renderer named in SDL_RENDER_DRIVER is taken as it stands. Vsync stays
+// off: the display thread paces itself.
 SDL_Renderer* CreateRenderer(SDL_Window* window, Accelerator accelerator) {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);

@@ -54,7 +54,9 @@ void PictureScaler::EnsureTaps(const Picture& picture, const PictureLayout& l) {
 void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
                          int height, int stride) {
   auto black = [&](int y, int from, int to) {
-    if (to > from) std::fill(out + static_cast<std::ptrdiff_t>(y) * stride + from, out + y * stride + to, 0u);
+    if (to > from)
+      std::fill(out + static_cast<std::ptrdiff_t>(y) * stride + from,
+                out + static_cast<std::ptrdiff_t>(y) * stride + to, 0u);
   };
   const int left = std::clamp(l.x, 0, width), top = std::clamp(l.y, 0, height);
   const int right = std::clamp(l.x + l.width, 0, width), bottom = std::clamp(l.y + l.height, 0, height);
@@ -108,7 +110,7 @@ void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std
   std::uint32_t* upper = line_.data();
   std::uint32_t* lower = line_.data() + l.width;
   auto widen = [&](int sourceRow, std::uint32_t* into) {
-    const std::uint32_t* src = picture.pixels.data() + static_cast<std::size_t>(sourceRow) * picture.width;
+    const std::uint32_t* src = picture.pixels.data() + static_cast<std::ptrdiff_t>(sourceRow) * picture.width;
     for (int x = from; x < to; ++x) {
       const Tap& t = columns_[static_cast<std::size_t>(x)];
       into[x] = Blend(src[t.first], src[t.second], t.weight);

@@ -19,6 +19,7 @@
 #include "platform/host/host_clock.hpp"
 #include "platform/terminal/terminal_input.hpp"
 #include "platform/terminal/terminal_screen.hpp"
+#include "platform/text_cursor.hpp"
 
 namespace pc {
 namespace {
@@ -220,7 +221,7 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     };
     for (int s : kStopSignals) install(s, OnStopSignal, SA_RESTART);
-    for (int s : kCrashSignals) install(s, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
+    for (int s : kCrashSignals) install(s, OnCrashSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
     install(SIGWINCH, OnResize, SA_RESTART);
   }
 
@@ -286,8 +287,7 @@ class TerminalFrontEnd final : public FrontEnd {
     nextDraw_ = now + kDrawInterval;
     const CursorShape shape = GetCursorShape();
     const CursorPosition position = GetCursorPosition();
-    const term::TerminalCursor cursor{shape.startLine < 16 && shape.startLine <= shape.endLine,
-                                      position.column, position.row};
+    const term::TerminalCursor cursor{CursorShapeShows(shape), position.column, position.row};
     const std::string bytes = painter_.Update(TextScreen(), cursor, columns_, rows_);
     WriteAll(STDOUT_FILENO, bytes.data(), bytes.size());
   }

@@ -9,41 +9,16 @@ constexpr Key Extended(std::uint8_t code) {
   return Key{0, code, false};
 }
 
-// The key of a single byte outside any sequence.
+// The key of a single byte outside any sequence (Esc starts one).
 bool ByteKey(unsigned char c, Key& key) {
-  switch (c) {
-    case 13:
-      key = Key{13, scan::kEnter, false};
-      return true;
-    case 10:
-      key = Key{10, scan::kEnter, false};
-      return true;  // Ctrl+Enter; redirected files keep their bytes
-    case 9:
-      key = Key{9, scan::kTab, false};
-      return true;
-    case 8:
-    case 127:
-      key = Key{8, scan::kBackspace, false};
-      return true;
-    case 0:
-      key = Extended(0x03);
-      return true;  // Ctrl+2 / Ctrl+@
-    default:
-      break;
-  }
-  if (c >= 1 && c <= 26) {
-    key = Key{c, scan::ForAscii(static_cast<char>('a' + c - 1)), false};
+  if (c == 0) {
+    key = Extended(0x03);  // Ctrl+2 / Ctrl+@
     return true;
   }
-  if (c >= 0x20 && c <= 0x7E) {
-    key = Key{c, scan::ForAscii(static_cast<char>(c)), false};
-    return true;
-  }
-  if (c >= 28 && c <= 31) {
-    key = Key{c, 0, false};
-    return true;
-  }
-  return false;
+  if (c == 27 || c > 0x7F) return false;
+  // Most terminals send 127 for Backspace; the program reads 8.
+  key = Key{c == 127 ? std::uint8_t{8} : c, scan::ForByte(c), false};
+  return true;
 }
 
 // Final byte of an SS3 sequence (Esc O x) or of a CSI sequence without a

@@ -18,8 +18,8 @@ void MoveTo(std::string& out, int row, int column) {
 }  // namespace
 
 std::string AttributeSgr(std::uint8_t attribute) {
-  const int fg = attribute & 15;
-  const int bg = (attribute >> 4) & 15;
+  const std::size_t fg = attribute & 15U;
+  const std::size_t bg = (attribute >> 4) & 15U;
   const int fgCode = fg < 8 ? 30 + kAnsiOf[fg] : 90 + kAnsiOf[fg - 8];
   const int bgCode = bg < 8 ? 40 + kAnsiOf[bg] : 100 + kAnsiOf[bg - 8];
   return "\x1b[0;" + std::to_string(fgCode) + ';' + std::to_string(bgCode) + 'm';
@@ -37,12 +37,13 @@ std::string ScreenPainter::Update(const std::uint8_t* screen, TerminalCursor cur
   const int showRows = std::clamp(rows, 0, kTextRows);
   int attribute = -1;
   for (int row = 0; row < showRows; ++row) {
-    const std::uint8_t* line = screen + row * kTextColumns * 2;
-    const std::uint8_t* was = shown_.data() + row * kTextColumns * 2;
+    const std::uint8_t* line = screen + static_cast<std::ptrdiff_t>(row) * kTextColumns * 2;
+    const std::uint8_t* was = shown_.data() + static_cast<std::ptrdiff_t>(row) * kTextColumns * 2;
     int column = 0;
     while (column < showColumns) {
       auto same = [&](int c) {
-        return valid_ && line[c * 2] == was[c * 2] && line[c * 2 + 1] == was[c * 2 + 1];
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(c) * 2;
+        return valid_ && line[at] == was[at] && line[at + 1] == was[at + 1];
       };
       if (same(column)) {
         ++column;
@@ -64,7 +65,7 @@ std::string ScreenPainter::Update(const std::uint8_t* screen, TerminalCursor cur
           attribute = line[c * 2 + 1];
           out += AttributeSgr(static_cast<std::uint8_t>(attribute));
         }
-        out += CellCharacter(line[c * 2]);
+        out += CellCharacter(line[static_cast<std::ptrdiff_t>(c) * 2]);
       }
       column = end;
     }
@@ -108,7 +109,7 @@ std::string ScreenPainter::Transcript(const std::uint8_t* screen) {
         attribute = a;
         out += AttributeSgr(a);
       }
-      out += CellCharacter(screen[(row * kTextColumns + column) * 2]);
+      out += CellCharacter(screen[static_cast<std::ptrdiff_t>(row * kTextColumns + column) * 2]);
     }
     out += "\x1b[0m\n";
   }

@@ -19,6 +19,7 @@
 #include "platform/host/pc_scancodes.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
+#include "platform/text_cursor.hpp"
 
 // ---------------------------------------------------------- the page's side
 // The functions named zk... live in web_glue.js.
@@ -43,8 +44,6 @@ EM_JS(std::uint32_t, ZkWebTimeOfDay, (), {
 
 namespace {
 
-// The VGA text cursor is on for 16 frames and off for 16, at 70 frames a second.
-constexpr std::int64_t kCursorPhaseClocks = pc::kPitInputHz * 16 / 70;
 constexpr double kPaintSlackMs = 4;
 
 using pc::Key;
@@ -176,7 +175,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   void Present() {
     frameDue_ = false;
     const std::uint64_t generation = pc::ScreenGeneration();
-    const bool cursorVisible = (NowClocks() / kCursorPhaseClocks) % 2 == 0;
+    const bool cursorVisible = pc::CursorPhaseVisible(NowClocks());
     const bool blinkChanged = pc::CurrentVideoMode() == pc::kBiosTextMode && cursorVisible != shownCursor_;
     if (generation == shownGeneration_ && !blinkChanged) return;
     shownGeneration_ = generation;
