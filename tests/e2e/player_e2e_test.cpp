@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -268,8 +269,11 @@ TEST_F(PlayerTest, MinimisedTheClockStandsStill) {
   ASSERT_TRUE(WaitForTitle("Zirkovan")) << Title();
   ASSERT_TRUE(Keys({"x"}));
   const auto elapsed = Clock::now() - first;
-  ASSERT_TRUE(CloseWindow(Display(), window_));
-  ASSERT_EQ(program_->WaitExit(10s), 255);
+  // An interrupt ends the run while it holds still too, at a tick like any close.
+  ASSERT_EQ(RunCommand({"xdotool", "windowminimize", "--sync", id}, Display()).exitCode, 0);
+  ASSERT_TRUE(WaitForTitle("Zirkovan - zastaveno")) << Title();
+  program_->Signal(SIGINT);
+  ASSERT_EQ(program_->WaitExit(3s), 255);
 
   pc::InputRecord run;
   std::string error;
@@ -279,6 +283,7 @@ TEST_F(PlayerTest, MinimisedTheClockStandsStill) {
     if (key.key.ascii == 'x') ticks.push_back(key.afterTick);
   }
   ASSERT_EQ(ticks.size(), 2u);
+  ASSERT_TRUE(run.closedAfterTick.has_value());
   const double tickSeconds = 3276.0 / pc::kPitInputHz;
   const double between = static_cast<double>(ticks[1] - ticks[0]) * tickSeconds;
   // Without the hold the machine would count the 3 s as well.

@@ -35,6 +35,9 @@ namespace {
 // With nothing changed on screen, the program's thread looks again this
 // much later (looking compares the whole text screen).
 constexpr std::int64_t kRecheckInterval = 1 * sdl::kMillis;
+// While the machine holds still, the program's thread looks this often
+// whether an interrupt asked it to end.
+constexpr std::int64_t kHeldLookInterval = 200 * sdl::kMillis;
 
 class SdlFrontEnd final : public FrontEnd {
  public:
@@ -105,6 +108,9 @@ class SdlFrontEnd final : public FrontEnd {
     }
     const std::uint64_t keysBefore = keysTaken_;
     for (;;) {
+      // A recorded run ends right after a tick, so a close (an interrupt
+      // while the window is minimised) lets the clock go on to that tick.
+      if (InputMode() == Mode::Record && CloseWanted() && clock_.Held()) clock_.SetHeld(false);
       TakeKeys();
       if (x_->shotWanted) RenderShot();
       if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
@@ -145,6 +151,9 @@ class SdlFrontEnd final : public FrontEnd {
       std::int64_t wake = punctual ? deadline - host::kPunctualMarginNanos : deadline;
       if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextLook_);
       if (cursorBlinks_) wake = std::min(wake, std::max(nextLook_, NextCursorFlip(now)));
+      // Held, the sleep has no deadline, and an interrupt only sets a flag:
+      // look at it now and then.
+      if (clock_.Held()) wake = std::min(wake, now + kHeldLookInterval);
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
       x_->input.wait_until(lock, until, [&] {
