@@ -3,7 +3,8 @@
 # printing its figures beside the bound it is measured against:
 #   drawing (Google Benchmark), a 1000-step game in virtual time,
 #   instructions per game step (callgrind), the pace on the real clock,
-#   CPU under Xvfb beside a busy wait, start-up time and memory.
+#   CPU under Xvfb beside a busy wait, start-up, key to screen and memory
+#   beside a bare SDL2 program.
 # docs/PERFORMANCE.md explains the figures.
 #
 # Usage: scripts/bench.sh [--quick]
@@ -99,20 +100,20 @@ else
   echo "skipped: needs Xvfb, xdotool and xwd (apt-get install xvfb xdotool x11-apps)"
 fi
 
-section "start-up and memory under Xvfb"
-if have Xvfb && cmake --build --preset bench --target zk-bench-startup >/dev/null 2>&1; then
+section "start-up, key to screen and memory under Xvfb, beside a bare SDL2 program"
+if have Xvfb && cmake --build --preset bench --target zk-bench-startup zk-bench-floor >/dev/null 2>&1; then
   work=$(mktemp -d)
   mkfifo "$work/display"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
   read -r number <"$work/display"
-  if [ "$quick" = 1 ]; then runs=1 hold=2; else runs=7 hold=4; fi
-  run startup env DISPLAY=":$number" "$bin/zk-bench-startup" --runs "$runs" --hold "$hold" "$build/zirkovan"
+  if [ "$quick" = 1 ]; then counts=(--starts 1 --presses 2); else counts=(); fi
+  run startup env DISPLAY=":$number" "$bin/zk-bench-startup" "${counts[@]}" "$build/zirkovan" "$bin/zk-bench-floor"
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 else
-  echo "skipped: needs Xvfb and the X11 headers (apt-get install xvfb libx11-dev)"
+  echo "skipped: needs Xvfb, SDL2 and the X11 and XTest headers (apt-get install xvfb libx11-dev libxtst-dev)"
 fi
 
 echo

@@ -8,7 +8,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/packages.sh"
 
 ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin libgtest-dev libgmock-dev libbenchmark-dev \
-  xvfb xdotool x11-apps x11-xkb-utils openbox imagemagick tmux clang-format
+  xvfb xdotool x11-apps x11-xkb-utils openbox imagemagick tmux clang-format dbus-x11 dbus-daemon dbus-bin
 cd "$root"
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"

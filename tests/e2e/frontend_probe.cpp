@@ -11,6 +11,14 @@
 //   zk-frontend-probe fade N   fades the graphics test screen in and out N times, printing seconds
 //   zk-frontend-probe pad      plugs in a virtual game controller once the window starts its
 //                              controllers, works it, and prints every code read until Esc
+//   zk-frontend-probe stall    like break, but then never calls the platform again (a stuck program)
+//
+// With ZK_TEST_GPU_PROBE=ask in the environment the window asks whether
+// there is a GPU even where there is no GPU device, and with =gpu it also
+// takes a software OpenGL for a GPU, so that the probe and the switch to the
+// GPU's renderer can be tested on a machine without one.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +40,7 @@
 #include <thread>
 
 #include "platform/sdl/sdl_frontend.hpp"
+#include "platform/sdl/sdl_probe.hpp"
 #endif
 
 namespace {
@@ -126,6 +135,10 @@ int main(int argc, char** argv) {
   if (argc > 2) fadeRounds = std::max(1, std::atoi(argv[2]));
   std::unique_ptr<pc::FrontEnd> frontEnd;
 #ifdef ZK_HAVE_SDL
+  if (const char* probe = std::getenv("ZK_TEST_GPU_PROBE"); probe != nullptr) {
+    pc::sdl::AskWithoutGpuDevice(std::strcmp(probe, "ask") == 0);
+    pc::sdl::CountSoftwareOpenGlAsGpu(std::strcmp(probe, "gpu") == 0);
+  }
   frontEnd = pc::OpenSdlFrontEnd();
 #endif
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd();
@@ -176,6 +189,14 @@ int main(int argc, char** argv) {
         Say(std::to_string(code));
         if (code == 27) break;
       }
+    } else if (mode == "stall") {
+      pc::SetExitProc(ReportExit);
+      e2e::DrawGraphicsTestScreen();
+      pc::WaitForInterrupt();  // one halt: the screen goes to the window
+      // Said past the platform, so that no call into it can follow.
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+      for (;;) pause();  // stuck outside the platform; signals do not free it
     } else if (mode == "fade") {
       RunFades();
     } else {

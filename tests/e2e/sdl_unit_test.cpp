@@ -175,6 +175,45 @@ TEST(ComputeLayoutTest, FourThirdsCrispAndCentred) {
   }
 }
 
+struct OpeningCase {
+  Rect usable;
+  int scale;  // asked for; 0: the largest that fits
+  Rect want;
+  int minimumWidth, minimumHeight;
+};
+
+TEST(ComputeOpeningWindowTest, LargestFittingFourThirdsCentredInTheUsableArea) {
+  const OpeningCase cases[] = {
+      {{0, 0, 1600, 1200}, 0, {160, 120, 1280, 960}, 320, 240},  // 2 x with room for a frame
+      {{0, 0, 1280, 1024}, 0, {320, 272, 640, 480}, 320, 240},   // 2 x would leave no room
+      {{0, 24, 1920, 1056}, 0, {0, 0, 0, 0}, 320, 240},          // below a panel: filled in below
+      {{0, 0, 640, 480}, 0, {0, 0, 640, 480}, 320, 240},         // exactly 1 x
+      {{0, 0, 320, 240}, 0, {0, 0, 320, 240}, 320, 240},         // too small: the largest 4:3
+      {{0, 0, 300, 240}, 0, {0, 7, 300, 225}, 300, 225},         // narrower still
+      {{0, 0, 400, 200}, 0, {68, 1, 264, 198}, 264, 198},        // wide and low
+      {{100, 50, 320, 240}, 0, {100, 50, 320, 240}, 320, 240},   // an area that does not start at 0
+      {{0, 0, 1600, 1200}, 1, {480, 360, 640, 480}, 320, 240},   // the scale asked for
+      {{0, 0, 1600, 1200}, 3, {0, 0, 1920, 1440}, 320, 240},     // larger than the screen: from its corner
+  };
+  for (OpeningCase c : cases) {
+    if (c.want.width == 0) c.want = {(1920 - 1280) / 2, 24 + (1056 - 960) / 2, 1280, 960};
+    const OpeningWindow w = ComputeOpeningWindow(c.usable, c.scale);
+    auto text = [](const Rect& r, int mw, int mh) {
+      return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+             std::to_string(r.height) + " min " + std::to_string(mw) + "x" + std::to_string(mh);
+    };
+    EXPECT_EQ(text(w.place, w.minimumWidth, w.minimumHeight), text(c.want, c.minimumWidth, c.minimumHeight))
+        << "usable area " << text(c.usable, 0, 0);
+    EXPECT_GE(w.place.x, c.usable.x);
+    EXPECT_GE(w.place.y, c.usable.y);
+    if (c.scale == 0) {
+      EXPECT_LE(w.place.x + w.place.width, c.usable.x + c.usable.width);
+      EXPECT_LE(w.place.y + w.place.height, c.usable.y + c.usable.height);
+    }
+    EXPECT_EQ(w.place.width * 3, w.place.height * 4);
+  }
+}
+
 // A picture whose every pixel differs from its neighbours.
 Picture Distinct(int width, int height) {
   Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};

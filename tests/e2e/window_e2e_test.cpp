@@ -285,26 +285,50 @@ TEST_F(WindowTest, HeldKeyRepeats) {
 
 // The break key, a closed window and the stop signals all end the program
 // through its exit chain with code 255.
-class BreakTest : public WindowTest, public ::testing::WithParamInterface<std::string> {};
+class BreakTest : public WindowTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void TakeWayOut(const std::string& way) {
+    if (way == "CtrlC") {
+      ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+c"}));
+    } else if (way == "CtrlBreak") {
+      ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+Pause"}));
+    } else if (way == "CloseWindow") {
+      ASSERT_TRUE(CloseWindow(xvfb_->Display(), window_));
+    } else {
+      probe_->Signal(way == "Interrupt" ? SIGINT : way == "Hangup" ? SIGHUP : SIGTERM);
+    }
+  }
+};
 
 TEST_P(BreakTest, EndsWith255AfterTheExitProcedures) {
   StartProbe({"break"});
-  const std::string& way = GetParam();
-  if (way == "CtrlC") {
-    ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+c"}));
-  } else if (way == "CtrlBreak") {
-    ASSERT_TRUE(SendKeys(xvfb_->Display(), {"ctrl+Pause"}));
-  } else if (way == "CloseWindow") {
-    ASSERT_TRUE(CloseWindow(xvfb_->Display(), window_));
-  } else {
-    probe_->Signal(way == "Interrupt" ? SIGINT : SIGTERM);
-  }
+  TakeWayOut(GetParam());
   EXPECT_EQ(probe_->WaitExit(10s), 255);
   EXPECT_EQ(probe_->Output(), "ready\nexit procedure ran\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, BreakTest,
-                         ::testing::Values("CtrlC", "CtrlBreak", "CloseWindow", "Interrupt", "Terminate"),
+                         ::testing::Values("CtrlC", "CtrlBreak", "CloseWindow", "Interrupt", "Terminate",
+                                           "Hangup"),
+                         [](const auto& row) { return row.param; });
+
+// A program stuck outside the platform cannot run its exit procedures; a
+// closed window or a stop signal still ends the process, with 255, within
+// the window's deadline (1.5 s; 10 s is the margin against a hang).
+class StuckTest : public BreakTest {};
+
+TEST_P(StuckTest, EndsWith255AllTheSame) {
+  StartProbe({"stall"});
+  const auto asked = Clock::now();
+  TakeWayOut(GetParam());
+  EXPECT_EQ(probe_->WaitExit(10s), 255);
+  EXPECT_EQ(probe_->Output(), "ready\n");
+  const std::chrono::duration<double> took = Clock::now() - asked;
+  RecordProperty("seconds_to_end", std::to_string(took.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, StuckTest,
+                         ::testing::Values("CloseWindow", "Interrupt", "Terminate", "Hangup"),
                          [](const auto& row) { return row.param; });
 
 TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {

@@ -16,4 +16,11 @@ int DisplayConnectionFd(SDL_Window* window);
 // server's keyboard sets them; the usual desktop values elsewhere.
 host::KeyRepeat HeldKeyRepeat(SDL_Window* window);
 
+// Makes the X server paint the window black whenever it shows a part the
+// window has not drawn, such as the whole window at the moment it is mapped,
+// before its first present: the first picture is then the text screen's
+// first frame (black), never what lay under the window. Does nothing on
+// other video drivers.
+void ShowBlackUntilDrawn(SDL_Window* window);
+
 }  // namespace pc::sdl

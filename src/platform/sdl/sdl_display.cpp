@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_display.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/sdl/sdl_away.hpp"
 #include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_connection.hpp"
+#include "platform/sdl/sdl_exit_deadline.hpp"
 #include "platform/sdl/sdl_gamepad.hpp"
 #include "platform/sdl/sdl_icon.hpp"
 #include "platform/sdl/sdl_keys.hpp"
@@ -31,53 +33,84 @@ constexpr std::int64_t kNoticeNanos = 2 * host::kNanosPerSecond;
 constexpr std::int64_t kPadPollNanos = 8 * kMillis;
 constexpr std::int64_t kPlugPollNanos = host::kNanosPerSecond;
 
-// The largest whole multiple of 640 x 480 that fits the desktop with room
-// left for the window's frame and the desktop's panels.
-int OpeningScale() {
+OpeningWindow Opening(int scale) {
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  constexpr int kMargin = 64;
-  const int scale = std::min((usable.w - kMargin) / kScreenWidth, (usable.h - kMargin) / kScreenHeight);
-  return std::max(1, scale);
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  return ComputeOpeningWindow({usable.x, usable.y, usable.w, usable.h}, scale);
 }
+
+// While SDL's video starts, the drivers that find no display complain on
+// standard error (libwayland without XDG_RUNTIME_DIR, say); the reason is
+// passed on instead. Only the display thread runs meanwhile: the program's
+// thread waits for its answer.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
 
 class Display {
  public:
-  explicit Display(Exchange& exchange) : x_(exchange) {}
+  Display(Exchange& exchange, std::unique_ptr<GpuProbe> probe) : x_(exchange), probe_(std::move(probe)) {}
 
-  bool Open(Accelerator accelerator) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) return false;
+  bool Open() {
+    {
+      QuietStandardError quiet;
+      if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        whyNot_ = WhyNoDisplay(SDL_GetError());
+        return false;
+      }
+      if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+        whyNot_ = WhyNoDisplay(std::string("SDL's video driver '") + SDL_GetCurrentVideoDriver() +
+                               "' shows nothing");
+        return false;
+      }
+    }
     x_.wakeEvent = SDL_RegisterEvents(1);
-    const int scale = x_.scale > 0 ? x_.scale : OpeningScale();
+    const OpeningWindow opening = Opening(x_.scale);
     // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (x_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow("Zirkovan", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale, flags);
+    window_ = SDL_CreateWindow("Zirkovan", opening.place.x, opening.place.y, opening.place.width,
+                               opening.place.height, flags);
     if (window_ == nullptr) return false;
     SetWindowIcon(window_);
-    renderer_ = CreateRenderer(window_, accelerator);
-    if (renderer_ == nullptr) {
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      if (SDL_GetWindowSurface(window_) == nullptr) return false;
-    }
+    renderer_ = CreateRenderer(window_, Accelerator::Cpu);
+    if (renderer_ == nullptr && !UseWindowPixels()) return false;
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 30) {
       x_.frameInterval = host::kNanosPerSecond / mode.refresh_rate;
     }
-    SDL_SetWindowMinimumSize(window_, kScreenWidth / 2, kScreenHeight / 2);
+    SDL_SetWindowMinimumSize(window_, opening.minimumWidth, opening.minimumHeight);
     presence_.pauseWhenInactive = x_.pauseWhenInactive;
     SDL_StartTextInput();
     connectionFd_ = DisplayConnectionFd(window_);
     x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
+    ShowBlackUntilDrawn(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
     return true;
   }
 
+  // SDL's reason when Open failed.
+  std::string WhyNotOpened() const { return whyNot_.empty() ? SDL_GetError() : whyNot_; }
+
   void Close() {
     gamepads_.Stop();
+    if (probe_) probe_->Stop();
     if (stage_) SDL_DestroyTexture(stage_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -120,10 +153,16 @@ class Display {
         std::lock_guard lock(x_.mutex);
         if (x_.pictureReady || x_.quit) timeout = 0;
       }
-      pollfd fds[2] = {{connectionFd_, POLLIN, 0}, {x_.wakeFd, POLLIN, 0}};
-      if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN) != 0) {
-        std::uint64_t count;
-        [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
+      const bool probing = probe_ && probe_->Running();
+      pollfd fds[3] = {{connectionFd_, POLLIN, 0},
+                       {x_.wakeFd, POLLIN, 0},
+                       {probing ? probe_->VerdictFd() : -1, POLLIN, 0}};
+      if (poll(fds, 3, timeout) > 0) {
+        if ((fds[1].revents & POLLIN) != 0) {
+          std::uint64_t count;
+          [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
+        }
+        if (fds[2].revents != 0) TakeVerdict();
       }
       x_.displayAsleep = false;
     }
@@ -153,9 +192,18 @@ class Display {
         std::lock_guard lock(x_.mutex);
         if (x_.pictureReady || x_.quit) timeout = 0;
       }
+      // SDL cannot wait for the probe's descriptor: look at it now and then
+      // while it works (a fraction of a second).
+      constexpr int kProbeLook = 50;
+      const bool probing = probe_ && probe_->Running();
+      if (probing && (timeout < 0 || timeout > kProbeLook)) timeout = kProbeLook;
       SDL_Event event;
       if (timeout != 0 && SDL_WaitEventTimeout(&event, timeout) == 1) Handle(event);
       x_.displayAsleep = false;
+      if (probing) {
+        pollfd fd{probe_->VerdictFd(), POLLIN, 0};
+        if (poll(&fd, 1, 0) > 0) TakeVerdict();
+      }
       while (SDL_PollEvent(&event) == 1) Handle(event);
       const Taken taken = TakePicture();
       if (taken == Taken::Quit) return;
@@ -189,9 +237,10 @@ class Display {
     presentWanted_ = false;
     nextPresent_ = now + x_.frameInterval;
     Present();
+    if (probe_ && picture_.width > 0) probe_->Release();  // the first picture is up
     // Controllers only after the first picture is up, so they cost the
     // start-up nothing.
-    if (!gamepads_.Started() && !padsFailed_) {
+    if (!gamepads_.Started() && !padsFailed_ && picture_.width > 0) {
       padsFailed_ = !gamepads_.Start(HeldKeyRepeat(window_));
       nextPadPoll_ = now;
     }
@@ -265,6 +314,26 @@ class Display {
     UpdateTitle();
   }
 
+  // The window's own pixels, scaled on the CPU; false when the window has none.
+  bool UseWindowPixels() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(window_) != nullptr;
+  }
+
+  // With a GPU, the accelerated renderer takes over from the window's own
+  // pixels. SDL recreates the window for OpenGL, so everything is drawn
+  // again; where the renderer cannot be made, the CPU path stays.
+  void TakeVerdict() {
+    const Accelerator verdict = probe_->Finish();
+    if (verdict != Accelerator::Gpu || renderer_ != nullptr) return;
+    renderer_ = CreateRenderer(window_, Accelerator::Gpu);
+    if (renderer_ == nullptr) UseWindowPixels();
+    ShowBlackUntilDrawn(window_);  // it may be a new X window
+    shownSurface_ = nullptr;
+    presentWanted_ = true;
+    redrawAll_ = true;
+  }
+
   void Handle(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
@@ -313,6 +382,7 @@ class Display {
     // A window being closed holds nothing back: the close must reach the program.
     presence_.closing = true;
     UpdateHold();
+    ArmExitDeadline();  // in case the program's thread never looks
     {
       std::lock_guard lock(x_.mutex);
       x_.closeRequested = true;
@@ -477,6 +547,8 @@ class Display {
   SDL_Window* window_ = nullptr;
   int connectionFd_ = -1;             // the X server's, or -1
   SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
+  std::unique_ptr<GpuProbe> probe_;   // while it has not answered
+  std::string whyNot_;
   PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;
   // What the window's surface shows, when drawn without a renderer.
@@ -504,10 +576,10 @@ class Display {
 
 }  // namespace
 
-void RunDisplay(Exchange& exchange, Accelerator accelerator, std::promise<bool> opened) {
-  Display d(exchange);
-  const bool ok = d.Open(accelerator);
-  if (!ok) exchange.openError = SDL_GetError();
+void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened) {
+  Display d(exchange, std::move(probe));
+  const bool ok = d.Open();
+  if (!ok) exchange.openError = d.WhyNotOpened();
   opened.set_value(ok);
   if (ok) d.Run();
   d.Close();

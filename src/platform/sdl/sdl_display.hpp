@@ -4,6 +4,7 @@
 #pragma once
 
 #include <future>
+#include <memory>
 
 #include "platform/sdl/sdl_exchange.hpp"
 #include "platform/sdl/sdl_probe.hpp"
@@ -12,7 +13,10 @@ namespace pc::sdl {
 
 // The display thread's whole life: opens the window, says through opened
 // whether it could, then shows pictures and forwards events until the
-// exchange says quit, and closes the window.
-void RunDisplay(Exchange& exchange, Accelerator accelerator, std::promise<bool> opened);
+// exchange says quit, and closes the window. With a probe (none when
+// SDL_RENDER_DRIVER names the renderer) it starts on the CPU path, lets the
+// probe begin after its first present and takes the GPU's renderer when
+// the probe finds one.
+void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened);
 
 }  // namespace pc::sdl

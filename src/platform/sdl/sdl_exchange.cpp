@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include "platform/sdl/sdl_exit_deadline.hpp"
+
 namespace pc::sdl {
 namespace {
 
@@ -12,6 +14,7 @@ std::atomic<bool> stopSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnStopSignal(int signal) {
+  ArmExitDeadline();  // in case the program's thread never looks
   if (stopSignalled.exchange(true)) {
     std::signal(signal, SIG_DFL);  // asked twice: do not wait for the program
     std::raise(signal);
@@ -44,11 +47,15 @@ StopSignals::StopSignals() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, &savedInterrupt_);
   sigaction(SIGTERM, &action, &savedTerminate_);
+  sigaction(SIGHUP, &action, &savedHangup_);
+  InstallExitDeadline();
 }
 
 StopSignals::~StopSignals() {
   sigaction(SIGINT, &savedInterrupt_, nullptr);
   sigaction(SIGTERM, &savedTerminate_, nullptr);
+  sigaction(SIGHUP, &savedHangup_, nullptr);
+  RemoveExitDeadline();
 }
 
 bool StopSignalled() {

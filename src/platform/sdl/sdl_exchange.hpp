@@ -1,6 +1,6 @@
 // What the window's two threads share: the keys typed, the picture handed
-// over, and how each wakes the other. Interrupt and terminate end the
-// program like a closed window.
+// over, and how each wakes the other. Interrupt, terminate and hangup end
+// the program like a closed window.
 #pragma once
 
 #include <SDL.h>
@@ -79,7 +79,7 @@ class StopSignals {
 
  private:
   struct sigaction savedInterrupt_ {
-  }, savedTerminate_{};
+  }, savedTerminate_{}, savedHangup_{};
 };
 
 bool StopSignalled();

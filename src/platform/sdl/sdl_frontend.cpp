@@ -23,10 +23,12 @@
 #include <vector>
 
 #include "platform/host/host_clock.hpp"
+#include "platform/host/standard_descriptors.hpp"
 #include "platform/render.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/sdl_exchange.hpp"
 #include "platform/sdl/sdl_probe.hpp"
+#include "platform/sdl/sdl_session_bus.hpp"
 #include "platform/text_cursor.hpp"
 
 namespace pc {
@@ -136,8 +138,11 @@ class SdlFrontEnd final : public FrontEnd {
       // A sleep through several ticks (a game step) ends punctually, as
       // host::SleepUntilNanosPunctually explains: woken early, then the clock.
       const bool punctual = !wakeOnInput && host::EndsPunctually(deadline);
+      // About to halt: a change the program made since its last look goes
+      // out now (once the refresh allows), not a recheck interval later: a
+      // key's answer is often drawn just after a look that found nothing.
       std::int64_t now = host::MonotonicNanos();
-      if (now >= nextLook_) {
+      if (now >= nextLook_ || now >= nextHandOver_) {
         HandOverIfChanged(now);
         now = host::MonotonicNanos();
       }
@@ -149,8 +154,8 @@ class SdlFrontEnd final : public FrontEnd {
       // Halted, the program changes nothing: wake for a change that had to
       // wait for the next refresh, or for the cursor's next blink.
       std::int64_t wake = punctual ? deadline - host::kPunctualMarginNanos : deadline;
-      if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextLook_);
-      if (cursorBlinks_) wake = std::min(wake, std::max(nextLook_, NextCursorFlip(now)));
+      if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextHandOver_);
+      if (cursorBlinks_) wake = std::min(wake, std::max(nextHandOver_, NextCursorFlip(now)));
       // Held, the sleep has no deadline, and an interrupt only sets a flag:
       // look at it now and then.
       if (clock_.Held()) wake = std::min(wake, now + kHeldLookInterval);
@@ -220,15 +225,19 @@ class SdlFrontEnd final : public FrontEnd {
     }
     handedGeneration_ = generation;
     handedPhase_ = phase;
-    nextLook_ = now + x_->frameInterval;
-    RenderScreen(picture_, phase);
-    const CursorShape shape = GetCursorShape();
-    cursorBlinks_ = picture_.height < kScreenHeight && CursorShapeShows(shape);
+    nextLook_ = nextHandOver_ = now + x_->frameInterval;
+    // Rendered straight into the exchange, a picture fewer to keep (1.2 MB):
+    // the display thread waits the 0.2 ms if it wants the lock meanwhile,
+    // which it never needs for long itself.
+    int height = 0;
     {
       std::lock_guard lock(x_->mutex);
-      std::swap(x_->picture, picture_);
+      RenderScreen(x_->picture, phase);
+      height = x_->picture.height;
       x_->pictureReady = true;
     }
+    const CursorShape shape = GetCursorShape();
+    cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
   }
 
@@ -240,7 +249,8 @@ class SdlFrontEnd final : public FrontEnd {
   std::optional<TimeOfDay> startTime_;
   bool replayStopped_ = false;
   Picture picture_;
-  std::int64_t nextLook_ = 0;
+  std::int64_t nextLook_ = 0;      // Service's next look at the screen
+  std::int64_t nextHandOver_ = 0;  // the next refresh a picture may go out at
   std::uint64_t handedGeneration_ = ~std::uint64_t{0};
   bool handedPhase_ = false;
   bool cursorBlinks_ = false;
@@ -252,19 +262,20 @@ class SdlFrontEnd final : public FrontEnd {
 }  // namespace
 
 std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::string* whyNot) {
+  host::OpenStandardDescriptors();
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
   // The window's class, which the desktop entry's StartupWMClass names,
   // whatever the binary is called; a class the user set stays.
   setenv("SDL_VIDEO_X11_WMCLASS", "zirkovan", 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zirkovan", 0);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  const char* chosen = std::getenv("SDL_RENDER_DRIVER");
-  sdl::Accelerator accelerator = sdl::Accelerator::Cpu;
-  if (chosen == nullptr || *chosen == 0) {
-    // Without a display SDL still starts, with an invisible driver; that is
-    // no window anyone can see, and the probe says so.
-    accelerator = sdl::ProbeAccelerator(whyNot);
-    if (accelerator == sdl::Accelerator::NoDisplay) return nullptr;
+  // Both before any thread exists: one may change the environment, the
+  // other forks.
+  sdl::KeepSessionBusFromStarting();
+  std::unique_ptr<sdl::GpuProbe> probe;
+  if (const char* chosen = std::getenv("SDL_RENDER_DRIVER"); chosen == nullptr || *chosen == 0) {
+    probe = std::make_unique<sdl::GpuProbe>();
+    if (!probe->Start()) probe.reset();
   }
   host::UseFineTimerSlack();
   auto exchange = std::make_unique<sdl::Exchange>();
@@ -273,7 +284,9 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   exchange->pauseWhenInactive = options.pauseWhenInactive;
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
-  std::thread display(sdl::RunDisplay, std::ref(*exchange), accelerator, std::move(opened));
+  // Without a display SDL finds none, or only an invisible driver, and the
+  // thread says so at once: the terminal takes over.
+  std::thread display(sdl::RunDisplay, std::ref(*exchange), std::move(probe), std::move(opened));
   if (!openedResult.get()) {
     display.join();
     if (whyNot != nullptr) *whyNot = exchange->openError;

@@ -38,4 +38,28 @@ PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth,
   return l;
 }
 
+OpeningWindow ComputeOpeningWindow(const Rect& usable, int asked) {
+  constexpr int kMargin = 64;  // a window frame and a panel or two
+  OpeningWindow w;
+  const int scale = asked > 0 ? asked
+                              : std::min((usable.width - kMargin) / kAspectWidth,
+                                         (usable.height - kMargin) / kAspectHeight);
+  if (scale >= 1) {
+    w.place.width = kAspectWidth * scale;
+    w.place.height = kAspectHeight * scale;
+  } else if (usable.width >= kAspectWidth && usable.height >= kAspectHeight) {
+    w.place.width = kAspectWidth;
+    w.place.height = kAspectHeight;
+  } else {
+    const int width = std::min(usable.width, usable.height * kAspectWidth / kAspectHeight);
+    w.place.width = std::max(4, width - width % 4);
+    w.place.height = w.place.width * kAspectHeight / kAspectWidth;
+  }
+  w.place.x = usable.x + std::max(0, (usable.width - w.place.width) / 2);
+  w.place.y = usable.y + std::max(0, (usable.height - w.place.height) / 2);
+  w.minimumWidth = std::min(kAspectWidth / 2, w.place.width);
+  w.minimumHeight = std::min(kAspectHeight / 2, w.place.height);
+  return w;
+}
+
 }  // namespace pc::sdl

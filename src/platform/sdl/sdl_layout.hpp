@@ -15,4 +15,21 @@ struct PictureLayout {
 
 PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight);
 
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct OpeningWindow {
+  Rect place;            // where the window opens, in desktop coordinates
+  int minimumWidth = 0;  // the least it may be resized to
+  int minimumHeight = 0;
+};
+
+// Where the window opens within the desktop's usable area: the given whole
+// multiple of 640 x 480, or with scale 0 the largest that leaves room for a
+// frame and panels; on a screen too small for 640 x 480 the largest 4:3 that
+// fits. Centred, never beyond the area's top left corner. It may be made
+// smaller down to half of 640 x 480, or to its opening size when that is less.
+OpeningWindow ComputeOpeningWindow(const Rect& usable, int scale = 0);
+
 }  // namespace pc::sdl

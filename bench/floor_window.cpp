@@ -1,0 +1,58 @@
+// zk-bench-floor: the least an SDL2 program can do to show a window, the
+// floor that the game's start-up, key-to-screen and memory are measured
+// against. SDL_Init, one window (640 x 480 unless told), the window's own
+// software surface (no GL framebuffer), a black first present, then it waits
+// for events. Each key press changes a bar the size of the game's menu
+// highlight and presents the whole surface again, as the plain SDL idiom does
+// (with --rects, just the bar); a closed window, SIGINT or SIGTERM ends it.
+//
+//   zk-bench-floor [WIDTH HEIGHT] [--rects]
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  int width = 640, height = 480;
+  bool rects = false;
+  for (int i = 1, n = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rects") == 0) {
+      rects = true;
+    } else if (n++ == 0) {
+      width = std::atoi(argv[i]);
+    } else {
+      height = std::atoi(argv[i]);
+    }
+  }
+  const int scale = width / 640 > 0 ? width / 640 : 1;
+  SDL_SetHint(SDL_HINT_APP_NAME, "zk-bench-floor");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Window* window =
+      SDL_CreateWindow("zk-bench-floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (window == nullptr) return 1;
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) return 1;
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(window);
+  bool lit = false;
+  for (SDL_Event event; SDL_WaitEvent(&event) == 1;) {
+    if (event.type == SDL_QUIT) break;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) break;
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+      surface = SDL_GetWindowSurface(window);
+      if (surface == nullptr) break;
+      lit = !lit;
+      SDL_Rect bar{200 * scale, 230 * scale, 190 * scale, 30 * scale};
+      SDL_FillRect(surface, &bar, lit ? SDL_MapRGB(surface->format, 85, 255, 85) : 0);
+      if (rects) {
+        SDL_UpdateWindowSurfaceRects(window, &bar, 1);
+      } else {
+        SDL_UpdateWindowSurface(window);
+      }
+    }
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
