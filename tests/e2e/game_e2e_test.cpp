@@ -57,8 +57,8 @@ class GameWindowTest : public XvfbTest {
     options.workDir = dir_.string();
     game_ = std::make_unique<Process>(options);
     ASSERT_TRUE(game_->Started());
-    auto id = FindWindow(Display(), "Zirkovan");
-    ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan; output: " << game_->Output();
+    auto id = FindWindowByClass(Display(), "zirkovan");
+    ASSERT_TRUE(id.has_value()) << "no window of class zirkovan; output: " << game_->Output();
     window_ = *id;
     ASSERT_TRUE(Keys({"space"}));
     // Left alone, the splash takes more than 6 s; hurried, about one.
