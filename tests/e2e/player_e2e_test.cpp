@@ -124,8 +124,10 @@ class PlayerTest : public XvfbTest {
   bool Keys(const std::vector<std::string>& keys) { return SendKeys(Display(), keys); }
 
   void WithWindowManager() {
-    if (const std::string missing = WindowManager::MissingTools(); !missing.empty()) {
-      GTEST_SKIP() << "needs a window manager: " << missing;
+    // xlogo is the other window that takes the focus away.
+    if (const std::string missing = MissingPrograms({"openbox", "xlogo"}); !missing.empty()) {
+      GTEST_SKIP() << "needs a window manager and another window: " << missing
+                   << " (apt-get install openbox x11-apps)";
     }
     wm_ = std::make_unique<WindowManager>(Display());
     ASSERT_TRUE(wm_->Running());
