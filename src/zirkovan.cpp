@@ -6,11 +6,15 @@
 #include <string>
 
 #include "game/program.hpp"
+#include "game/record.hpp"
 #include "launcher/options.hpp"
 #include "platform/host/standard_descriptors.hpp"
+#include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 #include "platform/terminal/terminal_frontend.hpp"
 #ifdef ZK_HAVE_SDL
+#include "platform/host/host_clock.hpp"
+#include "platform/host/tick_input.hpp"
 #include "platform/sdl/sdl_frontend.hpp"
 #endif
 
@@ -59,9 +63,44 @@ int main(int argc, char** argv) {
   std::unique_ptr<pc::FrontEnd> frontEnd;
   std::string whyNoWindow;
 #ifdef ZK_HAVE_SDL
-  if (!options.terminal) {
-    const pc::WindowOptions window{options.windowMode == launcher::WindowMode::Fullscreen, options.scale};
-    frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
+  pc::host::TickInput input;
+  pc::WindowOptions window;
+  window.fullscreen = options.windowMode == launcher::WindowMode::Fullscreen;
+  window.scale = options.scale;
+  window.pauseWhenInactive = options.pauseWhenInactive;
+  if (!options.replay.empty()) {
+    pc::InputRecord record;
+    std::string error;
+    if (!pc::ReadInputRecord(options.replay, record, error)) {
+      std::fprintf(stderr, "zirkovan: %s\n", error.c_str());
+      return launcher::kMisuseStatus;
+    }
+    // The run starts from the time of day and the record file it started from.
+    window.startTime = record.start;
+    if (!pc::RestoreFile(kRecordFileName, record.recordFile)) {
+      std::fprintf(stderr, "zirkovan: cannot put back %s as the run found it\n", kRecordFileName);
+      return launcher::kMisuseStatus;
+    }
+    input.Replay(std::move(record));
+    window.tickInput = &input;
+  } else if (!options.recordInput.empty()) {
+    window.startTime = pc::host::LocalTimeOfDay();
+    std::string error;
+    if (!input.Record(options.recordInput, *window.startTime, pc::ReadFileBytes(kRecordFileName), error)) {
+      std::fprintf(stderr, "zirkovan: cannot record: %s\n", error.c_str());
+      return launcher::kMisuseStatus;
+    }
+    window.tickInput = &input;
+  }
+  if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
+  if (!frontEnd && window.tickInput != nullptr) {
+    std::fprintf(stderr, "zirkovan: recording and replaying need a window: %s\n", whyNoWindow.c_str());
+    return launcher::kMisuseStatus;
+  }
+#else
+  if (!options.recordInput.empty() || !options.replay.empty()) {
+    std::fputs("zirkovan: recording and replaying need the window, which this build lacks\n", stderr);
+    return launcher::kMisuseStatus;
   }
 #endif
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(TerminalMode(options.terminalGraphics));

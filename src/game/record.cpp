@@ -26,7 +26,7 @@ constexpr std::size_t kRecordBytes = 2;
 }  // namespace
 
 void BindRecordFile() {
-  RecordFile = "ZIRKOVAN.REK";
+  RecordFile = kRecordFileName;
 }
 
 void LoadRecord() {

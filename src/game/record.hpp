@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-extern std::string RecordFile;  // bound to "ZIRKOVAN.REK" at start-up
+inline constexpr const char* kRecordFileName = "ZIRKOVAN.REK";  // in the current directory
+extern std::string RecordFile;                                  // bound to it at start-up
 extern std::uint16_t BestScore;
 
 void BindRecordFile();

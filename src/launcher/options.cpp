@@ -125,6 +125,24 @@ constexpr std::array kTable = {
           o.folder = Folder::User;
           return std::string();
         }},
+    OptionSpec{"no-pause-when-inactive", 0, Takes::Nothing, "",
+               "go on while the window has lost the\nfocus (it always holds still while minimised)",
+               [](Options& o, std::string_view) {
+                 o.pauseWhenInactive = false;
+                 return std::string();
+               }},
+    OptionSpec{"record-input", 0, Takes::Path, "FILE",
+               "write the run's keys to FILE, each\nwith the tick it came after, to replay it",
+               [](Options& o, std::string_view value) {
+                 o.recordInput = value;
+                 return std::string();
+               }},
+    OptionSpec{"replay", 0, Takes::Path, "FILE",
+               "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)",
+               [](Options& o, std::string_view value) {
+                 o.replay = value;
+                 return std::string();
+               }},
 };
 
 // getopt_long's value for an option without a short name.
@@ -196,6 +214,12 @@ Options ParseOptions(int argc, char* const* argv) {
     }
   }
   if (optind < argc) return Misused(Join({"unexpected argument '", argv[optind], "'"}));
+  if (!options.recordInput.empty() && !options.replay.empty()) {
+    return Misused("'--record-input' and '--replay' do not go together");
+  }
+  if (options.terminal && (!options.recordInput.empty() || !options.replay.empty())) {
+    return Misused("'--record-input' and '--replay' need the window, not '--terminal'");
+  }
   return options;
 }
 
@@ -229,6 +253,7 @@ std::string HelpText() {
       "  any key               leave the record and story screens, hurry the title\n"
       "  A, N                  yes, no (when a text-mode message asks)\n"
       "  F11, Alt+Enter        full screen on and off (in the window)\n"
+      "  F12, PrintScreen      save a screenshot in the pictures folder (in the window)\n"
       "  Ctrl+Break            end the program at once (Ctrl+C too, except in the menu)\n"
       "\n"
       "The best score is kept in the file ZIRKOVAN.REK in the current folder: the\n"

@@ -22,6 +22,9 @@ struct Options {
   TerminalGraphics terminalGraphics = TerminalGraphics::Auto;
   Folder folder = Folder::Current;
   std::string directory;  // with Folder::Given, made absolute
+  bool pauseWhenInactive = true;
+  std::string recordInput;  // a file to write the run's input to, made absolute; "" for none
+  std::string replay;       // a recorded run to play again, made absolute; "" for none
 };
 
 // The launcher's exit status for a misused option or an unusable folder.

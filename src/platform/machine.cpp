@@ -54,6 +54,7 @@ struct Machine {
   bool inService = false;
   bool irqPending = false;
   bool inHandler = false;
+  bool ticksOnlyWhenHalted = false;  // the front end's wish, read at reset
   std::uint64_t delivered = 0;
   std::uint64_t eois = 0;
 
@@ -143,8 +144,10 @@ void Deliver() {
 // Delivers the timer interrupts that have fallen due, in order, at most
 // `limit` of them (the rest stay due for the next call); returns how many it
 // delivered. Handlers run with interrupts off: nothing is delivered while one
-// runs.
-int DeliverDue(int limit = std::numeric_limits<int>::max()) {
+// runs. A front end that types keys right after a tick stops the delivery
+// there, so the program sees them before the next tick. When the front end
+// asks for it, ticks come only while the program halts.
+int DeliverDue(int limit = std::numeric_limits<int>::max(), bool halted = false) {
   if (M.inHandler || !M.frontEnd) return 0;
   M.frontEnd->Service();
   M.now = M.frontEnd->NowClocks();
@@ -153,12 +156,14 @@ int DeliverDue(int limit = std::numeric_limits<int>::max()) {
     M.nextTickAt += (behind / M.divisor + 1) * M.divisor;
   }
   int delivered = 0;
-  for (;;) {
+  const bool deliver = halted || !M.ticksOnlyWhenHalted;
+  for (bool typed = false; deliver && !typed;) {
     if (M.irqPending && !M.inService) {
       if (delivered == limit) break;
       M.irqPending = false;
       Deliver();
       ++delivered;
+      typed = M.frontEnd->AfterTick(M.delivered);
       continue;
     }
     if (M.now >= M.nextTickAt) {
@@ -328,9 +333,9 @@ void WaitForInterrupt() {
   // finds due. The others are delivered at the program's next call, after it
   // has seen the first; delivered together, a tick that ends a WaitTimer would
   // take the following tick with it, and the next period would last a tick longer.
-  if (DeliverDue(1) > 0) return;
+  if (DeliverDue(1, true) > 0) return;
   M.frontEnd->SleepUntil(M.nextTickAt, true);
-  DeliverDue(1);
+  DeliverDue(1, true);
 }
 
 void WaitForInterrupts(std::uint32_t count) {
@@ -338,14 +343,14 @@ void WaitForInterrupts(std::uint32_t count) {
   // has come, so the host sleeps once instead of once per tick; the ticks are
   // still delivered one by one, in order, when it wakes.
   const std::uint64_t target = M.delivered + count;
-  DeliverDue(static_cast<int>(count));
+  DeliverDue(static_cast<int>(count), true);
   while (M.delivered < target) {
     const auto remaining = static_cast<std::int64_t>(target - M.delivered);
     const std::int64_t lastDue =
         std::max(M.nextTickAt, M.nextTickAt + (remaining - 1 - (M.irqPending ? 1 : 0)) * M.divisor);
     const std::uint64_t before = M.delivered;
     M.frontEnd->SleepUntil(lastDue, false);
-    DeliverDue(static_cast<int>(remaining));
+    DeliverDue(static_cast<int>(remaining), true);
     // A controller still waiting for its acknowledgement delivers nothing:
     // let the caller look again rather than sleep on.
     if (M.delivered == before && M.inService) return;
@@ -353,12 +358,12 @@ void WaitForInterrupts(std::uint32_t count) {
 }
 
 void WaitForInput() {
-  DeliverDue();
+  DeliverDue(std::numeric_limits<int>::max(), true);
   while (!KeyWaiting() && !M.breakFlag && !InputEnded()) {
     // Nothing reads the count meanwhile, so no wake-up per tick is needed;
     // the ticks that fell due are delivered, in order, on waking.
     M.frontEnd->SleepUntil(M.now + kPitInputHz / 2, true);
-    DeliverDue();
+    DeliverDue(std::numeric_limits<int>::max(), true);
   }
 }
 
@@ -592,6 +597,7 @@ void ResetMachine(FrontEnd& frontEnd) {
   M = Machine{};
   M.randomHook = std::move(hook);
   M.frontEnd = &frontEnd;
+  M.ticksOnlyWhenHalted = frontEnd.TicksOnlyWhenHalted();
   M.now = frontEnd.NowClocks();
   M.nextTickAt = M.now + M.divisor;
   M.vectors[kTimerVector] = SystemTimerTick;
@@ -686,6 +692,17 @@ std::uint64_t ScreenGeneration() {
 
 std::int64_t ElapsedClocks() {
   return M.now;
+}
+
+std::int64_t TickDueClocks(std::uint64_t tick) {
+  if (tick <= M.delivered) return M.now;
+  // A latched request is the next tick; after it they come one divisor apart.
+  std::uint64_t ahead = tick - M.delivered - 1;
+  if (M.irqPending) {
+    if (ahead == 0) return M.now;
+    --ahead;
+  }
+  return M.nextTickAt + static_cast<std::int64_t>(ahead) * M.divisor;
 }
 
 void SetRandomHook(RandomHook hook) {

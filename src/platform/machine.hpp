@@ -43,6 +43,17 @@ class FrontEnd {
   // Whether console output is also written onto the text screen at the
   // cursor, as DOS's character output did.
   virtual bool EchoConsoleToTextScreen() const { return true; }
+  // Called right after the machine has delivered timer interrupt number
+  // tick (counted from 1 since power-on), before the program runs on. A
+  // front end that must place keys exactly between two ticks (recording or
+  // replaying a run) pushes them here and returns true: the machine then
+  // delivers no further tick before the program has run on.
+  virtual bool AfterTick(std::uint64_t /*tick*/) { return false; }
+  // Whether ticks are to come only while the program halts (waits for a
+  // tick or a key), never in the middle of its work: so the program sees
+  // every tick at the same point of its work whatever the host's speed, as
+  // on a virtual clock, and a recorded run plays again the same way.
+  virtual bool TicksOnlyWhenHalted() const { return false; }
 };
 
 // Runs programMain on a fresh machine (devices at their power-on state) on
@@ -82,6 +93,10 @@ CursorPosition GetCursorPosition();
 // marked dirty, a DAC register written, a mode set, console output).
 std::uint64_t ScreenGeneration();
 std::int64_t ElapsedClocks();  // the front end's clock, as the machine last read it
+// The clock at which timer interrupt number tick falls due, as far as the
+// machine can tell now (the rate may still change): for a front end that
+// must wake exactly when that tick has come.
+std::int64_t TickDueClocks(std::uint64_t tick);
 
 // Test hook on the random source: sees every draw R(n) with the value the
 // generator gave and returns the value to use. Cleared by RunProgram's end.

@@ -9,6 +9,8 @@
 //   zk-frontend-probe keys     prints every code read, until it reads 'q'
 //   zk-frontend-probe break    polls for keys like a menu; an exit procedure reports the end
 //   zk-frontend-probe fade N   fades the graphics test screen in and out N times, printing seconds
+//   zk-frontend-probe pad      plugs in a virtual game controller once the window starts its
+//                              controllers, works it, and prints every code read until Esc
 //   zk-frontend-probe stall    like break, but then never calls the platform again (a stuck program)
 //
 // With ZK_TEST_GPU_PROBE=ask in the environment the window asks whether
@@ -33,6 +35,10 @@
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
 #ifdef ZK_HAVE_SDL
+#include <SDL.h>
+
+#include <thread>
+
 #include "platform/sdl/sdl_frontend.hpp"
 #include "platform/sdl/sdl_probe.hpp"
 #endif
@@ -72,6 +78,55 @@ void RunFades() {
     }
   }
 }
+
+#ifdef ZK_HAVE_SDL
+// A player on a virtual controller, on a thread of its own beside the
+// window's: it waits for the window to start its controllers (which it does
+// after its first picture), plugs one in, and presses and pushes.
+void WorkVirtualPad() {
+  using namespace std::chrono_literals;
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      std::puts("controllers never started");
+      return;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  SDL_Joystick* pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+  if (pad == nullptr) {
+    std::printf("no virtual controller: %s\n", SDL_GetError());
+    return;
+  }
+  std::puts("pad plugged in");
+  // The window looks for new controllers about once a second.
+  std::this_thread::sleep_for(1500ms);
+  auto button = [&](SDL_GameControllerButton b, std::chrono::milliseconds held) {
+    SDL_JoystickSetVirtualButton(pad, b, 1);
+    std::this_thread::sleep_for(held);
+    SDL_JoystickSetVirtualButton(pad, b, 0);
+    std::this_thread::sleep_for(200ms);
+  };
+  button(SDL_CONTROLLER_BUTTON_A, 50ms);
+  button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1200ms);
+  // A small wobble of the stick, then a push right and back.
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 8000);
+  std::this_thread::sleep_for(100ms);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  std::this_thread::sleep_for(100ms);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  std::this_thread::sleep_for(200ms);
+  button(SDL_CONTROLLER_BUTTON_Y, 50ms);
+  button(SDL_CONTROLLER_BUTTON_BACK, 50ms);
+  SDL_JoystickClose(pad);
+}
+#endif
 
 }  // namespace
 
@@ -122,6 +177,17 @@ int main(int argc, char** argv) {
       for (;;) {
         WaitKey();
         Say(std::to_string(ReadKey()));
+      }
+    } else if (mode == "pad") {
+#ifdef ZK_HAVE_SDL
+      std::thread player(WorkVirtualPad);
+      player.detach();
+#endif
+      Say("ready");
+      for (;;) {
+        const std::uint8_t code = pc::ConsoleReadNoEcho();
+        Say(std::to_string(code));
+        if (code == 27) break;
       }
     } else if (mode == "stall") {
       pc::SetExitProc(ReportExit);

@@ -42,8 +42,8 @@ class WindowTest : public XvfbTest {
     if (!renderDriver.empty()) options.setEnv.emplace_back("SDL_RENDER_DRIVER", renderDriver);
     probe_ = std::make_unique<Process>(options);
     ASSERT_TRUE(probe_->WaitForOutput("ready\n", 10s)) << "probe output: " << probe_->Output();
-    auto id = FindWindow(xvfb_->Display(), "Zirkovan");
-    ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+    auto id = FindWindowByClass(xvfb_->Display(), "zirkovan");
+    ASSERT_TRUE(id.has_value()) << "no window of class zirkovan";
     window_ = *id;
   }
 
@@ -374,8 +374,8 @@ TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
   options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
   options.workDir = dir;
   Process game(options);
-  const auto id = FindWindow(xvfb_->Display(), "Zirkovan");
-  ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+  const auto id = FindWindowByClass(xvfb_->Display(), "zirkovan");
+  ASSERT_TRUE(id.has_value()) << "no window of class zirkovan";
   // The splash's logo comes in after 0.64 s of black; one of its rows is
   // yellow, the text mode's colour 14 from the DAC.
   EXPECT_EQ(WaitForScreenshot(xvfb_->Display(), *id,

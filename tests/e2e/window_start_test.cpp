@@ -143,8 +143,8 @@ TEST(SmallScreenTest, TheWholeWindowOpensOnAScreenSmallerThan640By480) {
   ASSERT_TRUE(xvfb.Running());
   TempDir dir;
   Process game(WindowProgram(ZK_GAME_PATH, xvfb.Display(), dir.Path()));
-  const auto id = FindWindow(xvfb.Display(), "Zirkovan");
-  ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+  const auto id = FindWindowByClass(xvfb.Display(), "zirkovan");
+  ASSERT_TRUE(id.has_value()) << "no window of class zirkovan";
   ::Display* d = XOpenDisplay(xvfb.Display().c_str());
   ASSERT_NE(d, nullptr);
   XWindowAttributes a{};
@@ -183,8 +183,8 @@ TEST_F(XvfbTest, NoProcessIsLeftBehindOnADisplayWithoutASessionBus) {
   options.setEnv.emplace_back("XDG_RUNTIME_DIR", runtime.Path());  // no user bus there
   options.unsetEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS");
   Process game(options);
-  const auto id = FindWindow(xvfb_->Display(), "Zirkovan");
-  ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+  const auto id = FindWindowByClass(xvfb_->Display(), "zirkovan");
+  ASSERT_TRUE(id.has_value()) << "no window of class zirkovan";
   std::this_thread::sleep_for(2s);  // the renderer probe has run by now
   ASSERT_TRUE(CloseWindow(xvfb_->Display(), *id));
   ASSERT_EQ(game.WaitExit(10s), 255);
@@ -237,8 +237,8 @@ TEST_F(XvfbTest, ARunningSessionBusIsStillUsed) {
   ProcessOptions options = WindowProgram(ZK_GAME_PATH, xvfb_->Display(), dir.Path());
   options.setEnv.emplace_back("DBUS_SESSION_BUS_ADDRESS", address);
   Process game(options);
-  const auto id = FindWindow(xvfb_->Display(), "Zirkovan");
-  ASSERT_TRUE(id.has_value()) << "no window titled Zirkovan";
+  const auto id = FindWindowByClass(xvfb_->Display(), "zirkovan");
+  ASSERT_TRUE(id.has_value()) << "no window of class zirkovan";
   bool connected = false;
   for (const auto until = Clock::now() + 10s; !connected && Clock::now() < until;) {
     for (int pid : BusClients(address)) connected |= pid == game.Pid();
@@ -304,7 +304,7 @@ TEST_P(RendererTest, TheRendererFollowsTheGpuAndThePictureStaysExact) {
   }
   EXPECT_EQ(ChildrenOf(probe.Pid()), "") << "the renderer probe was not reaped";
   // The switch may have made a new window: look it up now.
-  const auto id = FindWindow(xvfb_->Display(), "Zirkovan");
+  const auto id = FindWindowByClass(xvfb_->Display(), "zirkovan");
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(
       WaitForScreenshot(xvfb_->Display(), *id,

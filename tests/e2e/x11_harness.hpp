@@ -108,6 +108,27 @@ inline std::optional<WindowId> FindWindow(const std::string& display, const std:
   return std::nullopt;
 }
 
+// The first visible window of the class (WM_CLASS), waiting for it to appear.
+inline std::optional<WindowId> FindWindowByClass(const std::string& display, const std::string& windowClass,
+                                                 Clock::duration timeout = 10s) {
+  const auto until = Clock::now() + timeout;
+  do {
+    const CommandResult r =
+        RunCommand({"xdotool", "search", "--onlyvisible", "--class", "^" + windowClass + "$"}, display);
+    if (r.exitCode == 0 && !r.output.empty()) return std::stoul(r.output);
+    std::this_thread::sleep_for(50ms);
+  } while (Clock::now() < until);
+  return std::nullopt;
+}
+
+inline std::optional<std::string> WindowTitle(const std::string& display, WindowId id) {
+  const CommandResult r = RunCommand({"xdotool", "getwindowname", std::to_string(id)}, display);
+  if (r.exitCode != 0) return std::nullopt;
+  std::string title = r.output;
+  while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+  return title;
+}
+
 struct Size {
   int width = 0, height = 0;
 };

@@ -45,6 +45,13 @@ Options Misuse(const char* problem) {
   o.problem = problem;
   return o;
 }
+Options Input(std::string record, std::string replay, bool pause = true) {
+  Options o;
+  o.recordInput = std::move(record);
+  o.replay = std::move(replay);
+  o.pauseWhenInactive = pause;
+  return o;
+}
 Options InFolder(Folder folder, std::string directory = {}) {
   Options o;
   o.folder = folder;
@@ -76,6 +83,9 @@ TEST_P(ParseOptionsTest, GivesTheRecord) {
   EXPECT_EQ(got.terminalGraphics, want.terminalGraphics);
   EXPECT_EQ(got.folder, want.folder);
   EXPECT_EQ(got.directory, want.directory);
+  EXPECT_EQ(got.pauseWhenInactive, want.pauseWhenInactive);
+  EXPECT_EQ(got.recordInput, want.recordInput);
+  EXPECT_EQ(got.replay, want.replay);
 }
 
 // Relative paths are resolved against the folder the test runs in.
@@ -104,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DirRelative", {"--dir=records"}, InFolder(Folder::Given, kHere + "/records")},
         ParseCase{"UserDir", {"--user-dir"}, InFolder(Folder::User)},
         ParseCase{"LastFolderWins", {"--user-dir", "--dir", "/srv"}, InFolder(Folder::Given, "/srv")},
+        ParseCase{"NoPauseWhenInactive", {"--no-pause-when-inactive"}, Input("", "", false)},
+        ParseCase{"RecordInputRelative", {"--record-input", "game.rec"}, Input(kHere + "/game.rec", "")},
+        ParseCase{"ReplayAbsolute", {"--replay=/tmp/a/../game.rec"}, Input("", "/tmp/game.rec")},
+        ParseCase{"RecordAndReplay",
+                  {"--record-input", "a", "--replay", "b"},
+                  Misuse("'--record-input' and '--replay' do not go together")},
+        ParseCase{"ReplayInTheTerminal",
+                  {"--replay", "b", "--terminal"},
+                  Misuse("'--record-input' and '--replay' need the window, not '--terminal'")},
         ParseCase{"UnknownLong", {"--bogus"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownLongWithValue", {"--bogus=1"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownShort", {"-x"}, Misuse("unknown option '-x'")},
@@ -128,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HelpText, NamesEveryOptionOnceAndTheRecordFile) {
   const std::string help = HelpText();
   for (const char* option : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--terminal",
-                             "--terminal-graphics MODE", "--dir DIR", "--user-dir"}) {
+                             "--terminal-graphics MODE", "--dir DIR", "--user-dir",
+                             "--no-pause-when-inactive", "--record-input FILE", "--replay FILE"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.find("ZIRKOVAN.REK"), std::string::npos);

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "game/program.hpp"
+#include "game/record.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/input_record.hpp"
 #include "zirkovan_version.hpp"
 
 namespace {
@@ -30,8 +32,12 @@ while the game waits, so a long session takes a moment.
 Options:
   --start H:MM[:SS[.hh]]  time of day the machine starts at (default 12:00:00)
   --key TIME:KEY          type KEY at virtual time TIME (repeatable)
-  --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments
-  --shot TIME:FILE        save the screen as a PNG at TIME (repeatable)
+  --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments;
+                          or an input record of zirkovan --record-input,
+                          replayed tick for tick from its start time and
+                          record file (which it writes into the run's folder)
+  --shot TIME:FILE        save the screen as a PNG at TIME, or at the run's
+                          end when TIME is "end" (repeatable)
   --hold TIME:DURATION    hold the PC still from TIME for DURATION, as the
                           window does while minimised (repeatable)
   --dir DIR               run in DIR, where the record file ZIRKOVAN.REK lives
@@ -64,11 +70,13 @@ struct Options {
     std::string path;
   };
   std::vector<Shot> shots;
+  std::vector<std::string> endShots;
   struct Hold {
     std::int64_t atClocks, forClocks;
   };
   std::vector<Hold> holds;
   std::string directory;
+  std::optional<pc::InputRecord> replay;
 };
 
 std::optional<std::int64_t> ParseNumber(std::string_view text) {
@@ -208,6 +216,20 @@ bool ReadScript(Options& options, const std::string& path) {
     return false;
   }
   std::string line;
+  if (std::getline(in, line) && pc::IsInputRecordHeader(line)) {
+    in.seekg(0);
+    pc::InputRecord record;
+    std::string error;
+    if (!pc::ParseInputRecord(in, record, error)) {
+      std::fprintf(stderr, "zirkovan-headless: %s: %s\n", path.c_str(), error.c_str());
+      return false;
+    }
+    options.config.startTime = record.start;
+    options.replay = std::move(record);
+    return true;
+  }
+  in.clear();
+  in.seekg(0);
   for (int number = 1; std::getline(in, line); ++number) {
     std::string_view text = line;
     text = text.substr(0, text.find('#'));
@@ -271,6 +293,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     } else if (option == "--shot") {
       std::int64_t at = 0;
       std::string_view path;
+      if (std::string_view(value).starts_with("end:") && std::string_view(value).size() > 4) {
+        options.endShots.emplace_back(value + 4);
+        continue;
+      }
       TimeProblem problem = TimeProblem::None;
       if (!SplitTimed(value, ':', at, path, problem))
         return BadTime(problem, value) ? std::optional(kUsageError) : bad("screenshot", value);
@@ -319,6 +345,15 @@ int main(int argc, char** argv) {
 
   pc::HeadlessMachine machine(options.config);
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
+  if (options.replay) {
+    // The run starts from the record file it started from.
+    if (!pc::RestoreFile(kRecordFileName, options.replay->recordFile)) {
+      std::fprintf(stderr, "zirkovan-headless: cannot restore %s\n", kRecordFileName);
+      return kUsageError;
+    }
+    for (const pc::TickKey& key : options.replay->keys) machine.TypeKeyAfterTick(key.afterTick, key.key);
+    if (options.replay->closedAfterTick) machine.CloseAfterTick(*options.replay->closedAfterTick);
+  }
   for (const Options::Shot& shot : options.shots) {
     machine.AtTime(shot.atClocks, [path = shot.path] {
       if (!pc::SaveScreenshot(path))
@@ -329,6 +364,9 @@ int main(int argc, char** argv) {
   for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
 
   const pc::RunResult result = machine.Run(ZirkovanMain);
+  for (const std::string& path : options.endShots) {
+    if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
+  }
   std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);
   std::fflush(stdout);
   if (result.timedOut) {

@@ -2,6 +2,8 @@
 // with descriptors of its own.
 #pragma once
 
+#include "platform/host/gamepad_keys.hpp"
+
 struct SDL_Window;
 
 namespace pc::sdl {
@@ -9,6 +11,10 @@ namespace pc::sdl {
 // The descriptor of the X server connection the window was made on, or -1
 // on other video drivers (they are waited for through SDL alone).
 int DisplayConnectionFd(SDL_Window* window);
+
+// The delay and rate at which a held key repeats in the window, as the X
+// server's keyboard sets them; the usual desktop values elsewhere.
+host::KeyRepeat HeldKeyRepeat(SDL_Window* window);
 
 // Makes the X server paint the window black whenever it shows a part the
 // window has not drawn, such as the whole window at the moment it is mapped,

@@ -7,20 +7,31 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/sdl/sdl_away.hpp"
 #include "platform/sdl/sdl_changes.hpp"
 #include "platform/sdl/sdl_connection.hpp"
 #include "platform/sdl/sdl_exit_deadline.hpp"
+#include "platform/sdl/sdl_gamepad.hpp"
 #include "platform/sdl/sdl_icon.hpp"
 #include "platform/sdl/sdl_keys.hpp"
 #include "platform/sdl/sdl_layout.hpp"
 #include "platform/sdl/sdl_scaler.hpp"
+#include "platform/sdl/sdl_screenshot.hpp"
 
 namespace pc::sdl {
 namespace {
+
+// How long the title tells where a screenshot went.
+constexpr std::int64_t kNoticeNanos = 2 * host::kNanosPerSecond;
+// Joystick events and plugging are seen only when SDL looks for them: often
+// while a controller is open, now and then while none is.
+constexpr std::int64_t kPadPollNanos = 8 * kMillis;
+constexpr std::int64_t kPlugPollNanos = host::kNanosPerSecond;
 
 OpeningWindow Opening(int scale) {
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
@@ -84,6 +95,7 @@ class Display {
       x_.frameInterval = host::kNanosPerSecond / mode.refresh_rate;
     }
     SDL_SetWindowMinimumSize(window_, opening.minimumWidth, opening.minimumHeight);
+    presence_.pauseWhenInactive = x_.pauseWhenInactive;
     SDL_StartTextInput();
     connectionFd_ = DisplayConnectionFd(window_);
     x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
@@ -97,6 +109,7 @@ class Display {
   std::string WhyNotOpened() const { return whyNot_.empty() ? SDL_GetError() : whyNot_; }
 
   void Close() {
+    gamepads_.Stop();
     if (probe_) probe_->Stop();
     if (stage_) SDL_DestroyTexture(stage_);
     if (texture_) SDL_DestroyTexture(texture_);
@@ -130,8 +143,11 @@ class Display {
         PresentNow(now);
         continue;
       }
+      std::int64_t next = DoTimedWork(now);
+      if (presentWanted_) next = std::min(next, nextPresent_);
       int timeout = -1;
-      if (presentWanted_) timeout = static_cast<int>((nextPresent_ - now + kMillis - 1) / kMillis);
+      if (next != kNoTime)
+        timeout = static_cast<int>(std::max<std::int64_t>(0, next - now + kMillis - 1) / kMillis);
       x_.displayAsleep = true;
       {
         std::lock_guard lock(x_.mutex);
@@ -161,12 +177,16 @@ class Display {
     std::int64_t lastPicture = 0;
     for (;;) {
       std::int64_t now = host::MonotonicNanos();
+      const std::int64_t timed = DoTimedWork(now);
       int timeout = -1;
+      if (timed != kNoTime) {
+        timeout = static_cast<int>(std::max<std::int64_t>(0, timed - now + kMillis - 1) / kMillis);
+      }
       if (presentWanted_) {
         const std::int64_t wait = nextPresent_ - now;
-        timeout = wait <= 0 ? 0 : static_cast<int>((wait + kMillis - 1) / kMillis);
+        timeout = Sooner(timeout, wait <= 0 ? 0 : static_cast<int>((wait + kMillis - 1) / kMillis));
       } else if (now - lastPicture < host::kNanosPerSecond) {
-        timeout = static_cast<int>(std::max<std::int64_t>(1, x_.frameInterval / kMillis));
+        timeout = Sooner(timeout, static_cast<int>(std::max<std::int64_t>(1, x_.frameInterval / kMillis)));
       } else {
         x_.displayAsleep = true;
         std::lock_guard lock(x_.mutex);
@@ -195,8 +215,17 @@ class Display {
 
   enum class Taken { Nothing, Picture, Quit };
   Taken TakePicture() {
-    std::lock_guard lock(x_.mutex);
+    std::unique_lock lock(x_.mutex);
     if (x_.quit) return Taken::Quit;
+    if (x_.shotReady) {
+      // Written here, not on the program's thread, which a PNG would hold up
+      // for many ticks.
+      x_.shotReady = false;
+      Picture shot = std::move(x_.shot);
+      lock.unlock();
+      SaveScreenshot(shot);
+      lock.lock();
+    }
     if (!x_.pictureReady) return Taken::Nothing;
     std::swap(x_.picture, picture_);
     x_.pictureReady = false;
@@ -209,6 +238,80 @@ class Display {
     nextPresent_ = now + x_.frameInterval;
     Present();
     if (probe_ && picture_.width > 0) probe_->Release();  // the first picture is up
+    // Controllers only after the first picture is up, so they cost the
+    // start-up nothing.
+    if (!gamepads_.Started() && !padsFailed_ && picture_.width > 0) {
+      padsFailed_ = !gamepads_.Start(HeldKeyRepeat(window_));
+      nextPadPoll_ = now;
+    }
+  }
+
+  static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::max();
+  static int Sooner(int a, int b) { return a < 0 ? b : std::min(a, b); }
+
+  // The work that comes at its time rather than with an event: the title's
+  // notice running out, the repeats of a controller's held direction, and
+  // looking for controller events. Returns when it is next due.
+  std::int64_t DoTimedWork(std::int64_t now) {
+    std::int64_t next = kNoTime;
+    if (!notice_.empty()) {
+      if (now >= noticeUntil_) {
+        notice_.clear();
+        UpdateTitle();
+      } else {
+        next = noticeUntil_;
+      }
+    }
+    if (gamepads_.Started()) {
+      if (now >= nextPadPoll_) {
+        SDL_GameControllerUpdate();
+        SDL_Event event;
+        while (SDL_PollEvent(&event) == 1) Handle(event);
+        nextPadPoll_ = now + (gamepads_.AnyOpen() ? kPadPollNanos : kPlugPollNanos);
+      }
+      padKeys_.clear();
+      gamepads_.RepeatDue(now, padKeys_);
+      Send(padKeys_.data(), static_cast<int>(padKeys_.size()));
+      next = std::min(next, nextPadPoll_);
+      if (const auto repeat = gamepads_.NextRepeat()) next = std::min(next, *repeat);
+    }
+    return next;
+  }
+
+  // The machine holds still while the window is away (sdl_away.hpp); the
+  // program's thread is told, since its sleep's deadline moves.
+  void UpdateHold() {
+    const bool hold = Holds(presence_);
+    if (x_.clock.SetHeld(hold)) {
+      {
+        std::lock_guard lock(x_.mutex);
+        ++x_.holdChanges;
+      }
+      x_.input.notify_all();
+    }
+    held_ = hold;
+    UpdateTitle();
+  }
+
+  void UpdateTitle() {
+    const std::string title = WindowTitle(held_, notice_);
+    if (title != title_) {
+      title_ = title;
+      SDL_SetWindowTitle(window_, title.c_str());
+    }
+  }
+
+  // The screenshot key: the program's thread renders the screen as it is
+  // now, at its own size, and hands it back to be saved.
+  void TakeScreenshot() {
+    x_.shotWanted = true;
+    x_.input.notify_all();
+  }
+
+  void SaveScreenshot(const Picture& shot) {
+    notice_ = ShotNotice(SaveShot(shot));
+    noticeUntil_ = host::MonotonicNanos() + kNoticeNanos;
+    UpdateTitle();
   }
 
   // The window's own pixels, scaled on the CPU; false when the window has none.
@@ -237,6 +340,7 @@ class Display {
         RequestClose();
         break;
       case SDL_WINDOWEVENT:
+        if (NoteWindowEvent(presence_, event.window.event)) UpdateHold();
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
             RequestClose();
@@ -266,11 +370,18 @@ class Display {
         OnText(event.text);
         break;
       default:
+        padKeys_.clear();
+        if (gamepads_.Handle(event, host::MonotonicNanos(), padKeys_)) {
+          Send(padKeys_.data(), static_cast<int>(padKeys_.size()));
+        }
         break;
     }
   }
 
   void RequestClose() {
+    // A window being closed holds nothing back: the close must reach the program.
+    presence_.closing = true;
+    UpdateHold();
     ArmExitDeadline();  // in case the program's thread never looks
     {
       std::lock_guard lock(x_.mutex);
@@ -284,12 +395,18 @@ class Display {
     {
       std::lock_guard lock(x_.mutex);
       x_.keys.insert(x_.keys.end(), keys, keys + count);
+      x_.keysSent += static_cast<std::uint64_t>(count);
       x_.keysWaiting = true;
     }
     x_.input.notify_all();
   }
 
   void OnKeyDown(const SDL_KeyboardEvent& e) {
+    // The screenshot key is the window's own and never reaches the game.
+    if (e.keysym.scancode == SDL_SCANCODE_F12 || e.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+      if (e.repeat == 0) TakeScreenshot();
+      return;
+    }
     const KeyEvents::Press press =
         keyEvents_.KeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod, e.repeat != 0);
     if (press.toggleFullscreen) ToggleFullscreen();
@@ -446,6 +563,15 @@ class Display {
   bool presentWanted_ = true;
   std::int64_t nextPresent_ = 0;
   KeyEvents keyEvents_;
+  Presence presence_;
+  bool held_ = false;
+  std::string title_ = kTitle;
+  std::string notice_;  // about the last screenshot, while it lasts
+  std::int64_t noticeUntil_ = 0;
+  Gamepads gamepads_;
+  bool padsFailed_ = false;
+  std::int64_t nextPadPoll_ = 0;
+  std::vector<Key> padKeys_;
 };
 
 }  // namespace

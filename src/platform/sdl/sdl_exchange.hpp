@@ -26,12 +26,24 @@ struct Exchange {
   std::mutex mutex;
   std::condition_variable input;  // the program's thread waits on it for keys
   std::vector<Key> keys;
-  Picture picture;  // handed over by the program's thread
+  std::uint64_t keysSent = 0;  // every key ever queued, so a waiter sees new ones
+  Picture picture;             // handed over by the program's thread
   bool pictureReady = false;
+  // The screenshot key: the display thread asks, the program's thread renders
+  // the screen as it is at that moment, the display thread saves it.
+  std::atomic<bool> shotWanted{false};
+  Picture shot;
+  bool shotReady = false;
   bool quit = false;
   std::atomic<bool> keysWaiting{false};
   std::atomic<bool> closeRequested{false};
   std::atomic<std::int64_t> frameInterval{host::kNanosPerSecond / 60};
+  // The machine's clock. The display thread holds it still while the window
+  // is away, then counts the change so that the program's sleep, whose
+  // deadline a hold moves, looks again.
+  host::SteadyClock clock;
+  std::atomic<std::uint64_t> holdChanges{0};
+  bool pauseWhenInactive = true;  // set before the display thread starts
   // Set while the display thread waits and may wait without a time limit:
   // a picture handed over must wake it, through the descriptor (on X) or
   // an SDL event. Otherwise it looks for pictures by itself.

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/host/tick_input.hpp"
 #include "platform/machine.hpp"
 
 namespace pc {
@@ -11,6 +13,13 @@ namespace pc {
 struct WindowOptions {
   bool fullscreen = false;
   int scale = 0;  // the window in multiples of 640 x 480; 0: the largest that fits
+  // Hold the machine still while the window has lost the focus (it always
+  // holds while minimised or hidden).
+  bool pauseWhenInactive = true;
+  // Keys recorded or replayed between ticks; none: the keyboard as it comes.
+  host::TickInput* tickInput = nullptr;
+  // The time of day the machine starts at; none: the host's.
+  std::optional<TimeOfDay> startTime;
 };
 
 // Opens the window when a real display exists; nullptr otherwise, with

@@ -1,0 +1,59 @@
+// A gamepad as keys: the D-pad and the left stick give the arrow keys, A and
+// Start Enter, B and Back Esc, X and Y P. A direction gives one key when it
+// is pushed and then repeats, after the delay and at the rate of a held key,
+// until it is let go; the stick counts as pushed only well out of its rest
+// position and as let go only well back in it, so a stick held near the edge
+// of its dead zone never floods the game with keys.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace pc::host {
+
+enum class PadButton : std::uint8_t { Up, Down, Left, Right, A, B, X, Y, Start, Back };
+enum class PadDirection : std::uint8_t { None, Up, Down, Left, Right };
+
+// Axis positions from -32768 to 32767; a push needs kStickPush, and the push
+// holds until the stick is back under kStickRelease.
+inline constexpr int kStickPush = 16000;
+inline constexpr int kStickRelease = 10000;
+
+struct KeyRepeat {
+  std::int64_t delayNanos = 500'000'000;
+  std::int64_t intervalNanos = 33'000'000;
+};
+
+// One controller's state.
+struct PadKeys {
+  KeyRepeat repeat;                            // the window's, for held keys
+  std::array<bool, 4> dpad{};                  // Up, Down, Left, Right held
+  PadDirection lastDpad = PadDirection::None;  // the one pressed last of those held
+  int stickX = 0, stickY = 0;
+  PadDirection stick = PadDirection::None;
+  PadDirection held = PadDirection::None;  // the direction now giving keys
+  std::int64_t nextRepeatNanos = 0;
+};
+
+// The key a button gives when pressed, if it gives one (directions excluded).
+std::optional<Key> ButtonKey(PadButton button);
+Key DirectionKey(PadDirection direction);
+
+// The stick's direction for a position, given the direction it had.
+PadDirection StickDirection(int x, int y, PadDirection was);
+
+// Events; each appends the keys they give to out.
+void PressButton(PadKeys& pad, PadButton button, std::int64_t nowNanos, std::vector<Key>& out);
+void ReleaseButton(PadKeys& pad, PadButton button, std::int64_t nowNanos, std::vector<Key>& out);
+// axis 0 is the stick's x, 1 its y (down positive).
+void MoveStick(PadKeys& pad, int axis, int value, std::int64_t nowNanos, std::vector<Key>& out);
+// The repeats due by now.
+void RepeatDue(PadKeys& pad, std::int64_t nowNanos, std::vector<Key>& out);
+// When the next repeat is due, or nothing while no direction is held.
+std::optional<std::int64_t> NextRepeat(const PadKeys& pad);
+
+}  // namespace pc::host

@@ -1,0 +1,212 @@
+// Writing and reading input records.
+#include "platform/input_record.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <system_error>
+
+namespace pc {
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The next word of text, taken off its front.
+std::string_view NextWord(std::string_view& text) {
+  text = Trim(text);
+  const std::size_t end = std::min(text.find_first_of(" \t"), text.size());
+  const std::string_view word = text.substr(0, end);
+  text.remove_prefix(end);
+  return word;
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value, Number limit) {
+  std::uint64_t n = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || n > limit) return false;
+  value = static_cast<Number>(n);
+  return true;
+}
+
+bool ParseStart(std::string_view text, TimeOfDay& t) {
+  // H:MM:SS.hh, all four parts present.
+  constexpr char kEnds[] = {':', ':', '.'};
+  constexpr std::uint8_t kLimits[] = {23, 59, 59, 99};
+  std::uint8_t parts[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t end = i < 3 ? text.find(kEnds[i]) : text.size();
+    if (end == std::string_view::npos || !ParseNumber(text.substr(0, end), parts[i], kLimits[i]))
+      return false;
+    text.remove_prefix(i < 3 ? end + 1 : end);
+  }
+  t = TimeOfDay{parts[0], parts[1], parts[2], parts[3]};
+  return true;
+}
+
+bool ParseHex(std::string_view text, std::vector<std::uint8_t>& bytes) {
+  if (text.size() % 2 != 0) return false;
+  bytes.clear();
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    std::uint8_t byte = 0;
+    auto [end, error] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
+    if (error != std::errc{} || end != text.data() + i + 2) return false;
+    bytes.push_back(byte);
+  }
+  return true;
+}
+
+// A few words about a key for the comment after it, for a reader of the file.
+std::string Describe(const Key& key) {
+  if (key.ascii >= 32 && key.ascii < 127) return std::string("'") + static_cast<char>(key.ascii) + "'";
+  switch (key.ascii) {
+    case 13:
+      return "Enter";
+    case 27:
+      return "Esc";
+    case 0:
+      switch (key.scan) {
+        case 72:
+          return "Up";
+        case 80:
+          return "Down";
+        case 75:
+          return "Left";
+        case 77:
+          return "Right";
+        default:
+          return "extended";
+      }
+    default:
+      return "control";
+  }
+}
+
+}  // namespace
+
+bool IsInputRecordHeader(std::string_view firstLine) {
+  return Trim(firstLine.substr(0, firstLine.find('#'))) == kInputRecordMagic;
+}
+
+std::string InputRecordHeader(const TimeOfDay& start,
+                              const std::optional<std::vector<std::uint8_t>>& recordFile) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%u:%02u:%02u.%02u", unsigned{start.hours}, unsigned{start.minutes},
+                unsigned{start.seconds}, unsigned{start.hundredths});
+  std::string text = std::string(kInputRecordMagic) + "\n";
+  text += "start " + std::string(time) + "\n";
+  if (!recordFile) {
+    text += "record none\n";
+  } else {
+    text += "record ";
+    for (std::uint8_t byte : *recordFile) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", unsigned{byte});
+      text += hex;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string InputRecordLine(const TickKey& key) {
+  if (key.key.ctrlBreak) return "break " + std::to_string(key.afterTick) + "\n";
+  return "key " + std::to_string(key.afterTick) + " " + std::to_string(key.key.ascii) + " " +
+         std::to_string(key.key.scan) + "  # " + Describe(key.key) + "\n";
+}
+
+std::string InputRecordCloseLine(std::uint64_t afterTick) {
+  return "close " + std::to_string(afterTick) + "\n";
+}
+
+bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error) {
+  record = InputRecord{};
+  bool header = false, start = false, file = false;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::string_view text = Trim(std::string_view(line).substr(0, line.find('#')));
+    if (text.empty()) continue;
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (!header) {
+      if (text != kInputRecordMagic) return fail("not an input record (expected \"zirkovan-input 1\")");
+      header = true;
+      continue;
+    }
+    const std::string_view word = NextWord(text);
+    if (record.closedAfterTick) return fail("nothing may follow \"close\"");
+    if (word == "start") {
+      if (!ParseStart(Trim(text), record.start)) return fail("expected \"start H:MM:SS.hh\"");
+      start = true;
+    } else if (word == "record") {
+      const std::string_view bytes = Trim(text);
+      std::vector<std::uint8_t> data;
+      if (bytes == "none") {
+        record.recordFile.reset();
+      } else if (ParseHex(bytes, data)) {
+        record.recordFile = std::move(data);
+      } else {
+        return fail("expected \"record none\" or the file's bytes in hex");
+      }
+      file = true;
+    } else if (word == "key" || word == "break" || word == "close") {
+      TickKey key;
+      if (!ParseNumber(NextWord(text), key.afterTick, ~std::uint64_t{0}))
+        return fail("expected a tick number");
+      if (!record.keys.empty() && key.afterTick < record.keys.back().afterTick)
+        return fail("ticks must not go back");
+      if (word == "key") {
+        if (!ParseNumber(NextWord(text), key.key.ascii, std::uint8_t{255}) ||
+            !ParseNumber(NextWord(text), key.key.scan, std::uint8_t{255}))
+          return fail("expected \"key TICK CHARACTER SCANCODE\"");
+      }
+      if (!Trim(text).empty()) return fail("unexpected \"" + std::string(Trim(text)) + "\"");
+      if (word == "close") {
+        record.closedAfterTick = key.afterTick;
+      } else {
+        key.key.ctrlBreak = word == "break";
+        record.keys.push_back(key);
+      }
+    } else {
+      return fail("unknown item \"" + std::string(word) + "\"");
+    }
+  }
+  if (!header) return error = "empty: not an input record", false;
+  if (!start || !file) return error = "the start time or the record file is missing", false;
+  return true;
+}
+
+bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error) {
+  std::ifstream in(path);
+  if (!in) return error = "cannot read " + path.string(), false;
+  if (!ParseInputRecord(in, record, error)) return error = path.string() + ": " + error, false;
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool RestoreFile(const std::filesystem::path& path, const std::optional<std::vector<std::uint8_t>>& bytes) {
+  if (!bytes) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return !std::filesystem::exists(path, ignored);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace pc

@@ -1,0 +1,63 @@
+// A run's input, written down so that the run can be played again tick for
+// tick: the time of day the machine started at, the record file as it was,
+// and every key with the timer tick right after which the machine got it.
+// Everything else the program sees follows from these.
+//
+// The file is text, one item a line, '#' starting a comment:
+//
+//   zirkovan-input 1
+//   start 14:03:27.45
+//   record 0c00            (the record file's bytes in hex; "record none": no file)
+//   key 812 13 28          (after tick 812: character 13, scan code 28)
+//   break 900              (Ctrl+Break after tick 900)
+//   close 1500             (the window was closed after tick 1500)
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.hpp"
+
+namespace pc {
+
+struct TickKey {
+  std::uint64_t afterTick = 0;
+  Key key;
+};
+
+struct InputRecord {
+  TimeOfDay start{};
+  std::optional<std::vector<std::uint8_t>> recordFile;  // nothing: there was no record file
+  std::vector<TickKey> keys;                            // in the order the machine got them
+  std::optional<std::uint64_t> closedAfterTick;         // the run was ended from outside
+};
+
+// The first line of every input record.
+inline constexpr std::string_view kInputRecordMagic = "zirkovan-input 1";
+
+// Whether a file's first line marks it as an input record.
+bool IsInputRecordHeader(std::string_view firstLine);
+
+// The lines of a record, each ending in a newline; a recorder writes them as
+// the run goes, so a run that crashes still leaves its keys behind.
+std::string InputRecordHeader(const TimeOfDay& start,
+                              const std::optional<std::vector<std::uint8_t>>& recordFile);
+std::string InputRecordLine(const TickKey& key);
+std::string InputRecordCloseLine(std::uint64_t afterTick);
+
+// Reads a whole record. On failure error says where and why.
+bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error);
+bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error);
+
+// The record file's bytes, or nothing when there is none.
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
+// Puts the record file back as a record found it: written, or removed when
+// there was none. False when that fails.
+bool RestoreFile(const std::filesystem::path& path, const std::optional<std::vector<std::uint8_t>>& bytes);
+
+}  // namespace pc

@@ -1,0 +1,307 @@
+// Input records: the file form read back as written, its faults named, and
+// keys given for a tick reaching the program right after that tick, whether
+// it is waiting for ticks or for a key.
+#include "platform/input_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.hpp"
+#include "platform/platform.hpp"
+
+namespace {
+
+bool SameKey(const pc::Key& a, const pc::Key& b) {
+  return a.ascii == b.ascii && a.scan == b.scan && a.ctrlBreak == b.ctrlBreak;
+}
+
+struct RoundTripCase {
+  const char* name;
+  pc::InputRecord record;
+};
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InputRecordRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(InputRecordRoundTrip, ReadsBackWhatWasWritten) {
+  const pc::InputRecord& written = GetParam().record;
+  std::string text = pc::InputRecordHeader(written.start, written.recordFile);
+  for (const pc::TickKey& key : written.keys) text += pc::InputRecordLine(key);
+  if (written.closedAfterTick) text += pc::InputRecordCloseLine(*written.closedAfterTick);
+  ASSERT_TRUE(pc::IsInputRecordHeader(text.substr(0, text.find('\n'))));
+
+  std::istringstream in(text);
+  pc::InputRecord read;
+  std::string error;
+  ASSERT_TRUE(pc::ParseInputRecord(in, read, error)) << error << "\n" << text;
+  EXPECT_EQ(read.start.hours, written.start.hours);
+  EXPECT_EQ(read.start.minutes, written.start.minutes);
+  EXPECT_EQ(read.start.seconds, written.start.seconds);
+  EXPECT_EQ(read.start.hundredths, written.start.hundredths);
+  EXPECT_EQ(read.recordFile, written.recordFile);
+  EXPECT_EQ(read.closedAfterTick, written.closedAfterTick);
+  ASSERT_EQ(read.keys.size(), written.keys.size());
+  for (std::size_t i = 0; i < read.keys.size(); ++i) {
+    EXPECT_EQ(read.keys[i].afterTick, written.keys[i].afterTick) << i;
+    EXPECT_TRUE(SameKey(read.keys[i].key, written.keys[i].key)) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, InputRecordRoundTrip,
+    ::testing::Values(
+        RoundTripCase{"NoRecordFileNoKeys", {{0, 0, 0, 0}, std::nullopt, {}, std::nullopt}},
+        RoundTripCase{"EmptyRecordFile", {{23, 59, 59, 99}, std::vector<std::uint8_t>{}, {}, std::nullopt}},
+        RoundTripCase{"EveryKindOfKey",
+                      {{14, 3, 27, 45},
+                       std::vector<std::uint8_t>{0x0c, 0x00},
+                       {{1, {13, 0x1C, false}},       // Enter
+                        {812, {0, 72, false}},        // Up
+                        {812, {'p', 0x19, false}},    // a character
+                        {900, {0, 0x86, false}},      // F12
+                        {901, {0, 0x73, false}},      // Ctrl+Left
+                        {902, {3, 0x2E, false}},      // Ctrl+C
+                        {903, {0, 0, true}},          // Ctrl+Break
+                        {70000, {255, 255, false}}},  // the extremes
+                       std::nullopt}},
+        RoundTripCase{
+            "ClosedFromOutside",
+            {{9, 0, 5, 1}, std::vector<std::uint8_t>{0xff, 0xff, 0x01}, {{5, {27, 1, false}}}, 1500}}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& c) { return std::string(c.param.name); });
+
+struct FaultCase {
+  const char* name;
+  const char* text;
+  const char* error;  // a part of the message
+};
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class InputRecordFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(InputRecordFault, IsRefusedWithItsLine) {
+  std::istringstream in(GetParam().text);
+  pc::InputRecord record;
+  std::string error;
+  EXPECT_FALSE(pc::ParseInputRecord(in, record, error));
+  EXPECT_NE(error.find(GetParam().error), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, InputRecordFault,
+    ::testing::Values(
+        FaultCase{"Empty", "# nothing\n", "empty"},
+        FaultCase{"OtherScript", "1500 Enter\n", "line 1: not an input record"},
+        FaultCase{"NoStart", "zirkovan-input 1\nrecord none\n", "start time"},
+        FaultCase{"NoRecordFile", "zirkovan-input 1\nstart 1:00:00.00\n", "record file"},
+        FaultCase{"HourOutOfRange", "zirkovan-input 1\nstart 24:00:00.00\n", "line 2"},
+        FaultCase{"StartWithoutHundredths", "zirkovan-input 1\nstart 1:00:00\n", "line 2"},
+        FaultCase{"OddHex", "zirkovan-input 1\nstart 1:00:00.00\nrecord 0c0\n", "line 3"},
+        FaultCase{"ScanTooLarge", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nkey 5 0 256\n", "line 4"},
+        FaultCase{"TicksGoBack",
+                  "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nkey 5 13 28\nkey 4 13 28\n",
+                  "line 5: ticks must not go back"},
+        FaultCase{"KeyAfterClose", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nclose 9\nkey 10 13 28\n",
+                  "line 5"},
+        FaultCase{"UnknownItem", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nmouse 5\n", "\"mouse\""}),
+    [](const ::testing::TestParamInfo<FaultCase>& c) { return std::string(c.param.name); });
+
+TEST(InputRecordFile, RestoresTheRecordFileOrItsAbsence) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk-input-record-test";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "ZIRKOVAN.REK";
+  const std::vector<std::uint8_t> bytes = {0x34, 0x12};
+  ASSERT_TRUE(pc::RestoreFile(file, bytes));
+  EXPECT_EQ(pc::ReadFileBytes(file), bytes);
+  ASSERT_TRUE(pc::RestoreFile(file, std::nullopt));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(pc::ReadFileBytes(file), std::nullopt);
+  std::filesystem::remove_all(dir);
+}
+
+// ------------------------------------------------ keys given for a tick
+
+std::vector<std::uint64_t> gSeenAfter;  // the tick count when the program saw each key
+
+void InstallFastTimer() {
+  pc::OutPort(pc::kPitControlPort, 0x34);
+  pc::OutPort(pc::kPitCounter0Port, 0xCC);
+  pc::OutPort(pc::kPitCounter0Port, 0x0C);
+}
+
+// Halts tick by tick and looks for a key after each one.
+void PollingProgram() {
+  InstallFastTimer();
+  while (gSeenAfter.size() < 3) {
+    pc::WaitForInterrupt();
+    if (pc::ConsoleInputReady()) {
+      pc::ConsoleReadNoEcho();
+      gSeenAfter.push_back(pc::TimerInterruptsDelivered());
+    }
+  }
+}
+
+// Waits for each key in a read, which halts for up to half a second at a time.
+void ReadingProgram() {
+  InstallFastTimer();
+  while (gSeenAfter.size() < 3) {
+    pc::ConsoleReadNoEcho();
+    gSeenAfter.push_back(pc::TimerInterruptsDelivered());
+  }
+}
+
+// Halts through many ticks at once, as a game step does, then looks.
+void SteppingProgram() {
+  InstallFastTimer();
+  while (gSeenAfter.size() < 3) {
+    pc::WaitForInterrupts(74);
+    while (pc::ConsoleInputReady()) {
+      pc::ConsoleReadNoEcho();
+      gSeenAfter.push_back(pc::TimerInterruptsDelivered());
+    }
+  }
+}
+
+struct TickKeyCase {
+  const char* name;
+  void (*program)();
+  std::vector<std::uint64_t> expected;
+};
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const TickKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KeyAfterTick : public ::testing::TestWithParam<TickKeyCase> {};
+
+TEST_P(KeyAfterTick, ReachesTheProgramRightAfterItsTick) {
+  gSeenAfter.clear();
+  pc::HeadlessMachine machine;
+  for (std::uint64_t tick : {3u, 250u, 251u}) machine.TypeKeyAfterTick(tick, pc::KeyEnter());
+  const pc::RunResult result = machine.Run(GetParam().program);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(gSeenAfter, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, KeyAfterTick,
+                         ::testing::Values(TickKeyCase{"TickByTick", PollingProgram, {3, 250, 251}},
+                                           TickKeyCase{"InARead", ReadingProgram, {3, 250, 251}},
+                                           // Looks only after every 74th tick.
+                                           TickKeyCase{"InSteps", SteppingProgram, {74, 296, 296}}),
+                         [](const ::testing::TestParamInfo<TickKeyCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+TEST(KeyAfterTick, CloseAfterATickEndsTheRunThereLikeAClosedWindow) {
+  gSeenAfter.clear();
+  pc::HeadlessMachine machine;
+  machine.CloseAfterTick(400);
+  const pc::RunResult result = machine.Run([] {
+    InstallFastTimer();
+    pc::ConsoleReadNoEcho();  // no key ever comes
+  });
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 255);
+  EXPECT_EQ(pc::TimerInterruptsDelivered(), 400u);
+}
+
+}  // namespace
+
+namespace {
+
+// A host on which the program's work takes time: the clock moves 100 clocks
+// at every look, and a halt jumps to its deadline.
+class SlowHost final : public pc::FrontEnd {
+ public:
+  explicit SlowHost(bool onlyWhenHalted) : onlyWhenHalted_(onlyWhenHalted) {}
+  bool HasGraphicsDisplay() const override { return false; }
+  std::int64_t NowClocks() override { return now_ += 100; }
+  void SleepUntil(std::int64_t deadline, bool) override { now_ = std::max(now_, deadline); }
+  void WriteStandardOutput(std::uint8_t) override {}
+  pc::TimeOfDay StartTimeOfDay() override { return {}; }
+  bool TicksOnlyWhenHalted() const override { return onlyWhenHalted_; }
+
+ private:
+  bool onlyWhenHalted_;
+  std::int64_t now_ = 0;
+};
+
+struct WorkCase {
+  const char* name;
+  bool onlyWhenHalted;
+};
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const WorkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TicksDuringWork : public ::testing::TestWithParam<WorkCase> {};
+
+// 2000 port writes take 200 000 clocks, some 61 ticks at the fast rate.
+TEST_P(TicksDuringWork, ComeInTheWorkOrOnlyAtTheNextHalt) {
+  SlowHost host(GetParam().onlyWhenHalted);
+  std::uint64_t before = 0, afterWork = 0, afterHalt = 0;
+  pc::RunProgram(host, [&] {
+    InstallFastTimer();
+    pc::WaitForInterrupt();
+    before = pc::TimerInterruptsDelivered();
+    for (int i = 0; i < 2000; ++i) pc::OutPort(pc::kDacWriteIndexPort, 0);
+    afterWork = pc::TimerInterruptsDelivered();
+    pc::WaitForInterrupt();
+    afterHalt = pc::TimerInterruptsDelivered();
+  });
+  if (GetParam().onlyWhenHalted) {
+    EXPECT_EQ(afterWork, before);
+    EXPECT_EQ(afterHalt, before + 1) << "a halt takes one tick, however many are due";
+  } else {
+    EXPECT_GT(afterWork, before + 50);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TicksDuringWork,
+                         ::testing::Values(WorkCase{"Anywhere", false}, WorkCase{"OnlyWhenHalted", true}),
+                         [](const ::testing::TestParamInfo<WorkCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
+// A host that wakes late, with many ticks due at once, and types a key right
+// after tick 5: the program sees it before any later tick.
+class LateHost final : public pc::FrontEnd {
+ public:
+  bool HasGraphicsDisplay() const override { return false; }
+  std::int64_t NowClocks() override { return now_; }
+  void SleepUntil(std::int64_t deadline, bool) override { now_ = std::max(now_, deadline) + 40 * 3276; }
+  void WriteStandardOutput(std::uint8_t) override {}
+  pc::TimeOfDay StartTimeOfDay() override { return {}; }
+  bool AfterTick(std::uint64_t tick) override {
+    if (tick != 5) return false;
+    pc::PushKey(pc::KeyEnter());
+    return true;
+  }
+
+ private:
+  std::int64_t now_ = 0;
+};
+
+TEST(KeyAfterTick, NoFurtherTickComesBeforeTheProgramHasSeenTheKey) {
+  LateHost host;
+  std::uint64_t seenAfter = 0;
+  pc::RunProgram(host, [&] {
+    InstallFastTimer();
+    pc::ConsoleReadNoEcho();
+    seenAfter = pc::TimerInterruptsDelivered();
+  });
+  EXPECT_EQ(seenAfter, 5u);
+}
+
+}  // namespace
