@@ -79,7 +79,7 @@ std::filesystem::path ScreenshotFolder(const PlaceEnvironment& env) {
     if (WritableFolder(*pictures)) return *pictures;
   }
   if (!env.home.empty()) {
-    const std::filesystem::path home = std::filesystem::path(env.home) / "Pictures";
+    std::filesystem::path home = std::filesystem::path(env.home) / "Pictures";
     if (WritableFolder(home)) return home;
   }
   return env.recordFolder.empty() ? std::filesystem::path(".") : std::filesystem::path(env.recordFolder);
