@@ -101,8 +101,10 @@ std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColu
       }
       std::string sgr;
       if (pixels[top] != fg) sgr += Colour(true, fg = pixels[top], trueColour);
-      if (pixels[bottom] != bg)
-        sgr += (sgr.empty() ? "" : ";") + Colour(false, bg = pixels[bottom], trueColour);
+      if (pixels[bottom] != bg) {
+        if (!sgr.empty()) sgr += ';';
+        sgr += Colour(false, bg = pixels[bottom], trueColour);
+      }
       if (!sgr.empty()) out += "\x1b[" + sgr + 'm';
       out += kUpperHalf;
       shown_[top] = pixels[top];
