@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <istream>
-#include <iterator>
-#include <system_error>
 
 namespace pc {
 namespace {
@@ -189,24 +187,6 @@ bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std
   if (!in) return error = "cannot read " + path.string(), false;
   if (!ParseInputRecord(in, record, error)) return error = path.string() + ": " + error, false;
   return true;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool RestoreFile(const std::filesystem::path& path, const std::optional<std::vector<std::uint8_t>>& bytes) {
-  if (!bytes) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return !std::filesystem::exists(path, ignored);
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  out.close();
-  return static_cast<bool>(out);
 }
 
 }  // namespace pc

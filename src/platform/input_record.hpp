@@ -54,10 +54,4 @@ std::string InputRecordCloseLine(std::uint64_t afterTick);
 bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error);
 bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error);
 
-// The record file's bytes, or nothing when there is none.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
-// Puts the record file back as a record found it: written, or removed when
-// there was none. False when that fails.
-bool RestoreFile(const std::filesystem::path& path, const std::optional<std::vector<std::uint8_t>>& bytes);
-
 }  // namespace pc

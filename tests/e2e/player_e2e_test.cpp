@@ -24,6 +24,7 @@
 
 #include "game_screens.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
 #include "test_screens.hpp"
@@ -421,7 +422,7 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   ASSERT_TRUE(windowEnd.has_value());
   ASSERT_TRUE(CloseWindow(Display(), window_));
   ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
-  const auto windowRecord = pc::ReadFileBytes(dir_ / "game" / "ZIRKOVAN.REK");
+  const auto windowRecord = pc::host::SnapshotFile((dir_ / "game" / "ZIRKOVAN.REK").string());
 
   std::ifstream in(record);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -445,7 +446,7 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   EXPECT_GE(lit, 0) << "the run ended on the menu";
   EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
                                 << headlessEnd;
-  EXPECT_EQ(pc::ReadFileBytes(dir_ / "replay" / "ZIRKOVAN.REK"), windowRecord);
+  EXPECT_EQ(pc::host::SnapshotFile((dir_ / "replay" / "ZIRKOVAN.REK").string()), windowRecord);
 
   // And in the window again: the record file put back as it was, the keyboard
   // left alone, the run ends where the record was closed, with the same record.
@@ -455,7 +456,7 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   ASSERT_TRUE(Keys({"Escape", "Return"}));
   ASSERT_EQ(program_->WaitExit(60s), 255) << program_->Output();
   EXPECT_GT(Clock::now() - replayStart, 5s) << "it played the run at its pace";
-  EXPECT_EQ(pc::ReadFileBytes(dir_ / "game" / "ZIRKOVAN.REK"), windowRecord);
+  EXPECT_EQ(pc::host::SnapshotFile((dir_ / "game" / "ZIRKOVAN.REK").string()), windowRecord);
 }
 
 }  // namespace

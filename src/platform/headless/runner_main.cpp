@@ -16,6 +16,7 @@
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "zirkovan_version.hpp"
 
@@ -347,7 +348,7 @@ int main(int argc, char** argv) {
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
   if (options.replay) {
     // The run starts from the record file it started from.
-    if (!pc::RestoreFile(kRecordFileName, options.replay->recordFile)) {
+    if (!pc::host::RestoreFile(kRecordFileName, options.replay->recordFile)) {
       std::fprintf(stderr, "zirkovan-headless: cannot restore %s\n", kRecordFileName);
       return kUsageError;
     }
