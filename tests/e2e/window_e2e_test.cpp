@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -366,13 +367,13 @@ TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
 }
 
 TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
-  char dir[] = "/tmp/zk-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const zk_test::TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
   ProcessOptions options;
   options.argv = {ZK_GAME_PATH};
   options.setEnv = {{"DISPLAY", xvfb_->Display()}};
   options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
-  options.workDir = dir;
+  options.workDir = dir.Path();
   Process game(options);
   const auto id = FindWindowByClass(xvfb_->Display(), "zirkovan");
   ASSERT_TRUE(id.has_value()) << "no window of class zirkovan";
@@ -389,7 +390,6 @@ TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
             "");
   ASSERT_TRUE(CloseWindow(xvfb_->Display(), *id));
   EXPECT_EQ(game.WaitExit(10s), 255);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/host/host_files.hpp"
 #include "platform/platform.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -120,9 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The record file as a run finds it and put back so, by the host's file
 // rules: what the program cannot use is no file, and is never replaced.
 TEST(InputRecordFile, SnapshotsAndRestoresTheRecordFileOrItsAbsence) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk-input-record-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const zk_test::TempDir scratch;
+  const std::filesystem::path dir = scratch.Path();
   const std::string file = (dir / "ZIRKOVAN.REK").string();
   const std::vector<std::uint8_t> bytes = {0x34, 0x12};
 
@@ -154,7 +154,6 @@ TEST(InputRecordFile, SnapshotsAndRestoresTheRecordFileOrItsAbsence) {
   EXPECT_TRUE(std::filesystem::exists(file));
   std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
-  std::filesystem::remove_all(dir);
 }
 
 // ------------------------------------------------ keys given for a tick
