@@ -37,6 +37,16 @@ struct InputRecord {
   std::optional<std::uint64_t> closedAfterTick;         // the run was ended from outside
 };
 
+// The pieces the text forms of a run (an input record, the headless
+// runner's options and scripts) are read with:
+// - a whole number, decimal digits only, at most `limit`;
+bool ParseWholeNumber(std::string_view text, std::uint64_t& value, std::uint64_t limit);
+// - a time of day H:MM:SS.hh, of which the first `fewestParts` parts must be
+//   given (the rest are 0 when left off);
+std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text, std::size_t fewestParts);
+// - a line without its '#' comment and the white space around it.
+std::string_view StripComment(std::string_view line);
+
 // The first line of every input record.
 inline constexpr std::string_view kInputRecordMagic = "zirkovan-input 1";
 
