@@ -5,6 +5,8 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
@@ -220,13 +222,12 @@ TEST_F(WindowTest, TextScreenIsStretchedToFourThirdsWithoutBlurWithinRows) {
                                     ++checked;
                                     for (int dx = 0; dx < 2; ++dx) {
                                       if (shot.At(2 * x + dx, row) != at(x, y)) {
-                                        std::string column;
+                                        std::ostringstream why;
+                                        why << "picture pixel (" << x << ", " << y << ") " << at(x, y)
+                                            << " differs at window (" << 2 * x + dx << ", " << row << "):";
                                         for (int r = row - 3; r <= row + 3; ++r)
-                                          column += " " + std::to_string(shot.At(2 * x + dx, r));
-                                        return "picture pixel (" + std::to_string(x) + ", " +
-                                               std::to_string(y) + ") " + std::to_string(at(x, y)) +
-                                               " differs at window (" + std::to_string(2 * x + dx) + ", " +
-                                               std::to_string(row) + "):" + column;
+                                          why << ' ' << shot.At(2 * x + dx, r);
+                                        return why.str();
                                       }
                                     }
                                   }

@@ -45,7 +45,8 @@ std::string OpenGlMapped(pid_t pid) {
   for (std::string line; std::getline(maps, line);) {
     for (const char* name : {"libGLX", "swrast", "llvmpipe", "libGL.so"}) {
       if (line.find(name) != std::string::npos && found.find(name) == std::string::npos) {
-        found += (found.empty() ? "" : " ") + std::string(name);
+        if (!found.empty()) found += ' ';
+        found += name;
       }
     }
   }
