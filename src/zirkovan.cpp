@@ -14,6 +14,7 @@
 #include "platform/terminal/terminal_frontend.hpp"
 #ifdef ZK_HAVE_SDL
 #include "platform/host/host_clock.hpp"
+#include "platform/host/host_files.hpp"
 #include "platform/host/tick_input.hpp"
 #include "platform/sdl/sdl_frontend.hpp"
 #endif
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     }
     // The run starts from the time of day and the record file it started from.
     window.startTime = record.start;
-    if (!pc::RestoreFile(kRecordFileName, record.recordFile)) {
+    if (!pc::host::RestoreFile(kRecordFileName, record.recordFile)) {
       std::fprintf(stderr, "zirkovan: cannot put back %s as the run found it\n", kRecordFileName);
       return launcher::kMisuseStatus;
     }
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
   } else if (!options.recordInput.empty()) {
     window.startTime = pc::host::LocalTimeOfDay();
     std::string error;
-    if (!input.Record(options.recordInput, *window.startTime, pc::ReadFileBytes(kRecordFileName), error)) {
+    if (!input.Record(options.recordInput, *window.startTime, pc::host::SnapshotFile(kRecordFileName),
+                      error)) {
       std::fprintf(stderr, "zirkovan: cannot record: %s\n", error.c_str());
       return launcher::kMisuseStatus;
     }

@@ -29,7 +29,7 @@ enum class Takes {
 // or an empty text.
 using Apply = std::string (*)(Options&, std::string_view value);
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view name;  // the long name, without the dashes
   char shortName;         // 0 when there is none
   Takes takes;
@@ -79,70 +79,70 @@ std::string ApplyTerminalGraphics(Options& o, std::string_view value) {
 // Every option of the game, in the order of the help text. A new option is
 // one row here and a field in Options.
 constexpr std::array kTable = {
-    OptionSpec{"help", 'h', Takes::Nothing, "", "show this text and exit",
-               [](Options& o, std::string_view) {
-                 o.action = Action::ShowHelp;
-                 return std::string();
-               }},
-    OptionSpec{"version", 0, Takes::Nothing, "", "show the version and exit",
-               [](Options& o, std::string_view) {
-                 o.action = Action::ShowVersion;
-                 return std::string();
-               }},
-    OptionSpec{"fullscreen", 'f', Takes::Nothing, "", "start full screen",
-               [](Options& o, std::string_view) {
-                 o.windowMode = WindowMode::Fullscreen;
-                 return std::string();
-               }},
-    OptionSpec{"window", 'w', Takes::Nothing, "", "start in a window (the default)",
-               [](Options& o, std::string_view) {
-                 o.windowMode = WindowMode::Window;
-                 return std::string();
-               }},
-    OptionSpec{"scale", 0, Takes::Value, "N",
-               "make the window N times 640 x 480 (1 to 8; the default\nis the largest that fits the screen)",
-               ApplyScale},
-    OptionSpec{"terminal", 0, Takes::Nothing, "", "play in the terminal even where a display exists",
-               [](Options& o, std::string_view) {
-                 o.terminal = true;
-                 return std::string();
-               }},
-    OptionSpec{"terminal-graphics", 0, Takes::Value, "MODE",
-               "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
-               "sixel, blocks (colour half blocks) or none",
-               ApplyTerminalGraphics},
-    OptionSpec{"dir", 0, Takes::Path, "DIR",
-               "run in DIR, where the record file is kept\n(default: the current folder)",
-               [](Options& o, std::string_view value) {
-                 o.folder = Folder::Given;
-                 o.directory = value;
-                 return std::string();
-               }},
-    OptionSpec{
+    OptionRow{"help", 'h', Takes::Nothing, "", "show this text and exit",
+              [](Options& o, std::string_view) {
+                o.action = Action::ShowHelp;
+                return std::string();
+              }},
+    OptionRow{"version", 0, Takes::Nothing, "", "show the version and exit",
+              [](Options& o, std::string_view) {
+                o.action = Action::ShowVersion;
+                return std::string();
+              }},
+    OptionRow{"fullscreen", 'f', Takes::Nothing, "", "start full screen",
+              [](Options& o, std::string_view) {
+                o.windowMode = WindowMode::Fullscreen;
+                return std::string();
+              }},
+    OptionRow{"window", 'w', Takes::Nothing, "", "start in a window (the default)",
+              [](Options& o, std::string_view) {
+                o.windowMode = WindowMode::Window;
+                return std::string();
+              }},
+    OptionRow{"scale", 0, Takes::Value, "N",
+              "make the window N times 640 x 480 (1 to 8; the default\nis the largest that fits the screen)",
+              ApplyScale},
+    OptionRow{"terminal", 0, Takes::Nothing, "", "play in the terminal even where a display exists",
+              [](Options& o, std::string_view) {
+                o.terminal = true;
+                return std::string();
+              }},
+    OptionRow{"terminal-graphics", 0, Takes::Value, "MODE",
+              "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
+              "sixel, blocks (colour half blocks) or none",
+              ApplyTerminalGraphics},
+    OptionRow{"dir", 0, Takes::Path, "DIR",
+              "run in DIR, where the record file is kept\n(default: the current folder)",
+              [](Options& o, std::string_view value) {
+                o.folder = Folder::Given;
+                o.directory = value;
+                return std::string();
+              }},
+    OptionRow{
         "user-dir", 0, Takes::Nothing, "",
         "run in the per-user folder $XDG_DATA_HOME/zirkovan\n(~/.local/share/zirkovan), created when missing",
         [](Options& o, std::string_view) {
           o.folder = Folder::User;
           return std::string();
         }},
-    OptionSpec{"no-pause-when-inactive", 0, Takes::Nothing, "",
-               "go on while the window has lost the\nfocus (it always holds still while minimised)",
-               [](Options& o, std::string_view) {
-                 o.pauseWhenInactive = false;
-                 return std::string();
-               }},
-    OptionSpec{"record-input", 0, Takes::Path, "FILE",
-               "write the run's keys to FILE, each\nwith the tick it came after, to replay it",
-               [](Options& o, std::string_view value) {
-                 o.recordInput = value;
-                 return std::string();
-               }},
-    OptionSpec{"replay", 0, Takes::Path, "FILE",
-               "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)",
-               [](Options& o, std::string_view value) {
-                 o.replay = value;
-                 return std::string();
-               }},
+    OptionRow{"no-pause-when-inactive", 0, Takes::Nothing, "",
+              "go on while the window has lost the\nfocus (it always holds still while minimised)",
+              [](Options& o, std::string_view) {
+                o.pauseWhenInactive = false;
+                return std::string();
+              }},
+    OptionRow{"record-input", 0, Takes::Path, "FILE",
+              "write the run's keys to FILE, each\nwith the tick it came after, to replay it",
+              [](Options& o, std::string_view value) {
+                o.recordInput = value;
+                return std::string();
+              }},
+    OptionRow{"replay", 0, Takes::Path, "FILE",
+              "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)",
+              [](Options& o, std::string_view value) {
+                o.replay = value;
+                return std::string();
+              }},
 };
 
 // getopt_long's value for an option without a short name.
@@ -152,15 +152,15 @@ int ValueOf(std::size_t index) {
   return kTable[index].shortName != 0 ? kTable[index].shortName : kLongOnly + static_cast<int>(index);
 }
 
-const OptionSpec* FindByValue(int value) {
+const OptionRow* FindByValue(int value) {
   for (std::size_t i = 0; i < kTable.size(); ++i) {
     if (ValueOf(i) == value) return &kTable[i];
   }
   return nullptr;
 }
 
-std::string Named(const OptionSpec& spec) {
-  return Join({"'--", spec.name, "'"});
+std::string Named(const OptionRow& row) {
+  return Join({"'--", row.name, "'"});
 }
 
 Options Misused(std::string problem) {
@@ -176,11 +176,11 @@ Options ParseOptions(int argc, char* const* argv) {
   std::vector<option> longOptions;
   std::string shortOptions = ":";  // a missing value is reported as ':'
   for (std::size_t i = 0; i < kTable.size(); ++i) {
-    const OptionSpec& spec = kTable[i];
-    const int hasArg = spec.takes == Takes::Nothing ? no_argument : required_argument;
-    longOptions.push_back({spec.name.data(), hasArg, nullptr, ValueOf(i)});
-    if (spec.shortName != 0) {
-      shortOptions += spec.shortName;
+    const OptionRow& row = kTable[i];
+    const int hasArg = row.takes == Takes::Nothing ? no_argument : required_argument;
+    longOptions.push_back({row.name.data(), hasArg, nullptr, ValueOf(i)});
+    if (row.shortName != 0) {
+      shortOptions += row.shortName;
       if (hasArg == required_argument) shortOptions += ':';
     }
   }
@@ -195,22 +195,22 @@ Options ParseOptions(int argc, char* const* argv) {
     if (c == '?' || c == ':') {
       // getopt_long leaves the option's value in optopt, 0 for an unknown
       // long option, whose word is then the one just passed.
-      const OptionSpec* spec = FindByValue(optopt);
-      if (c == ':') return Misused(Join({"option ", Named(*spec), " needs a value"}));
+      const OptionRow* row = FindByValue(optopt);
+      if (c == ':') return Misused(Join({"option ", Named(*row), " needs a value"}));
       if (optopt == 0) {
         const std::string_view word = argv[optind - 1];
         return Misused(Join({"unknown option '", word.substr(0, word.find('=')), "'"}));
       }
-      if (spec != nullptr) return Misused(Join({"option ", Named(*spec), " takes no value"}));
+      if (row != nullptr) return Misused(Join({"option ", Named(*row), " takes no value"}));
       return Misused(Join({"unknown option '-", std::string(1, static_cast<char>(optopt)), "'"}));
     }
-    const OptionSpec& spec = *FindByValue(c);
+    const OptionRow& row = *FindByValue(c);
     std::string value = optarg != nullptr ? optarg : "";
-    if (spec.takes != Takes::Nothing && value.empty())
-      return Misused(Join({"option ", Named(spec), " needs a value"}));
-    if (spec.takes == Takes::Path) value = std::filesystem::absolute(value).lexically_normal().string();
-    if (std::string problem = spec.apply(options, value); !problem.empty()) {
-      return Misused(Join({"bad value '", optarg, "' for ", Named(spec), ": ", problem}));
+    if (row.takes != Takes::Nothing && value.empty())
+      return Misused(Join({"option ", Named(row), " needs a value"}));
+    if (row.takes == Takes::Path) value = std::filesystem::absolute(value).lexically_normal().string();
+    if (std::string problem = row.apply(options, value); !problem.empty()) {
+      return Misused(Join({"bad value '", optarg, "' for ", Named(row), ": ", problem}));
     }
   }
   if (optind < argc) return Misused(Join({"unexpected argument '", argv[optind], "'"}));
@@ -232,12 +232,12 @@ std::string HelpText() {
       "\n"
       "Options:\n";
   constexpr std::size_t kHelpColumn = 24;
-  for (const OptionSpec& spec : kTable) {
-    std::string line = spec.shortName != 0 ? std::string("  -") + spec.shortName + ", " : std::string(6, ' ');
-    line += Join({"--", spec.name});
-    if (spec.takes != Takes::Nothing) line += Join({" ", spec.valueName});
+  for (const OptionRow& row : kTable) {
+    std::string line = row.shortName != 0 ? std::string("  -") + row.shortName + ", " : std::string(6, ' ');
+    line += Join({"--", row.name});
+    if (row.takes != Takes::Nothing) line += Join({" ", row.valueName});
     line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
-    std::string_view help = spec.help;
+    std::string_view help = row.help;
     for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
       line += Join({help.substr(0, end), "\n", std::string(kHelpColumn, ' ')});
     }

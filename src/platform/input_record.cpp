@@ -1,12 +1,11 @@
 // Writing and reading input records.
 #include "platform/input_record.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <istream>
-#include <iterator>
-#include <system_error>
 
 namespace pc {
 namespace {
@@ -29,24 +28,8 @@ std::string_view NextWord(std::string_view& text) {
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value, Number limit) {
   std::uint64_t n = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || n > limit) return false;
+  if (!ParseWholeNumber(text, n, limit)) return false;
   value = static_cast<Number>(n);
-  return true;
-}
-
-bool ParseStart(std::string_view text, TimeOfDay& t) {
-  // H:MM:SS.hh, all four parts present.
-  constexpr char kEnds[] = {':', ':', '.'};
-  constexpr std::uint8_t kLimits[] = {23, 59, 59, 99};
-  std::uint8_t parts[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t end = i < 3 ? text.find(kEnds[i]) : text.size();
-    if (end == std::string_view::npos || !ParseNumber(text.substr(0, end), parts[i], kLimits[i]))
-      return false;
-    text.remove_prefix(i < 3 ? end + 1 : end);
-  }
-  t = TimeOfDay{parts[0], parts[1], parts[2], parts[3]};
   return true;
 }
 
@@ -90,8 +73,37 @@ std::string Describe(const Key& key) {
 
 }  // namespace
 
+bool ParseWholeNumber(std::string_view text, std::uint64_t& value, std::uint64_t limit) {
+  std::uint64_t n = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || n > limit) return false;
+  value = n;
+  return true;
+}
+
+std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text, std::size_t fewestParts) {
+  // Hours, minutes, seconds, hundredths, and the character that ends each.
+  constexpr std::array<char, 3> kEnds = {':', ':', '.'};
+  constexpr std::array<std::uint8_t, 4> kLimits = {23, 59, 59, 99};
+  std::array<std::uint8_t, 4> parts{};
+  std::size_t given = 0;
+  for (;;) {
+    const std::size_t end = given < kEnds.size() ? text.find(kEnds[given]) : std::string_view::npos;
+    if (!ParseNumber(text.substr(0, end), parts[given], kLimits[given])) return std::nullopt;
+    ++given;
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  if (given < fewestParts) return std::nullopt;
+  return TimeOfDay{parts[0], parts[1], parts[2], parts[3]};
+}
+
+std::string_view StripComment(std::string_view line) {
+  return Trim(line.substr(0, line.find('#')));
+}
+
 bool IsInputRecordHeader(std::string_view firstLine) {
-  return Trim(firstLine.substr(0, firstLine.find('#'))) == kInputRecordMagic;
+  return StripComment(firstLine) == kInputRecordMagic;
 }
 
 std::string InputRecordHeader(const TimeOfDay& start,
@@ -130,7 +142,7 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
   bool header = false, start = false, file = false;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    std::string_view text = Trim(std::string_view(line).substr(0, line.find('#')));
+    std::string_view text = StripComment(line);
     if (text.empty()) continue;
     auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(number) + ": " + why;
@@ -144,7 +156,9 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
     const std::string_view word = NextWord(text);
     if (record.closedAfterTick) return fail("nothing may follow \"close\"");
     if (word == "start") {
-      if (!ParseStart(Trim(text), record.start)) return fail("expected \"start H:MM:SS.hh\"");
+      const auto time = ParseTimeOfDay(Trim(text), 4);
+      if (!time) return fail("expected \"start H:MM:SS.hh\"");
+      record.start = *time;
       start = true;
     } else if (word == "record") {
       const std::string_view bytes = Trim(text);
@@ -189,24 +203,6 @@ bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std
   if (!in) return error = "cannot read " + path.string(), false;
   if (!ParseInputRecord(in, record, error)) return error = path.string() + ": " + error, false;
   return true;
-}
-
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool RestoreFile(const std::filesystem::path& path, const std::optional<std::vector<std::uint8_t>>& bytes) {
-  if (!bytes) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return !std::filesystem::exists(path, ignored);
-  }
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-  out.close();
-  return static_cast<bool>(out);
 }
 
 }  // namespace pc

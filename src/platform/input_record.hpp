@@ -37,6 +37,16 @@ struct InputRecord {
   std::optional<std::uint64_t> closedAfterTick;         // the run was ended from outside
 };
 
+// The pieces the text forms of a run (an input record, the headless
+// runner's options and scripts) are read with:
+// - a whole number, decimal digits only, at most `limit`;
+bool ParseWholeNumber(std::string_view text, std::uint64_t& value, std::uint64_t limit);
+// - a time of day H:MM:SS.hh, of which the first `fewestParts` parts must be
+//   given (the rest are 0 when left off);
+std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text, std::size_t fewestParts);
+// - a line without its '#' comment and the white space around it.
+std::string_view StripComment(std::string_view line);
+
 // The first line of every input record.
 inline constexpr std::string_view kInputRecordMagic = "zirkovan-input 1";
 
@@ -53,11 +63,5 @@ std::string InputRecordCloseLine(std::uint64_t afterTick);
 // Reads a whole record. On failure error says where and why.
 bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error);
 bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error);
-
-// The record file's bytes, or nothing when there is none.
-std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path);
-// Puts the record file back as a record found it: written, or removed when
-// there was none. False when that fails.
-bool RestoreFile(const std::filesystem::path& path, const std::optional<std::vector<std::uint8_t>>& bytes);
 
 }  // namespace pc

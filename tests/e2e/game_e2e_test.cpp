@@ -16,6 +16,7 @@
 
 #include "game_screens.hpp"
 #include "platform/render.hpp"
+#include "support/test_files.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
 
@@ -27,14 +28,9 @@ class GameWindowTest : public XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (!Ready()) return;
-    char pattern[] = "/tmp/zk-game-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
   }
-  void TearDown() override {
-    game_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { game_.reset(); }
 
   const std::string& Display() const { return xvfb_->Display(); }
   bool Keys(const std::vector<std::string>& keys) { return SendKeys(Display(), keys); }
@@ -76,7 +72,8 @@ class GameWindowTest : public XvfbTest {
     EXPECT_EQ(game_->WaitExit(10s), 0) << game_->Output();
   }
 
-  std::filesystem::path dir_;
+  zk_test::TempDir scratch_;
+  std::filesystem::path dir_ = scratch_.Path();
   std::unique_ptr<Process> game_;
   WindowId window_ = 0;
 };

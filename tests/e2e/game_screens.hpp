@@ -12,6 +12,7 @@
 
 #include "platform/machine.hpp"  // before the X headers, whose macros clash with its names
 #include "platform/render.hpp"
+#include "support/test_files.hpp"
 #include "x11_harness.hpp"
 
 namespace e2e {
@@ -120,9 +121,7 @@ inline bool FenceMessageShown(const RgbImage& shot) {
 }
 
 inline std::optional<std::uint16_t> ReadRecord(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string bytes = zk_test::ReadText(file);
   if (bytes.size() != 2) return std::nullopt;
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[0]) | static_cast<std::uint8_t>(bytes[1])
                                                                               << 8);

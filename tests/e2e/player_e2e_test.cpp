@@ -24,8 +24,10 @@
 
 #include "game_screens.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
+#include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -105,9 +107,7 @@ class PlayerTest : public XvfbTest {
   void SetUp() override {
     XvfbTest::SetUp();
     if (!Ready()) return;
-    char pattern[] = "/tmp/zk-player-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
     // The desktop's pictures folder, as user-dirs.dirs names it.
     fs::create_directories(dir_ / "home" / ".config");
     fs::create_directories(dir_ / "game");
@@ -116,7 +116,6 @@ class PlayerTest : public XvfbTest {
   void TearDown() override {
     program_.reset();
     wm_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   const std::string& Display() const { return xvfb_->Display(); }
@@ -184,7 +183,8 @@ class PlayerTest : public XvfbTest {
     return std::nullopt;
   }
 
-  fs::path dir_;
+  zk_test::TempDir scratch_;
+  fs::path dir_ = scratch_.Path();
   std::unique_ptr<WindowManager> wm_;
   std::unique_ptr<Process> program_;
   WindowId window_ = 0;
@@ -421,10 +421,9 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   ASSERT_TRUE(windowEnd.has_value());
   ASSERT_TRUE(CloseWindow(Display(), window_));
   ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
-  const auto windowRecord = pc::ReadFileBytes(dir_ / "game" / "ZIRKOVAN.REK");
+  const auto windowRecord = pc::host::SnapshotFile((dir_ / "game" / "ZIRKOVAN.REK").string());
 
-  std::ifstream in(record);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = zk_test::ReadText(record);
   ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
   EXPECT_NE(text.find("record 0100\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nclose "), std::string::npos) << text;
@@ -445,7 +444,7 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   EXPECT_GE(lit, 0) << "the run ended on the menu";
   EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
                                 << headlessEnd;
-  EXPECT_EQ(pc::ReadFileBytes(dir_ / "replay" / "ZIRKOVAN.REK"), windowRecord);
+  EXPECT_EQ(pc::host::SnapshotFile((dir_ / "replay" / "ZIRKOVAN.REK").string()), windowRecord);
 
   // And in the window again: the record file put back as it was, the keyboard
   // left alone, the run ends where the record was closed, with the same record.
@@ -455,7 +454,7 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   ASSERT_TRUE(Keys({"Escape", "Return"}));
   ASSERT_EQ(program_->WaitExit(60s), 255) << program_->Output();
   EXPECT_GT(Clock::now() - replayStart, 5s) << "it played the run at its pace";
-  EXPECT_EQ(pc::ReadFileBytes(dir_ / "game" / "ZIRKOVAN.REK"), windowRecord);
+  EXPECT_EQ(pc::host::SnapshotFile((dir_ / "game" / "ZIRKOVAN.REK").string()), windowRecord);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "support/case_names.hpp"
+#include "support/test_files.hpp"
 #include "tmux_harness.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -96,10 +97,8 @@ struct RealTerminalCase {
 
 class RealTerminalTest : public XvfbTest, public ::testing::WithParamInterface<RealTerminalCase> {
  protected:
-  void TearDown() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  zk_test::TempDir scratch_;
+  const std::string dir_ = scratch_.Path();
 };
 
 TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
@@ -108,8 +107,6 @@ TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
   const std::string program = c.terminal == Terminal::Xterm ? "xterm" : "kitty";
   if (!FindProgram(program))
     GTEST_SKIP() << program << " is not installed (apt-get install " << program << ")";
-  char name[] = "/tmp/zk-term-XXXXXX";
-  dir_ = mkdtemp(name);
   const std::string title = "zk-" + program;
   const std::string socket = "unix:" + dir_ + "/kitty.socket";
   const std::string command = "cd " + ShellQuote(dir_) + " && env -u DISPLAY " + ShellQuote(ZK_GAME_PATH) +

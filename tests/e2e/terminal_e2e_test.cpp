@@ -14,6 +14,7 @@
 
 #include "process.hpp"
 #include "support/case_names.hpp"
+#include "support/test_files.hpp"
 #include "tmux_harness.hpp"
 
 namespace e2e {
@@ -23,12 +24,6 @@ using zk_test::PrintTo;
 
 constexpr char kMessage[] = "Mate vubec grafickou kartu?";
 constexpr char kPrompt[] = "Konec libovolnou klavesou.";
-
-std::string TempDir() {
-  char name[] = "/tmp/zk-e2e-XXXXXX";
-  const char* made = mkdtemp(name);
-  return made ? made : "/tmp";
-}
 
 // The colours in force where `text` begins in a screen captured with its
 // SGR sequences: colour numbers 0..255, -1 for the terminal's default.
@@ -91,12 +86,8 @@ class TerminalTest : public ::testing::TestWithParam<EndingCase> {
     if (const std::string missing = TmuxSession::MissingTools(); !missing.empty()) {
       GTEST_SKIP() << "terminal tests need " << missing << " (apt-get install tmux)";
     }
-    dir_ = TempDir();
   }
-  void TearDown() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  zk_test::TempDir dir_;
 };
 
 TEST_P(TerminalTest, RestoresTheTerminalOnEveryWayOut) {
@@ -104,7 +95,7 @@ TEST_P(TerminalTest, RestoresTheTerminalOnEveryWayOut) {
   // Without terminal graphics: the text-mode start and the message.
   TmuxSession tmux("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + ShellQuote(ZK_GAME_PATH) +
                        " --terminal-graphics=none",
-                   dir_);
+                   dir_.Path());
   ASSERT_TRUE(tmux.Started());
   // The splash appears on the text screen, drawn in the terminal.
   ASSERT_TRUE(tmux.WaitForScreenText("0000000", 10s)) << tmux.Screen();
@@ -177,7 +168,8 @@ TEST_P(TmuxGraphicsTest, ShowsTheGameOrTheMessageAndRestoresTheTerminal) {
   if (const std::string missing = TmuxSession::MissingTools(); !missing.empty()) {
     GTEST_SKIP() << "terminal tests need " << missing << " (apt-get install tmux)";
   }
-  const std::string dir = TempDir();
+  const zk_test::TempDir scratch;
+  const std::string& dir = scratch.Path();
   TmuxSession tmux("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER COLORTERM=truecolor " +
                        ShellQuote(ZK_GAME_PATH) + " " + c.option,
                    dir, c.width, c.height);
@@ -211,7 +203,6 @@ TEST_P(TmuxGraphicsTest, ShowsTheGameOrTheMessageAndRestoresTheTerminal) {
     EXPECT_EQ(tmux.WaitExit(15s), 255);
   }
   EXPECT_EQ(CookedModeProblems(tmux.TerminalModeAfter()), "");
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
     zk_test::RowNames{});
 
 TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
-  const std::string dir = TempDir();
+  const zk_test::TempDir scratch;
+  const std::string& dir = scratch.Path();
   ProcessOptions options;
   options.argv = {ZK_GAME_PATH};
   options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
@@ -232,7 +224,6 @@ TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProg
   // The whole splash plays (no key comes), then the message, then the end.
   EXPECT_EQ(game.WaitExit(20s), 0);
   EXPECT_EQ(game.Output(), std::string("\n\r ") + kMessage + "\n\r\n\r          " + kPrompt);
-  std::filesystem::remove_all(dir);
 }
 
 // Standard input as a careless user or a hostile script gives it. Every run
@@ -263,7 +254,8 @@ std::string NoKeys(std::size_t bytes) {
 
 TEST_P(HostileInputTest, EndsWithinBoundsOfMemoryAndCpu) {
   const HostileInputCase& c = GetParam();
-  const std::string dir = TempDir();
+  const zk_test::TempDir scratch;
+  const std::string& dir = scratch.Path();
   ProcessOptions options;
   options.argv = {ZK_GAME_PATH};
   options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
@@ -308,7 +300,6 @@ TEST_P(HostileInputTest, EndsWithinBoundsOfMemoryAndCpu) {
   EXPECT_LT(game.PeakKilobytes(), kPeakKilobytesBound);
   EXPECT_LT(game.CpuSeconds(), kCpuSecondsBound)
       << "in a run of " << std::chrono::duration<double>(Clock::now() - started).count() << " s";
-  std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileInputTest,

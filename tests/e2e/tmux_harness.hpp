@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "process.hpp"
+#include "support/test_files.hpp"
 
 namespace e2e {
 
@@ -21,13 +22,6 @@ inline std::string ShellQuote(const std::string& word) {
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class TmuxSession {
@@ -79,14 +73,14 @@ class TmuxSession {
   std::optional<int> WaitExit(Clock::duration timeout) {
     const auto until = Clock::now() + timeout;
     do {
-      if (access(exitFile_.c_str(), R_OK) == 0) return std::stoi(ReadFile(exitFile_));
+      if (access(exitFile_.c_str(), R_OK) == 0) return std::stoi(zk_test::ReadText(exitFile_));
       std::this_thread::sleep_for(50ms);
     } while (Clock::now() < until);
     return std::nullopt;
   }
 
   // `stty -a` of the terminal after the command ended.
-  std::string TerminalModeAfter() { return ReadFile(sttyFile_); }
+  std::string TerminalModeAfter() { return zk_test::ReadText(sttyFile_); }
 
   // The process id of the command, found among the pane's children.
   std::optional<pid_t> CommandPid(const std::string& name) {

@@ -5,9 +5,12 @@
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -219,13 +222,12 @@ TEST_F(WindowTest, TextScreenIsStretchedToFourThirdsWithoutBlurWithinRows) {
                                     ++checked;
                                     for (int dx = 0; dx < 2; ++dx) {
                                       if (shot.At(2 * x + dx, row) != at(x, y)) {
-                                        std::string column;
+                                        std::ostringstream why;
+                                        why << "picture pixel (" << x << ", " << y << ") " << at(x, y)
+                                            << " differs at window (" << 2 * x + dx << ", " << row << "):";
                                         for (int r = row - 3; r <= row + 3; ++r)
-                                          column += " " + std::to_string(shot.At(2 * x + dx, r));
-                                        return "picture pixel (" + std::to_string(x) + ", " +
-                                               std::to_string(y) + ") " + std::to_string(at(x, y)) +
-                                               " differs at window (" + std::to_string(2 * x + dx) + ", " +
-                                               std::to_string(row) + "):" + column;
+                                          why << ' ' << shot.At(2 * x + dx, r);
+                                        return why.str();
                                       }
                                     }
                                   }
@@ -366,13 +368,13 @@ TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
 }
 
 TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
-  char dir[] = "/tmp/zk-e2e-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const zk_test::TempDir dir;
+  ASSERT_FALSE(dir.Path().empty());
   ProcessOptions options;
   options.argv = {ZK_GAME_PATH};
   options.setEnv = {{"DISPLAY", xvfb_->Display()}};
   options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
-  options.workDir = dir;
+  options.workDir = dir.Path();
   Process game(options);
   const auto id = FindWindowByClass(xvfb_->Display(), "zirkovan");
   ASSERT_TRUE(id.has_value()) << "no window of class zirkovan";
@@ -389,7 +391,6 @@ TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
             "");
   ASSERT_TRUE(CloseWindow(xvfb_->Display(), *id));
   EXPECT_EQ(game.WaitExit(10s), 255);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

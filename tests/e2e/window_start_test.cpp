@@ -16,6 +16,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "support/case_names.hpp"
+#include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -26,24 +27,7 @@
 namespace e2e {
 namespace {
 
-// A directory of its own for a run of the game, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    char dir[] = "/tmp/zk-e2e-XXXXXX";
-    if (mkdtemp(dir) != nullptr) path_ = dir;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using zk_test::TempDir;
 
 ProcessOptions WindowProgram(const std::string& program, const std::string& display, const std::string& dir) {
   ProcessOptions options;
@@ -61,7 +45,8 @@ std::string OpenGlMapped(pid_t pid) {
   for (std::string line; std::getline(maps, line);) {
     for (const char* name : {"libGLX", "swrast", "llvmpipe", "libGL.so"}) {
       if (line.find(name) != std::string::npos && found.find(name) == std::string::npos) {
-        found += (found.empty() ? "" : " ") + std::string(name);
+        if (!found.empty()) found += ' ';
+        found += name;
       }
     }
   }

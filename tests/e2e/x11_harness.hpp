@@ -69,7 +69,10 @@ class Xvfb {
       number += c;
     }
     close(fds[0]);
-    if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+    if (const std::size_t end = number.find('\n'); end != std::string::npos) {
+      display_ = ':';
+      display_.append(number, 0, end);
+    }
   }
   ~Xvfb() {
     if (pid_ > 0) {

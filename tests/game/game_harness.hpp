@@ -31,6 +31,7 @@
 #include "platform/host/fd_io.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "support/test_files.hpp"
 #include "timing/timer.hpp"
 
 namespace gametest {
@@ -117,28 +118,20 @@ inline bool TextExact(const std::vector<std::uint8_t>& screen, int x, int y, int
 // the test runs; removed with everything in it afterwards.
 class ScratchDir {
  public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zirkovan-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    previous_ = std::filesystem::current_path();
-    if (!path_.empty()) std::filesystem::current_path(path_);
+  ScratchDir() : previous_(std::filesystem::current_path()) {
+    if (!dir_.Path().empty()) std::filesystem::current_path(dir_.Path());
   }
   ~ScratchDir() {
     std::error_code ignored;
     std::filesystem::current_path(previous_, ignored);
-    if (path_.empty()) return;
-    // Give write permission back wherever a test took it away, or the removal fails.
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                 ignored);
-    std::filesystem::remove_all(path_, ignored);
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  const std::string& Path() const { return dir_.Path(); }
+  std::string File(std::string_view name) const { return dir_.File(name); }
 
  private:
-  std::string path_;
+  zk_test::TempDir dir_;  // removed after the current directory is given back
   std::filesystem::path previous_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "game/play.hpp"
 #include "game/program.hpp"
+#include "game_harness.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "gtest/gtest.h"
@@ -87,17 +88,7 @@ bool StoryShowing() {
 // games played here lands nowhere else.
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previous_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() / ("zk-menu-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    machine_.TypeKeyAt(kSplashKeyAt, pc::KeyChar(' '));
-  }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
-  }
+  void SetUp() override { machine_.TypeKeyAt(kSplashKeyAt, pc::KeyChar(' ')); }
 
   // Keys typed at the same instant, a gap after the previous ones.
   void Press(std::vector<pc::Key> keys) {
@@ -129,7 +120,7 @@ class ProgramTest : public ::testing::Test {
 
   pc::HeadlessMachine machine_{pc::HeadlessConfig{.limitClocks = Ms(120'000)}};
   std::int64_t at_ = kMenuUp;
-  std::filesystem::path previous_, dir_;
+  gametest::ScratchDir dir_;
 };
 
 TEST_F(ProgramTest, MenuStartsOnStartAfterTheSplash) {

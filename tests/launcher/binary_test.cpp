@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "support/test_files.hpp"
 #include "zirkovan_version.hpp"
 
 namespace {
@@ -22,23 +23,17 @@ struct Outcome {
   std::string out, err;
 };
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Runs a shell command line with no terminal and no display.
 Outcome RunCommand(const std::string& command) {
-  const fs::path dir = fs::temp_directory_path() / ("zk_binary_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
   const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY " + command + " </dev/null >" +
                            (dir / "out").string() + " 2>" + (dir / "err").string();
   const int raw = std::system(line.c_str());
   Outcome o;
   o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  o.out = Slurp(dir / "out");
-  o.err = Slurp(dir / "err");
-  fs::remove_all(dir);
+  o.out = zk_test::ReadText(dir / "out");
+  o.err = zk_test::ReadText(dir / "err");
   return o;
 }
 
@@ -122,8 +117,6 @@ class PlayerFolderTest : public testing::Test {
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the game as another user";
     if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is not installed";
-    root_ = fs::temp_directory_path() / ("zk_player_" + std::to_string(getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "private");
     chmod(root_.c_str(), 0755);
     chmod((root_ / "private").c_str(), 0700);
@@ -131,14 +124,12 @@ class PlayerFolderTest : public testing::Test {
     fs::copy_file(kGame, root_ / "zirkovan");
     chmod((root_ / "zirkovan").c_str(), 0755);
   }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
   Outcome AsPlayer(const std::string& environment, const std::string& arguments) {
     return RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups env " + environment + " " +
                       (root_ / "zirkovan").string() + " " + arguments);
   }
-  fs::path root_;
+  zk_test::TempDir scratch_;
+  fs::path root_ = scratch_.Path();
 };
 
 TEST_F(PlayerFolderTest, FolderThePlayerMayNotEnter) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.hpp"
+
 namespace launcher {
 namespace {
 
@@ -163,9 +165,6 @@ class EnterFolderTest : public testing::Test {
  protected:
   void SetUp() override {
     saved_ = fs::current_path();
-    root_ = fs::temp_directory_path() / ("zk_launcher_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
       const char* value = std::getenv(name);
       env_.push_back({name, value != nullptr, value != nullptr ? value : ""});
@@ -180,7 +179,6 @@ class EnterFolderTest : public testing::Test {
         unsetenv(s.name);
       }
     }
-    fs::remove_all(root_);
   }
   static void Env(const char* name, const char* value) {
     if (value != nullptr) {
@@ -199,7 +197,9 @@ class EnterFolderTest : public testing::Test {
     bool set;
     std::string value;
   };
-  fs::path saved_, root_;
+  fs::path saved_;
+  zk_test::TempDir scratch_;
+  fs::path root_ = scratch_.Path();
   std::vector<Saved> env_;
 };
 

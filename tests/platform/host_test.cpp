@@ -12,6 +12,7 @@
 
 #include "platform/host/gamepad_keys.hpp"
 #include "platform/host/screenshot_place.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -24,20 +25,18 @@ using pc::host::PadDirection;
 class ScratchHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zk-host-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(scratch_.Path().empty());
     env_.home = (root_ / "home").string();
     env_.recordFolder = (root_ / "game").string();
     fs::create_directories(env_.home);
     fs::create_directories(env_.recordFolder);
   }
-  void TearDown() override { fs::remove_all(root_); }
   void WriteUserDirs(const fs::path& configDir, const std::string& text) {
     fs::create_directories(configDir);
     std::ofstream(configDir / "user-dirs.dirs") << text;
   }
-  fs::path root_;
+  zk_test::TempDir scratch_;
+  fs::path root_ = scratch_.Path();
   pc::host::PlaceEnvironment env_;
 };
 

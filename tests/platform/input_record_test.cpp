@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "platform/headless/headless.hpp"
+#include "platform/host/host_files.hpp"
 #include "platform/platform.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -116,17 +118,42 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"UnknownItem", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nmouse 5\n", "\"mouse\""}),
     [](const ::testing::TestParamInfo<FaultCase>& c) { return std::string(c.param.name); });
 
-TEST(InputRecordFile, RestoresTheRecordFileOrItsAbsence) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk-input-record-test";
-  std::filesystem::create_directories(dir);
-  const std::filesystem::path file = dir / "ZIRKOVAN.REK";
+// The record file as a run finds it and put back so, by the host's file
+// rules: what the program cannot use is no file, and is never replaced.
+TEST(InputRecordFile, SnapshotsAndRestoresTheRecordFileOrItsAbsence) {
+  const zk_test::TempDir scratch;
+  const std::filesystem::path dir = scratch.Path();
+  const std::string file = (dir / "ZIRKOVAN.REK").string();
   const std::vector<std::uint8_t> bytes = {0x34, 0x12};
-  ASSERT_TRUE(pc::RestoreFile(file, bytes));
-  EXPECT_EQ(pc::ReadFileBytes(file), bytes);
-  ASSERT_TRUE(pc::RestoreFile(file, std::nullopt));
+
+  EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt) << "no file yet";
+  ASSERT_TRUE(pc::host::RestoreFile(file, bytes));
+  EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
+  ASSERT_TRUE(pc::host::RestoreFile(file, std::nullopt));
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(pc::ReadFileBytes(file), std::nullopt);
-  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(pc::host::RestoreFile(file, std::nullopt)) << "already as found";
+
+  // A link of the player's: its target is saved in place; "no file" takes
+  // the link away and leaves the target.
+  const std::string target = (dir / "target").string();
+  ASSERT_TRUE(pc::host::RestoreFile(target, std::vector<std::uint8_t>{1, 0}));
+  std::filesystem::create_symlink(target, file);
+  ASSERT_TRUE(pc::host::RestoreFile(file, bytes));
+  EXPECT_TRUE(std::filesystem::is_symlink(file));
+  EXPECT_EQ(pc::host::SnapshotFile(target), bytes);
+  ASSERT_TRUE(pc::host::RestoreFile(file, std::nullopt));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
+  EXPECT_EQ(pc::host::SnapshotFile(target), bytes);
+
+  // A read-only file is no record to the program, and is never touched.
+  ASSERT_TRUE(pc::host::RestoreFile(file, bytes));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt);
+  EXPECT_FALSE(pc::host::RestoreFile(file, std::vector<std::uint8_t>{9, 9}));
+  EXPECT_FALSE(pc::host::RestoreFile(file, std::nullopt));
+  EXPECT_TRUE(std::filesystem::exists(file));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
 }
 
 // ------------------------------------------------ keys given for a tick

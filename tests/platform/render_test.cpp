@@ -17,6 +17,7 @@
 #include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -71,14 +72,10 @@ PngImage ReadPng(const std::string& path) {
 
 class Screenshot : public testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() / ("zk_render_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory_);
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
   std::string PathFor(const std::string& name) const { return (directory_ / name).string(); }
 
-  std::filesystem::path directory_;
+  zk_test::TempDir scratch_;
+  std::filesystem::path directory_ = scratch_.Path();
 };
 
 TEST_F(Screenshot, GraphicsScreenMatchesTheDacPixelForPixel) {

@@ -17,7 +17,7 @@ constexpr std::int64_t kTick = pc::kClocksPerFastTick;
 struct WaitCase {
   std::uint16_t n;
   std::uint64_t ticks;  // ticks from StartTimer to the return of WaitTimer
-  std::string Name() const { return "n" + std::to_string(n); }
+  std::string Name() const { return std::to_string(n).insert(0, 1, 'n'); }
 };
 
 class WaitTimerAfterStart : public ::testing::TestWithParam<WaitCase> {};

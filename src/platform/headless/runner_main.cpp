@@ -16,6 +16,7 @@
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "zirkovan_version.hpp"
 
@@ -79,13 +80,6 @@ struct Options {
   std::optional<pc::InputRecord> replay;
 };
 
-std::optional<std::int64_t> ParseNumber(std::string_view text) {
-  std::int64_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size() || value < 0) return std::nullopt;
-  return value;
-}
-
 // The latest virtual time the runner accepts: far beyond any session, and
 // far enough below the clock's range that nothing added to it overflows.
 constexpr std::int64_t kMaxClocks = std::numeric_limits<std::int64_t>::max() / 4;
@@ -108,16 +102,15 @@ std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& proble
   for (const Unit& unit : kUnits) {
     if (!text.ends_with(unit.suffix)) continue;
     const std::string_view digits = text.substr(0, text.size() - unit.suffix.size());
-    auto n = ParseNumber(digits);
-    const bool allDigits =
-        !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!n && !allDigits) return std::nullopt;
-    if (!n || *n > kMaxClocks / unit.clocksPer) {
-      problem = TimeProblem::TooLarge;
+    std::uint64_t n = 0;
+    if (!pc::ParseWholeNumber(digits, n, static_cast<std::uint64_t>(kMaxClocks / unit.clocksPer))) {
+      const bool allDigits =
+          !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+      if (allDigits) problem = TimeProblem::TooLarge;
       return std::nullopt;
     }
     problem = TimeProblem::None;
-    return *n * unit.clocksPer / unit.perDivisor;
+    return static_cast<std::int64_t>(n) * unit.clocksPer / unit.perDivisor;
   }
   return std::nullopt;
 }
@@ -131,25 +124,6 @@ bool BadTime(TimeProblem problem, std::string_view text) {
     return true;
   }
   return false;
-}
-
-std::optional<pc::TimeOfDay> ParseTimeOfDay(std::string_view text) {
-  // Hours, minutes, seconds, hundredths, and the character that ends each.
-  static constexpr char kEnds[] = {':', ':', '.'};
-  static constexpr int kLimits[] = {24, 60, 60, 100};
-  int parts[4] = {0, 0, 0, 0};
-  int last = 0;
-  for (;; ++last) {
-    const std::size_t end = last < 3 ? text.find(kEnds[last]) : std::string_view::npos;
-    auto n = ParseNumber(text.substr(0, end));
-    if (!n || *n >= kLimits[last]) return std::nullopt;
-    parts[last] = static_cast<int>(*n);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  if (last == 0) return std::nullopt;  // at least hours and minutes
-  return pc::TimeOfDay{static_cast<std::uint8_t>(parts[0]), static_cast<std::uint8_t>(parts[1]),
-                       static_cast<std::uint8_t>(parts[2]), static_cast<std::uint8_t>(parts[3])};
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -231,11 +205,8 @@ bool ReadScript(Options& options, const std::string& path) {
   in.clear();
   in.seekg(0);
   for (int number = 1; std::getline(in, line); ++number) {
-    std::string_view text = line;
-    text = text.substr(0, text.find('#'));
-    const std::size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) continue;
-    text = text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+    const std::string_view text = pc::StripComment(line);
+    if (text.empty()) continue;
     TimeProblem problem = TimeProblem::None;
     if (!AddKey(options, text, ' ', problem)) {
       if (BadTime(problem, text)) return false;
@@ -281,7 +252,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
     }
     const char* value = argv[++i];
     if (option == "--start") {
-      auto time = ParseTimeOfDay(value);
+      auto time = pc::ParseTimeOfDay(value, 2);  // at least hours and minutes
       if (!time) return bad("time of day", value);
       options.config.startTime = *time;
     } else if (option == "--key") {
@@ -347,7 +318,7 @@ int main(int argc, char** argv) {
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
   if (options.replay) {
     // The run starts from the record file it started from.
-    if (!pc::RestoreFile(kRecordFileName, options.replay->recordFile)) {
+    if (!pc::host::RestoreFile(kRecordFileName, options.replay->recordFile)) {
       std::fprintf(stderr, "zirkovan-headless: cannot restore %s\n", kRecordFileName);
       return kUsageError;
     }

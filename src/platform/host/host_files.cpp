@@ -19,6 +19,8 @@
 // - a missing file is created afresh (never through a dangling link).
 // Directories, FIFOs, sockets and devices are never opened for more than a
 // look, and nothing waits on them.
+#include "platform/host/host_files.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/file_host.hpp"
 #include "platform/host/fd_io.hpp"
@@ -183,6 +188,28 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
     }
   }
   return fd.Close() && saved;
+}
+
+std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name) {
+  std::vector<std::uint8_t> bytes(kSmallFileBytes);
+  const auto read = ReadFile(name, bytes);
+  if (!read) return std::nullopt;
+  bytes.resize(*read);
+  return bytes;
+}
+
+bool RestoreFile(const std::string& name, const std::optional<std::vector<std::uint8_t>>& bytes) {
+  if (bytes) return SaveFile(name, *bytes);
+  switch (Follow(name).found) {
+    case Found::Missing:
+      return true;
+    case Found::File:
+      // The name itself goes, a link included: nothing is removed through it.
+      return ::unlink(name.c_str()) == 0 || errno == ENOENT;
+    case Found::Refused:
+      break;
+  }
+  return false;
 }
 
 }  // namespace pc::host

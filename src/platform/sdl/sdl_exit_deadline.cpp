@@ -38,10 +38,10 @@ void InstallExitDeadline() {
 
 void ArmExitDeadline() {
   if (!installed || armed.exchange(true)) return;
-  itimerspec spec{};
-  spec.it_value.tv_sec = kExitDeadlineMillis / 1000;
-  spec.it_value.tv_nsec = kExitDeadlineMillis % 1000 * 1'000'000;
-  timer_settime(timer, 0, &spec, nullptr);  // async-signal-safe
+  itimerspec deadline{};
+  deadline.it_value.tv_sec = kExitDeadlineMillis / 1000;
+  deadline.it_value.tv_nsec = kExitDeadlineMillis % 1000 * 1'000'000;
+  timer_settime(timer, 0, &deadline, nullptr);  // async-signal-safe
 }
 
 void RemoveExitDeadline() {
