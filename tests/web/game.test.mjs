@@ -231,7 +231,10 @@ test('a game in the page keeps the desktop pace: its fades and its moves', async
   const gameFades = fades(played);
   assert.equal(gameFades.length, 2, `the fade out of the title and into the garden: ${JSON.stringify(gameFades)}`);
   const moves = moveIntervals(played, 0, played.length);
-  assert.ok(moves.length >= 3, `moves found: ${moves.length}`);
+  // Too few moves: a garden other than the rehearsed one (the game ended
+  // early), or moves drawn together (the page was held up): the screens tell.
+  const gaps = played.slice(1).map((e, i) => `${(e[0] - played[i][0]).toFixed(0)}/${e[2] - played[i][2]}`);
+  assert.ok(moves.length >= 3, `moves found: ${moves.length}; ms/DAC writes between screens: ${gaps.slice(-12)}`);
   const fadeMs = gameFades.map((f) => (f.totalMs * 100) / f.steps);
   const moveMs = [...moves].sort((a, b) => a - b)[moves.length >> 1];
   console.log(

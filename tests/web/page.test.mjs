@@ -66,15 +66,15 @@ function pageLayout() {
 
 async function settle(width, height) {
   await page.setViewportSize({ width, height });
-  // The resize handler has run once the view fits the new room.
+  // The resize event comes some time after the new size: until the page has
+  // laid the picture out for this size, the last size's layout is in place
+  // (and a smaller one fits the new room as well).
   await page.waitForFunction(
-    () => {
-      const box = document.getElementById('view').getBoundingClientRect();
-      const bar = document.getElementById('bar').getBoundingClientRect();
-      const room = document.documentElement.clientHeight - bar.height;
-      return box.width <= document.documentElement.clientWidth && box.height <= room && bar.top === box.bottom;
-    },
-    null,
+    (size) =>
+      document.documentElement.clientWidth === size[0] &&
+      document.documentElement.clientHeight === size[1] &&
+      document.getElementById('view').dataset.fittedTo === size.join('x'),
+    [width, height],
     { timeout: 3000 },
   );
   return pageLayout();

@@ -110,6 +110,9 @@ function zkFit() {
     zkView.width = layout.stageWidth;
     zkView.height = layout.stageHeight;
   }
+  // The page size this layout is for, in CSS pixels: after a resize, the
+  // layout of the size before can still be in place until the event comes.
+  zkView.dataset.fittedTo = page.clientWidth + 'x' + page.clientHeight;
   zkPaintView();
 }
 
