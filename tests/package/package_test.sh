@@ -14,7 +14,7 @@ fi
 # shellcheck source=scripts/packages.sh
 source "$source_dir/scripts/packages.sh"
 ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin dpkg-dev file \
-  xvfb xdotool x11-utils x11-apps imagemagick
+  xvfb xdotool x11-utils x11-apps imagemagick lintian desktop-file-utils appstream
 if dpkg-query -W -f='${Status}' zirkovan 2>/dev/null | grep -q 'install ok installed'; then
   echo "error: zirkovan is installed already; this test would remove it" >&2
   exit 1
@@ -45,6 +45,15 @@ deb="$build_dir/zirkovan_${version}_amd64.deb"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "no dependency on SDL2 found by dpkg-shlibdeps"
 dpkg-deb -x "$deb" "$work/unpacked"
 file "$work/unpacked/usr/bin/zirkovan" | grep -q ', stripped' || fail "the game is not stripped"
+
+echo "== check it with Debian's tools"
+desktop-file-validate "$work/unpacked/usr/share/applications/io.github.zirkovan.Zirkovan.desktop" ||
+  fail "desktop-file-validate found faults in the desktop entry"
+appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/io.github.zirkovan.Zirkovan.metainfo.xml" ||
+  fail "appstreamcli found faults in the metainfo"
+# Errors fail the test. Its one warning stays: the game is started as
+# /usr/bin/zirkovan (with a link in /usr/games), where players look for it.
+lintian --fail-on error "$deb" || fail "lintian reports errors on the package"
 
 echo "== install it"
 dpkg -i "$deb" >/dev/null
