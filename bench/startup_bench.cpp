@@ -496,7 +496,9 @@ int main(int argc, char** argv) {
       }
       keys.Tap(XK_Escape);  // the game ends
       Sleep(2.0);
-      keys.Tap(XK_Return);  // any key after its end
+      // Esc again: the key the end screen waits for, or, where the game
+      // already ended by itself (the garden is random), nothing in the menu.
+      keys.Tap(XK_Escape);
       Sleep(2.5);
       keys.Tap(XK_Up);  // "konec"
       Sleep(0.4);
