@@ -31,6 +31,11 @@ fi
 
 cmake --preset web
 cmake --build --preset web -j "$(nproc)"
+if [ "$mode" = test ]; then
+  # The headless runner says what the page should show for the same keys.
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j "$(nproc)" --target zirkovan-headless
+fi
 total=0
 # The page without its icons: what a visit loads.
 for file in build/web/zirkovan.html build/web/zirkovan.js build/web/zirkovan.wasm build/web/zirkovan-sw.js \
@@ -43,7 +48,10 @@ printf '%8d  bytes in all, without the icons\n' "$total"
 
 case "$mode" in
   # One file at a time: the game's pace is measured in one of them.
-  test) cd tests/web && node --test --test-concurrency=1 game.test.mjs page.test.mjs ;;
+  test)
+    cd tests/web
+    node --test --test-concurrency=1 game.test.mjs page.test.mjs touch.test.mjs gamepad.test.mjs offline.test.mjs
+    ;;
   serve) node tests/web/server.mjs build/web 8000 ;;
   build) ;;
 esac
