@@ -59,21 +59,18 @@ std::string ApplyScale(Options& o, std::string_view value) {
 }
 
 std::string ApplyTerminalGraphics(Options& o, std::string_view value) {
-  static constexpr std::array<std::pair<std::string_view, TerminalGraphics>, 5> kModes = {{
-      {"auto", TerminalGraphics::Auto},
-      {"kitty", TerminalGraphics::Kitty},
-      {"sixel", TerminalGraphics::Sixel},
-      {"blocks", TerminalGraphics::Blocks},
-      {"none", TerminalGraphics::None},
-  }};
-  for (const auto& [name, mode] : kModes) {
-    if (name == value) {
-      o.terminalGraphics = mode;
-      o.terminal = true;
-      return {};
-    }
+  if (auto mode = pc::term::ParseGraphicsMode(value)) {
+    o.terminalGraphics = *mode;
+    o.terminal = true;
+    return {};
   }
-  return "auto, kitty, sixel, blocks or none";
+  // "auto, kitty, ... or none"
+  std::string names;
+  for (const auto& [name, mode] : pc::term::kGraphicsModeNames) {
+    if (!names.empty()) names += name == pc::term::kGraphicsModeNames.back().name ? " or " : ", ";
+    names += name;
+  }
+  return names;
 }
 
 // Every option of the game, in the order of the help text. A new option is
