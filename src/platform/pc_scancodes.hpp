@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace pc::scan {
 
@@ -18,21 +19,22 @@ inline constexpr std::uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x
 inline constexpr std::uint8_t kCtrlHome = 0x77, kCtrlPageUp = 0x84, kCtrlUp = 0x8D, kCtrlDown = 0x91;
 inline constexpr std::uint8_t kAlt1 = 0x78;  // Alt+1 .. Alt+0, Alt+-, Alt+= follow
 
-// The cursor block (and the keypad without Num Lock): each key's code, and
-// the code the BIOS gives it with Ctrl held. Every front end takes Ctrl with
-// a cursor key from here.
+// The cursor block (and the keypad without Num Lock): each key's name (as
+// the runner's scripts spell it), its code, and the code the BIOS gives it
+// with Ctrl held. Every front end takes Ctrl with a cursor key from here.
 struct CursorKeyCodes {
+  std::string_view name;
   std::uint8_t plain, withCtrl;
 };
 inline constexpr std::array<CursorKeyCodes, 8> kCursorKeys = {{
-    {kUp, kCtrlUp},
-    {kDown, kCtrlDown},
-    {kLeft, kCtrlLeft},
-    {kRight, kCtrlRight},
-    {kHome, kCtrlHome},
-    {kEnd, kCtrlEnd},
-    {kPageUp, kCtrlPageUp},
-    {kPageDown, kCtrlPageDown},
+    {"Up", kUp, kCtrlUp},
+    {"Down", kDown, kCtrlDown},
+    {"Left", kLeft, kCtrlLeft},
+    {"Right", kRight, kCtrlRight},
+    {"Home", kHome, kCtrlHome},
+    {"End", kEnd, kCtrlEnd},
+    {"PageUp", kPageUp, kCtrlPageUp},
+    {"PageDown", kPageDown, kCtrlPageDown},
 }};
 
 // The code of a key with Ctrl held: its own for a cursor key, the plain one
