@@ -17,9 +17,6 @@ struct Key {
   std::uint8_t ascii = 0;
   std::uint8_t scan = 0;
   bool ctrlBreak = false;  // Ctrl+Break: raises the break flag, not a buffered key
-  // Made by the host's auto-repeat of a held key. Buffered like any key for
-  // now: what a held key gives is the keyboard's to decide.
-  bool repeat = false;
 };
 inline constexpr std::size_t kTypeAheadCapacity = 15;
 

@@ -148,9 +148,8 @@ class WebFrontEnd final : public pc::FrontEnd {
 
   bool OnKey(const EmscriptenKeyboardEvent& event) {
     if (event.altKey || event.metaKey) return false;
-    std::optional<Key> key = DosKey(event.key, event.ctrlKey, event.shiftKey);
+    const std::optional<Key> key = DosKey(event.key, event.ctrlKey, event.shiftKey);
     if (!key) return false;
-    key->repeat = event.repeat;
     TypeKey(*key);
     return true;  // the page must not scroll or move the focus as well
   }
