@@ -16,6 +16,7 @@
 
 #include "platform/file_host.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 namespace {
@@ -54,7 +55,7 @@ struct Machine {
   bool inService = false;
   bool irqPending = false;
   bool inHandler = false;
-  bool ticksOnlyWhenHalted = false;  // the front end's wish, read at reset
+  bool ticksOnlyWhenHalted = false;  // while recording or replaying, read at reset
   std::uint64_t delivered = 0;
   std::uint64_t eois = 0;
 
@@ -94,6 +95,9 @@ struct Machine {
 };
 
 Machine M;
+
+// Puts a key into the type-ahead buffer (or the break flag).
+void TypeKey(const Key& key);
 
 void ReleaseHeap() {
   for (auto& [block, info] : M.heapBlocks) ::operator delete(block);
@@ -144,9 +148,9 @@ void Deliver() {
 // Delivers the timer interrupts that have fallen due, in order, at most
 // `limit` of them (the rest stay due for the next call); returns how many it
 // delivered. Handlers run with interrupts off: nothing is delivered while one
-// runs. A front end that types keys right after a tick stops the delivery
-// there, so the program sees them before the next tick. When the front end
-// asks for it, ticks come only while the program halts.
+// runs. Keys typed right after a tick (a recorded or replayed run) stop the
+// delivery there, so the program sees them before the next tick; such a run
+// gets its ticks only while the program halts.
 int DeliverDue(int limit = std::numeric_limits<int>::max(), bool halted = false) {
   if (M.inHandler || !M.frontEnd) return 0;
   M.frontEnd->Service();
@@ -163,7 +167,7 @@ int DeliverDue(int limit = std::numeric_limits<int>::max(), bool halted = false)
       M.irqPending = false;
       Deliver();
       ++delivered;
-      typed = M.frontEnd->AfterTick(M.delivered);
+      typed = run_input::AfterTick(M.delivered, TypeKey);
       continue;
     }
     if (M.now >= M.nextTickAt) {
@@ -173,7 +177,7 @@ int DeliverDue(int limit = std::numeric_limits<int>::max(), bool halted = false)
     }
     break;
   }
-  if (!M.terminating && M.frontEnd->CloseRequested()) Terminate(255);
+  if (!M.terminating && run_input::EndsNow(M.frontEnd->CloseRequested())) Terminate(255);
   return delivered;
 }
 
@@ -201,8 +205,9 @@ void CheckBreak() {
   }
 }
 
+// A recorded run holds only keys, so there its input never ends.
 bool InputEnded() {
-  return !KeyWaiting() && M.frontEnd->StandardInputEnded();
+  return !KeyWaiting() && !run_input::Exact() && M.frontEnd->StandardInputEnded();
 }
 
 // DOS teletype output onto the text screen at the cursor.
@@ -361,8 +366,11 @@ void WaitForInput() {
   DeliverDue(std::numeric_limits<int>::max(), true);
   while (!KeyWaiting() && !M.breakFlag && !InputEnded()) {
     // Nothing reads the count meanwhile, so no wake-up per tick is needed;
-    // the ticks that fell due are delivered, in order, on waking.
-    M.frontEnd->SleepUntil(M.now + kPitInputHz / 2, true);
+    // the ticks that fell due are delivered, in order, on waking. A key that
+    // waits for its tick wakes the halt when that tick is due.
+    std::int64_t deadline = M.now + kPitInputHz / 2;
+    if (const auto wake = run_input::WakeClocks()) deadline = std::min(deadline, *wake);
+    M.frontEnd->SleepUntil(deadline, true);
     DeliverDue(std::numeric_limits<int>::max(), true);
   }
 }
@@ -497,12 +505,12 @@ TimeOfDay GetTimeOfDay() {
 
 std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
   DeliverDue();
-  return host::ReadFile(name, bytes);
+  return run_input::KeepsFiles() ? run_input::ReadFile(name, bytes) : host::ReadFile(name, bytes);
 }
 
 bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   DeliverDue();
-  return host::SaveFile(name, bytes);
+  return run_input::KeepsFiles() ? run_input::SaveFile(name, bytes) : host::SaveFile(name, bytes);
 }
 
 // ---------------------------------------------------------------- runtime
@@ -591,17 +599,19 @@ std::uint32_t Random(std::uint32_t n) {
 
 // ----------------------------------------------------------- machine side
 
-void ResetMachine(FrontEnd& frontEnd) {
+namespace {
+
+void Reset(FrontEnd& frontEnd, RunInput input) {
   ReleaseHeap();
   RandomHook hook = std::move(M.randomHook);
   M = Machine{};
   M.randomHook = std::move(hook);
   M.frontEnd = &frontEnd;
-  M.ticksOnlyWhenHalted = frontEnd.TicksOnlyWhenHalted();
+  M.start = run_input::Begin(std::move(input), frontEnd);
+  M.ticksOnlyWhenHalted = run_input::Exact();
   M.now = frontEnd.NowClocks();
   M.nextTickAt = M.now + M.divisor;
   M.vectors[kTimerVector] = SystemTimerTick;
-  M.start = frontEnd.StartTimeOfDay();
   std::uint64_t startSeconds =
       (static_cast<std::uint64_t>(M.start.hours) * 60 + M.start.minutes) * 60 + M.start.seconds;
   M.startBiosTicks =
@@ -612,11 +622,22 @@ void ResetMachine(FrontEnd& frontEnd) {
   LoadStandardColours();
 }
 
+}  // namespace
+
+void ResetMachine(FrontEnd& frontEnd) {
+  Reset(frontEnd, RunInput{});
+}
+
 int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain) {
-  ResetMachine(frontEnd);
+  return RunProgram(frontEnd, programMain, RunInput{});
+}
+
+int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain, RunInput input) {
+  Reset(frontEnd, std::move(input));
   struct RunEnd {
     ~RunEnd() {
       ReleaseHeap();
+      run_input::End();
       M.randomHook = nullptr;
       // The front end may go now; calls after the run deliver no interrupts.
       M.frontEnd = nullptr;
@@ -631,6 +652,12 @@ int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain) {
 }
 
 void PushKey(const Key& key) {
+  if (!run_input::TakeKey(key)) TypeKey(key);
+}
+
+namespace {
+
+void TypeKey(const Key& key) {
   if (key.ctrlBreak) {
     M.breakFlag = true;
     return;
@@ -639,6 +666,8 @@ void PushKey(const Key& key) {
   M.typeAhead[(M.keyHead + M.keyCount) % kTypeAheadCapacity] = key;
   ++M.keyCount;
 }
+
+}  // namespace
 
 const DacArray& DacRegisters() {
   return M.dac;
