@@ -111,6 +111,7 @@ class PlayerTest : public XvfbTest {
     fs::create_directories(dir_ / "home" / ".config");
     fs::create_directories(dir_ / "game");
     std::ofstream(dir_ / "home" / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Obrazky\"\n";
+    fs::create_directories(Pictures());  // a folder user-dirs.dirs names is used only where it exists
   }
   void TearDown() override {
     program_.reset();
