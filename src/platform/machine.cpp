@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/held_time.hpp"
 #include "platform/machine_state.hpp"
 #include "platform/run_input.hpp"
 
@@ -208,6 +209,9 @@ std::int64_t TickDueClocks(std::uint64_t tick) {
     if (ahead == 0) return M.now;
     --ahead;
   }
+  // Beyond any run's end (a hostile record's tick): never, not an overflow.
+  const auto most = static_cast<std::uint64_t>(HeldTime::kNever - std::min(M.nextTickAt, HeldTime::kNever));
+  if (ahead > most / static_cast<std::uint64_t>(M.divisor)) return HeldTime::kNever;
   return M.nextTickAt + static_cast<std::int64_t>(ahead) * M.divisor;
 }
 

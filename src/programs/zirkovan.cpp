@@ -18,26 +18,6 @@
 #include "frontends/window/sdl_frontend.hpp"
 #endif
 
-namespace {
-
-pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
-  switch (mode) {
-    case launcher::TerminalGraphics::Kitty:
-      return pc::term::GraphicsMode::Kitty;
-    case launcher::TerminalGraphics::Sixel:
-      return pc::term::GraphicsMode::Sixel;
-    case launcher::TerminalGraphics::Blocks:
-      return pc::term::GraphicsMode::Blocks;
-    case launcher::TerminalGraphics::None:
-      return pc::term::GraphicsMode::None;
-    case launcher::TerminalGraphics::Auto:
-      break;
-  }
-  return pc::term::GraphicsMode::Auto;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
@@ -82,7 +62,7 @@ int main(int argc, char** argv) {
   window.pauseWhenInactive = options.pauseWhenInactive;
   if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
 #endif
-  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(TerminalMode(options.terminalGraphics));
+  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics);
 
   // The recording is begun once the front end runs.
   pc::host::RecordingFile recording;
