@@ -65,7 +65,6 @@ class HeadlessMachine final : public FrontEnd {
   bool Held() const { return held_.Held(); }
 
   RunResult Run(const std::function<void()>& programMain);
-  const std::string& StandardOutput() const { return stdout_; }
 
   // FrontEnd
   bool HasGraphicsDisplay() const override;
