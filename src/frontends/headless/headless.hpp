@@ -62,7 +62,6 @@ class HeadlessMachine final : public FrontEnd {
 
   // The run's input may be recorded or replayed (run_input.hpp).
   RunResult Run(const std::function<void()>& programMain, RunInput input = {});
-  const std::string& StandardOutput() const { return stdout_; }
 
   // FrontEnd
   bool HasGraphicsDisplay() const override;
