@@ -33,7 +33,7 @@ cmake --preset web
 cmake --build --preset web -j "$(nproc)"
 if [ "$mode" = test ]; then
   # The headless runner says what the page should show for the same keys.
-  cmake --preset default >/dev/null
+  [ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
   cmake --build --preset default -j "$(nproc)" --target zirkovan-headless
 fi
 total=0
