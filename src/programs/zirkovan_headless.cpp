@@ -17,9 +17,9 @@
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "host/posix/bounded_file.hpp"
-#include "host/posix/host_files.hpp"
 #include "launcher/option_table.hpp"
 #include "platform/input_record.hpp"
+#include "platform/run_input.hpp"
 #include "zirkovan_version.hpp"
 
 namespace {
@@ -194,7 +194,6 @@ bool ReadScript(Options& options, const std::string& path) {
       std::fprintf(stderr, "zirkovan-headless: %s: %s\n", path.c_str(), error.c_str());
       return false;
     }
-    options.config.startTime = record.start;
     options.replay = std::move(record);
     return true;
   }
@@ -256,8 +255,8 @@ constexpr std::array kTable = {
               }},
     OptionRow{{"script", 0, "FILE",
                "keys from FILE, one \"TIME KEY\" a line, '#'\ncomments; or an input record of zirkovan\n"
-               "--record-input, replayed tick for tick from its\nstart time and record file (which it "
-               "writes into\nthe run's folder)"},
+               "--record-input, replayed tick for tick from its\nstart time and record file (its own: the "
+               "folder's\nis left alone)"},
               [](Options& o, const char* value) -> std::optional<int> {
                 if (!ReadScript(o, value)) return kUsageError;
                 return std::nullopt;
@@ -381,15 +380,6 @@ int main(int argc, char** argv) {
 
   pc::HeadlessMachine machine(options.config);
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
-  if (options.replay) {
-    // The run starts from the record file it started from.
-    if (!pc::host::RestoreFile(kRecordFileName, options.replay->recordFile)) {
-      std::fprintf(stderr, "zirkovan-headless: cannot restore %s\n", kRecordFileName);
-      return kUsageError;
-    }
-    for (const pc::TickKey& key : options.replay->keys) machine.TypeKeyAfterTick(key.afterTick, key.key);
-    if (options.replay->closedAfterTick) machine.CloseAfterTick(*options.replay->closedAfterTick);
-  }
   for (const Options::Shot& shot : options.shots) {
     machine.AtTime(shot.atClocks, [path = shot.path] {
       if (!pc::SaveScreenshot(path))
@@ -399,7 +389,10 @@ int main(int argc, char** argv) {
 
   for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
 
-  const pc::RunResult result = machine.Run(ZirkovanMain);
+  // A replay plays against a record file of its own and leaves the folder's alone.
+  pc::RunInput input;
+  if (options.replay) input = pc::ReplayOf(std::move(*options.replay), kRecordFileName);
+  const pc::RunResult result = machine.Run(ZirkovanMain, std::move(input));
   for (const std::string& path : options.endShots) {
     if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
   }
