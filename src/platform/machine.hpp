@@ -20,6 +20,12 @@ struct Key {
 };
 inline constexpr std::size_t kTypeAheadCapacity = 15;
 
+// A key without a character (a cursor or function key, Alt with a key): read
+// as 0, then its scan code. Every front end makes its keys so.
+constexpr Key ExtendedKey(std::uint8_t scan) {
+  return Key{0, scan, false};
+}
+
 // What a front end provides. Time is counted in interval-timer input clocks
 // (1 193 182 Hz) since the front end started: exact for a virtual clock.
 class FrontEnd {

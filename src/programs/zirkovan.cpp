@@ -19,26 +19,6 @@
 #include "host/posix/host_files.hpp"
 #endif
 
-namespace {
-
-pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
-  switch (mode) {
-    case launcher::TerminalGraphics::Kitty:
-      return pc::term::GraphicsMode::Kitty;
-    case launcher::TerminalGraphics::Sixel:
-      return pc::term::GraphicsMode::Sixel;
-    case launcher::TerminalGraphics::Blocks:
-      return pc::term::GraphicsMode::Blocks;
-    case launcher::TerminalGraphics::None:
-      return pc::term::GraphicsMode::None;
-    case launcher::TerminalGraphics::Auto:
-      break;
-  }
-  return pc::term::GraphicsMode::Auto;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
@@ -105,7 +85,7 @@ int main(int argc, char** argv) {
     return launcher::kMisuseStatus;
   }
 #endif
-  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(TerminalMode(options.terminalGraphics));
+  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics);
   const int status = pc::RunProgram(*frontEnd, ZirkovanMain);
   frontEnd.reset();  // the terminal is itself again before anything more is written
 

@@ -65,7 +65,6 @@ class HeadlessMachine final : public FrontEnd {
   bool Held() const { return held_.Held(); }
 
   RunResult Run(const std::function<void()>& programMain);
-  const std::string& StandardOutput() const { return stdout_; }
 
   // FrontEnd
   bool HasGraphicsDisplay() const override;
@@ -123,7 +122,6 @@ class HeadlessMachine final : public FrontEnd {
 
 // Keys by name, as the runner's scripts and tests spell them.
 Key KeyChar(char c);  // printable character, Enter '\r', Esc 27, Backspace 8, Tab 9
-Key KeyExtended(std::uint8_t scan);
 Key KeyEnter();
 Key KeyEsc();
 Key KeyUp();

@@ -42,7 +42,7 @@
 namespace pc {
 namespace {
 
-constexpr std::int64_t kMillis = 1'000'000;
+using host::kMillis;
 constexpr std::int64_t kInputPollInterval = 2 * kMillis;
 // Drawing more often than this only floods a slow terminal.
 constexpr std::int64_t kDrawInterval = 1000 * kMillis / 30;

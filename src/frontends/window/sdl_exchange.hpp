@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "host/posix/host_clock.hpp"
+#include "host/posix/screenshot_place.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
 
 namespace pc::sdl {
 
-inline constexpr std::int64_t kMillis = 1'000'000;
+using host::kMillis;
 
 // The mutex guards everything but the atomics.
 struct Exchange {
@@ -33,6 +34,7 @@ struct Exchange {
   // the screen as it is at that moment, the display thread saves it.
   std::atomic<bool> shotWanted{false};
   Picture shot;
+  host::PlaceEnvironment shotPlace;  // set before the display thread starts
   bool shotReady = false;
   bool quit = false;
   std::atomic<bool> keysWaiting{false};
