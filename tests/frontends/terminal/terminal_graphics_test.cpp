@@ -401,9 +401,9 @@ TEST(PictureLayoutTest, TooSmallBelowHalfTheScreenAndTheRequestSaysHowBig) {
   for (const Case& c : cases) {
     const PictureLayout layout =
         LayoutPicture(c.mode, 640, 480, {c.columns, c.rows, c.cellWidth, c.cellHeight});
-    EXPECT_EQ(layout.fits, c.fits) << GraphicsModeName(c.mode) << ' ' << c.columns << " x " << c.rows;
-    EXPECT_EQ(layout.neededColumns, c.neededColumns) << GraphicsModeName(c.mode);
-    EXPECT_EQ(layout.neededRows, c.neededRows) << GraphicsModeName(c.mode);
+    EXPECT_EQ(layout.fits, c.fits) << static_cast<int>(c.mode) << ' ' << c.columns << " x " << c.rows;
+    EXPECT_EQ(layout.neededColumns, c.neededColumns) << static_cast<int>(c.mode);
+    EXPECT_EQ(layout.neededRows, c.neededRows) << static_cast<int>(c.mode);
   }
   e2e::TerminalModel terminal(60, 20, 8, 16);
   terminal.Feed(EnlargeRequest(54, 20));
