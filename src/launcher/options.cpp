@@ -76,6 +76,37 @@ std::string ApplyTerminalGraphics(Options& o, std::string_view value) {
   return "auto, kitty, sixel, blocks or none";
 }
 
+// One of a fixed set of words.
+template <typename Value, std::size_t N>
+std::string ApplyWord(const std::array<std::pair<std::string_view, Value>, N>& words, Value& field,
+                      std::string_view value, std::string_view choices) {
+  for (const auto& [name, word] : words) {
+    if (name == value) {
+      field = word;
+      return {};
+    }
+  }
+  return std::string(choices);
+}
+
+std::string ApplyKeyRepeat(Options& o, std::string_view value) {
+  static constexpr std::array<std::pair<std::string_view, KeyRepeat>, 3> kWords = {{
+      {"off", KeyRepeat::Off},
+      {"pc", KeyRepeat::Pc},
+      {"host", KeyRepeat::Host},
+  }};
+  return ApplyWord(kWords, o.keyRepeat, value, "off, pc or host");
+}
+
+std::string ApplyScaling(Options& o, std::string_view value) {
+  static constexpr std::array<std::pair<std::string_view, Scaling>, 3> kWords = {{
+      {"sharp", Scaling::Sharp},
+      {"integer", Scaling::Integer},
+      {"smooth", Scaling::Smooth},
+  }};
+  return ApplyWord(kWords, o.scaling, value, "sharp, integer or smooth");
+}
+
 // Every option of the game, in the order of the help text. A new option is
 // one row here and a field in Options.
 constexpr std::array kTable = {
@@ -102,6 +133,16 @@ constexpr std::array kTable = {
     OptionRow{"scale", 0, Takes::Value, "N",
               "make the window N times 640 x 480 (1 to 8; the default\nis the largest that fits the screen)",
               ApplyScale},
+    OptionRow{
+        "scaling", 0, Takes::Value, "HOW",
+        "enlarge the picture HOW: sharp (blend only the\nedges of pixels, filling the screen at 4:3; the\n"
+        "default), integer (the largest whole multiple,\non black) or smooth (blend throughout)",
+        ApplyScaling},
+    OptionRow{
+        "key-repeat", 0, Takes::Value, "WHO",
+        "what repeats a held key: off (nothing: one key\nper press; the default), pc (the PC's keyboard,\n"
+        "500 ms, then 10.9 a second) or host (the\nsystem's own repeat)",
+        ApplyKeyRepeat},
     OptionRow{"terminal", 0, Takes::Nothing, "", "play in the terminal even where a display exists",
               [](Options& o, std::string_view) {
                 o.terminal = true;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct Machine {
   // Interrupt controller
   bool inService = false;
   bool irqPending = false;
+  std::int64_t pendingTickAt = 0;  // when the latched request fell due
   bool inHandler = false;
   bool ticksOnlyWhenHalted = false;  // the front end's wish, read at reset
   std::uint64_t delivered = 0;
@@ -73,6 +75,12 @@ struct Machine {
   std::uint8_t pendingScan = 0;
   bool breakFlag = false;
   int endedReads = 0;
+  // The key the keyboard repeats by itself (KeyRepeatMode::Pc), pressed at
+  // repeatFrom; repeatsDone of its repeats have been typed.
+  bool repeating = false;
+  Key repeatKey{};
+  std::int64_t repeatFrom = 0;
+  std::int64_t repeatsDone = 0;
 
   // Screens
   std::array<std::uint8_t, kTextScreenBytes> text{};
@@ -94,6 +102,8 @@ struct Machine {
 };
 
 Machine M;
+// The keyboard's set-up outlives the machine's power-on state.
+KeyRepeatMode keyRepeat = KeyRepeatMode::Off;
 
 void ReleaseHeap() {
   for (auto& [block, info] : M.heapBlocks) ::operator delete(block);
@@ -130,6 +140,39 @@ void SystemTimerTick() {
   OutPort(kPicCommandPort, kEndOfInterrupt);
 }
 
+void BufferKey(const Key& key) {
+  if (M.keyCount == kTypeAheadCapacity) return;  // the PC beeps and drops it
+  M.typeAhead[(M.keyHead + M.keyCount) % kTypeAheadCapacity] = key;
+  ++M.keyCount;
+}
+
+std::int64_t RepeatDueAt() {
+  return M.repeatFrom + TypematicRepeatClocks(M.repeatsDone);
+}
+
+// Right after the tick that fell due at tickAt: the held key's repeat, when
+// its time has come by then. One per tick at most; repeats a stall skipped
+// are not made up, as the keyboard would not have stored them.
+bool TypeRepeatAfterTick(std::int64_t tickAt) {
+  if (!M.repeating || RepeatDueAt() > tickAt) return false;
+  while (RepeatDueAt() <= tickAt) ++M.repeatsDone;
+  Key key = M.repeatKey;
+  key.action = KeyAction::Typed;
+  BufferKey(key);
+  M.frontEnd->KeyboardRepeated(M.delivered, key);
+  return true;
+}
+
+// The clock at which the tick comes that the held key's next repeat waits
+// for, for a halt that must wake for it.
+std::optional<std::int64_t> RepeatTickClocks() {
+  if (!M.repeating) return std::nullopt;
+  const std::int64_t due = RepeatDueAt();
+  if (M.irqPending && M.pendingTickAt >= due) return M.now;
+  const std::int64_t ahead = std::max<std::int64_t>(0, due - M.nextTickAt);
+  return M.nextTickAt + (ahead + M.divisor - 1) / M.divisor * M.divisor;
+}
+
 void Deliver() {
   M.inService = true;
   ++M.delivered;
@@ -163,10 +206,12 @@ int DeliverDue(int limit = std::numeric_limits<int>::max(), bool halted = false)
       M.irqPending = false;
       Deliver();
       ++delivered;
-      typed = M.frontEnd->AfterTick(M.delivered);
+      typed = TypeRepeatAfterTick(M.pendingTickAt);
+      typed = M.frontEnd->AfterTick(M.delivered) || typed;
       continue;
     }
     if (M.now >= M.nextTickAt) {
+      M.pendingTickAt = M.nextTickAt;
       M.nextTickAt += M.divisor;
       M.irqPending = true;  // latched; while one is in service, later ones merge into it
       continue;
@@ -362,7 +407,10 @@ void WaitForInput() {
   while (!KeyWaiting() && !M.breakFlag && !InputEnded()) {
     // Nothing reads the count meanwhile, so no wake-up per tick is needed;
     // the ticks that fell due are delivered, in order, on waking.
-    M.frontEnd->SleepUntil(M.now + kPitInputHz / 2, true);
+    // The held key's next repeat comes after a tick, which wakes it.
+    std::int64_t until = M.now + kPitInputHz / 2;
+    if (const auto repeat = RepeatTickClocks()) until = std::min(until, *repeat);
+    M.frontEnd->SleepUntil(until, true);
     DeliverDue(std::numeric_limits<int>::max(), true);
   }
 }
@@ -630,14 +678,42 @@ int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain) {
   }
 }
 
-void PushKey(const Key& key) {
+void SetKeyRepeat(KeyRepeatMode mode) {
+  keyRepeat = mode;
+}
+
+KeyRepeatMode GetKeyRepeat() {
+  return keyRepeat;
+}
+
+bool PushKey(const Key& key) {
+  switch (key.action) {
+    case KeyAction::Release:
+      if (M.repeating && (key.scan == 0 || key.scan == M.repeatKey.scan)) M.repeating = false;
+      return false;
+    case KeyAction::Repeat:
+      if (keyRepeat != KeyRepeatMode::Host) return false;
+      break;
+    case KeyAction::Press:
+      // A PC keyboard repeats the key pressed last, and only that one.
+      M.repeating = keyRepeat == KeyRepeatMode::Pc && !key.ctrlBreak;
+      if (M.repeating) {
+        M.repeatKey = key;
+        M.repeatFrom = M.frontEnd != nullptr ? M.frontEnd->NowClocks() : M.now;
+        M.repeatsDone = 0;
+      }
+      break;
+    case KeyAction::Typed:
+      break;
+  }
   if (key.ctrlBreak) {
     M.breakFlag = true;
-    return;
+    return true;
   }
-  if (M.keyCount == kTypeAheadCapacity) return;  // the PC beeps and drops it
-  M.typeAhead[(M.keyHead + M.keyCount) % kTypeAheadCapacity] = key;
-  ++M.keyCount;
+  Key typed = key;
+  typed.action = KeyAction::Typed;
+  BufferKey(typed);
+  return true;
 }
 
 const DacArray& DacRegisters() {

@@ -37,6 +37,18 @@ pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
   return pc::term::GraphicsMode::Auto;
 }
 
+pc::KeyRepeatMode KeyRepeatOf(launcher::KeyRepeat repeat) {
+  switch (repeat) {
+    case launcher::KeyRepeat::Pc:
+      return pc::KeyRepeatMode::Pc;
+    case launcher::KeyRepeat::Host:
+      return pc::KeyRepeatMode::Host;
+    case launcher::KeyRepeat::Off:
+      break;
+  }
+  return pc::KeyRepeatMode::Off;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +73,9 @@ int main(int argc, char** argv) {
     return launcher::kMisuseStatus;
   }
 
+  // The keyboard is the machine's: every front end hands over what the host
+  // saw of a key, and this setting decides what repeats a held one.
+  pc::SetKeyRepeat(KeyRepeatOf(options.keyRepeat));
   std::unique_ptr<pc::FrontEnd> frontEnd;
   std::string whyNoWindow;
 #ifdef ZK_HAVE_SDL

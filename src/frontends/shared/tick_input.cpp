@@ -37,9 +37,10 @@ void TickInput::Write(const std::string& line) {
 bool TickInput::AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted) {
   bool typed = false;
   if (mode_ == Mode::Record) {
+    // A key going up and a host's repeat the keyboard drops are not the
+    // program's input: the record keeps keystrokes only.
     for (const Key& key : waiting) {
-      PushKey(key);
-      Write(InputRecordLine({tick, key}));
+      if (PushKey(key)) Write(InputRecordLine({tick, key}));
     }
     typed = !waiting.empty();
     waiting.clear();
@@ -55,6 +56,10 @@ bool TickInput::AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool cl
     if (replay_.closedAfterTick && tick >= *replay_.closedAfterTick && !closeDue_) closeDue_ = typed = true;
   }
   return typed;
+}
+
+void TickInput::KeyboardRepeated(std::uint64_t tick, const Key& key) {
+  if (mode_ == Mode::Record) Write(InputRecordLine({tick, key}));
 }
 
 std::optional<std::int64_t> TickInput::WakeClocks(bool somethingWaiting) const {

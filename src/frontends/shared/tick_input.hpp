@@ -39,6 +39,9 @@ class TickInput {
   // recorded for this tick.
   // True when it typed a key or the close took effect.
   bool AfterTick(std::uint64_t tick, std::vector<Key>& waiting, bool closeWanted);
+  // The emulated keyboard's own repeat, typed right after tick: written
+  // down as a key, so the replay types it there (and repeats nothing itself).
+  void KeyboardRepeated(std::uint64_t tick, const Key& key);
 
   // The clock at which a program waiting for input must wake to get its
   // keys right after their tick: the next tick while keys or a close wait

@@ -21,6 +21,7 @@
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
 #include "frontends/window/sdl_screenshot.hpp"
+#include "platform/away_hold.hpp"
 #include "platform/platform.hpp"
 
 namespace pc::sdl {
@@ -280,8 +281,14 @@ class Display {
 
   // The machine holds still while the window is away (sdl_away.hpp); the
   // program's thread is told, since its sleep's deadline moves.
+  // Back from being away, the hold lasts until a key or a click
+  // (platform/away_hold.hpp); a window being closed never holds.
   void UpdateHold() {
-    const bool hold = Holds(presence_);
+    const bool wasAway = away_.Away();
+    away_.SetAway(Holds(presence_));
+    // No key-up comes for keys let go elsewhere: none stays down.
+    if (away_.Away() && !wasAway) Pass(kAllKeysUp);
+    const bool hold = away_.Held() && !presence_.closing;
     if (x_.clock.SetHeld(hold)) {
       {
         std::lock_guard lock(x_.mutex);
@@ -366,6 +373,12 @@ class Display {
       case SDL_KEYDOWN:
         OnKeyDown(event.key);
         break;
+      case SDL_KEYUP:
+        if (const auto up = keyEvents_.KeyUp(event.key.keysym.scancode)) Send(&*up, 1);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (away_.OnClick()) UpdateHold();
+        break;
       case SDL_TEXTINPUT:
         OnText(event.text);
         break;
@@ -390,12 +403,30 @@ class Display {
     x_.input.notify_all();
   }
 
+  // Keys from the keyboard and the controllers, past the hold: while held
+  // they reach nobody, the first press after the return only ends the hold,
+  // and a break key ends the program as a close does.
   void Send(const Key* keys, int count) {
-    if (count <= 0) return;
+    for (int i = 0; i < count; ++i) {
+      switch (away_.OnKey(keys[i])) {
+        case AwayHold::Verdict::Pass:
+          Pass(keys[i]);
+          break;
+        case AwayHold::Verdict::Swallow:
+          if (!away_.Held()) UpdateHold();
+          break;
+        case AwayHold::Verdict::End:
+          RequestClose();
+          break;
+      }
+    }
+  }
+
+  void Pass(const Key& key) {
     {
       std::lock_guard lock(x_.mutex);
-      x_.keys.insert(x_.keys.end(), keys, keys + count);
-      x_.keysSent += static_cast<std::uint64_t>(count);
+      x_.keys.push_back(key);
+      ++x_.keysSent;
       x_.keysWaiting = true;
     }
     x_.input.notify_all();
@@ -564,6 +595,7 @@ class Display {
   std::int64_t nextPresent_ = 0;
   KeyEvents keyEvents_;
   Presence presence_;
+  AwayHold away_;
   bool held_ = false;
   std::string title_ = kTitle;
   std::string notice_;  // about the last screenshot, while it lasts

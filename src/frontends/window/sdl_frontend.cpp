@@ -86,6 +86,9 @@ class SdlFrontEnd final : public FrontEnd {
     return input_->AfterTick(tick, keys, CloseWanted());
   }
   bool TicksOnlyWhenHalted() const override { return InputMode() != Mode::Live; }
+  void KeyboardRepeated(std::uint64_t tick, const Key& key) override {
+    if (InputMode() == Mode::Record) input_->KeyboardRepeated(tick, key);
+  }
 
   void WriteStandardOutput(std::uint8_t ch) override {
     std::fputc(ch, stdout);
@@ -190,8 +193,9 @@ class SdlFrontEnd final : public FrontEnd {
       for (const Key& key : keys) replayStopped_ |= key.ctrlBreak || key.ascii == 3;
       return;
     }
-    for (const Key& key : keys) PushKey(key);
-    keysTaken_ += keys.size();
+    for (const Key& key : keys) {
+      if (PushKey(key)) ++keysTaken_;
+    }
   }
 
   void RenderShot() {
