@@ -333,6 +333,7 @@ class Display {
   void TakeVerdict() {
     const Accelerator verdict = probe_->Finish();
     if (verdict != Accelerator::Gpu || renderer_ != nullptr) return;
+    recreating_ = true;
     renderer_ = CreateRenderer(window_, Accelerator::Gpu);
     if (renderer_ == nullptr) UseWindowPixels();
     ShowBlackUntilDrawn(window_);  // it may be a new X window
@@ -347,6 +348,7 @@ class Display {
         RequestClose();
         break;
       case SDL_WINDOWEVENT:
+        if (Recreation(event.window.event)) break;
         if (NoteWindowEvent(presence_, event.window.event)) UpdateHold();
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
@@ -389,6 +391,15 @@ class Display {
         }
         break;
     }
+  }
+
+  // The renderer's switch may recreate the window: its window is hidden and
+  // shown again, which is no player being away and must not wait for a key.
+  // True for the events of that to be passed over.
+  bool Recreation(std::uint8_t windowEvent) {
+    if (!recreating_) return false;
+    if (windowEvent == SDL_WINDOWEVENT_SHOWN) recreating_ = false;
+    return windowEvent == SDL_WINDOWEVENT_HIDDEN || windowEvent == SDL_WINDOWEVENT_FOCUS_LOST;
   }
 
   void RequestClose() {
@@ -596,6 +607,7 @@ class Display {
   KeyEvents keyEvents_;
   Presence presence_;
   AwayHold away_;
+  bool recreating_ = false;  // the renderer's switch may be making a new window
   bool held_ = false;
   std::string title_ = kTitle;
   std::string notice_;  // about the last screenshot, while it lasts
