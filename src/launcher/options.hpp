@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "frontends/terminal/graphics_mode.hpp"
+
 namespace launcher {
 
 enum class Action { Run, ShowHelp, ShowVersion, Misuse };
 enum class WindowMode { Window, Fullscreen };
 enum class Folder { Current, Given, User };
-// How the terminal draws the VGA picture; Auto asks the terminal.
-enum class TerminalGraphics { Auto, Kitty, Sixel, Blocks, None };
 // What repeats a held key (the emulated keyboard's setting): nothing, the
 // emulated PC keyboard itself, or the host.
 enum class KeyRepeat { Off, Pc, Host };
@@ -25,7 +25,7 @@ struct Options {
   WindowMode windowMode = WindowMode::Window;
   int scale = 0;  // window size in multiples of 640 x 480; 0: the largest that fits
   bool terminal = false;
-  TerminalGraphics terminalGraphics = TerminalGraphics::Auto;
+  pc::term::GraphicsMode terminalGraphics = pc::term::GraphicsMode::Auto;
   Folder folder = Folder::Current;
   std::string directory;  // with Folder::Given, made absolute
   bool pauseWhenInactive = true;

@@ -33,6 +33,12 @@ struct Key {
 };
 inline constexpr std::size_t kTypeAheadCapacity = 15;
 
+// A key without a character (a cursor or function key, Alt with a key): read
+// as 0, then its scan code. Every front end makes its keys so.
+constexpr Key ExtendedKey(std::uint8_t scan) {
+  return Key{0, scan, false};
+}
+
 // Every key up at once, for a host that will send no key-up events (the
 // window lost the focus).
 inline constexpr Key kAllKeysUp{0, 0, false, KeyAction::Release};

@@ -21,22 +21,6 @@
 
 namespace {
 
-pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
-  switch (mode) {
-    case launcher::TerminalGraphics::Kitty:
-      return pc::term::GraphicsMode::Kitty;
-    case launcher::TerminalGraphics::Sixel:
-      return pc::term::GraphicsMode::Sixel;
-    case launcher::TerminalGraphics::Blocks:
-      return pc::term::GraphicsMode::Blocks;
-    case launcher::TerminalGraphics::None:
-      return pc::term::GraphicsMode::None;
-    case launcher::TerminalGraphics::Auto:
-      break;
-  }
-  return pc::term::GraphicsMode::Auto;
-}
-
 pc::KeyRepeatMode KeyRepeatOf(launcher::KeyRepeat repeat) {
   switch (repeat) {
     case launcher::KeyRepeat::Pc:
@@ -120,7 +104,7 @@ int main(int argc, char** argv) {
     return launcher::kMisuseStatus;
   }
 #endif
-  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(TerminalMode(options.terminalGraphics));
+  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics);
   const int status = pc::RunProgram(*frontEnd, ZirkovanMain);
   frontEnd.reset();  // the terminal is itself again before anything more is written
 

@@ -159,9 +159,6 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
 Key KeyChar(char c) {
   return Key{static_cast<std::uint8_t>(c), scan::ForByte(static_cast<unsigned char>(c))};
 }
-Key KeyExtended(std::uint8_t scan) {
-  return Key{0, scan};
-}
 Key KeyEnter() {
   return KeyChar('\r');
 }
@@ -169,16 +166,16 @@ Key KeyEsc() {
   return KeyChar(27);
 }
 Key KeyUp() {
-  return KeyExtended(scan::kUp);
+  return ExtendedKey(scan::kUp);
 }
 Key KeyDown() {
-  return KeyExtended(scan::kDown);
+  return ExtendedKey(scan::kDown);
 }
 Key KeyLeft() {
-  return KeyExtended(scan::kLeft);
+  return ExtendedKey(scan::kLeft);
 }
 Key KeyRight() {
-  return KeyExtended(scan::kRight);
+  return ExtendedKey(scan::kRight);
 }
 Key KeyCtrlC() {
   return KeyChar(3);

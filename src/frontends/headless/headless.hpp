@@ -123,7 +123,6 @@ class HeadlessMachine final : public FrontEnd {
 
 // Keys by name, as the runner's scripts and tests spell them.
 Key KeyChar(char c);  // printable character, Enter '\r', Esc 27, Backspace 8, Tab 9
-Key KeyExtended(std::uint8_t scan);
 Key KeyEnter();
 Key KeyEsc();
 Key KeyUp();
