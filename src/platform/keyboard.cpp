@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/machine_state.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 using namespace detail;
@@ -49,8 +50,8 @@ bool KeyboardTakes(const Key& key) {
 bool TypeRepeatAfterTick(std::int64_t tickAt) {
   if (!M.repeating || RepeatDueAt() > tickAt) return false;
   while (RepeatDueAt() <= tickAt) ++M.repeatsDone;
-  BufferKey(M.repeatKey);
-  M.frontEnd->KeyboardRepeated(M.delivered, M.repeatKey);
+  TypeKey(M.repeatKey);
+  run_input::KeyboardTyped(M.delivered, M.repeatKey);
   return true;
 }
 

@@ -1,17 +1,12 @@
 // The BIOS keyboard buffer: a ring of 15 keys, the scan code pending after a
 // key read as 0, the break flag, and the front end's ended input.
 #include "platform/machine_state.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 using namespace detail;
 
 namespace detail {
-
-void BufferKey(const Key& key) {
-  if (M.keyCount == kTypeAheadCapacity) return;  // the PC beeps and drops it
-  M.typeAhead[(M.keyHead + M.keyCount) % kTypeAheadCapacity] = key;
-  ++M.keyCount;
-}
 
 bool KeyWaiting() {
   return M.scanPending || M.keyCount > 0;
@@ -37,21 +32,36 @@ void CheckBreak() {
   }
 }
 
+// A recorded run holds only keys, so there its input never ends.
 bool InputEnded() {
-  return !KeyWaiting() && M.frontEnd->StandardInputEnded();
+  return !KeyWaiting() && !run_input::Exact() && M.frontEnd->StandardInputEnded();
+}
+
+void TypeKey(const Key& key) {
+  if (key.ctrlBreak) {
+    M.breakFlag = true;
+    return;
+  }
+  if (M.keyCount == kTypeAheadCapacity) return;  // the PC beeps and drops it
+  M.typeAhead[(M.keyHead + M.keyCount) % kTypeAheadCapacity] = key;
+  ++M.keyCount;
 }
 
 }  // namespace detail
 
+// The keyboard makes a keystroke of what the host saw (or nothing: a key
+// going up, a repeat the setting drops); a recorded run then takes it first,
+// to type it after the next tick. A replay takes the front end's keys and
+// the keyboard does nothing with them: its keys, repeats too, are recorded.
 bool PushKey(const Key& key) {
-  if (!KeyboardTakes(key)) return false;
-  if (key.ctrlBreak) {
-    M.breakFlag = true;
-    return true;
+  if (run_input::Replaying()) {
+    run_input::TakeKey(key);
+    return false;
   }
+  if (!KeyboardTakes(key)) return false;
   Key typed = key;
   typed.action = KeyAction::Typed;
-  BufferKey(typed);
+  if (!run_input::TakeKey(typed)) TypeKey(typed);
   return true;
 }
 

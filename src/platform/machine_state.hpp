@@ -44,7 +44,7 @@ struct Machine {
   bool irqPending = false;
   std::int64_t pendingTickAt = 0;  // when the latched request fell due
   bool inHandler = false;
-  bool ticksOnlyWhenHalted = false;  // the front end's wish, read at reset
+  bool ticksOnlyWhenHalted = false;  // while recording or replaying, read at reset
   std::uint64_t delivered = 0;
   std::uint64_t eois = 0;
 
@@ -105,11 +105,12 @@ void LoadStandardColours();
 // screens.cpp
 void ClearTextScreen();
 // keyboard_buffer.cpp
-void BufferKey(const Key& key);
 bool KeyWaiting();
 Key PopKey();
 void CheckBreak();
 bool InputEnded();
+// Puts a key into the type-ahead buffer (or raises the break flag).
+void TypeKey(const Key& key);
 // keyboard.cpp: the keyboard's own repeat. KeyboardTakes applies what the
 // host saw of a key and says whether the keyboard types it; right after the
 // tick that fell due at tickAt, TypeRepeatAfterTick types the held key's

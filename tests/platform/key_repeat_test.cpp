@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
+#include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -50,27 +54,30 @@ struct Read {
 
 // Runs the timer at the game's rate for `ms` and reads every key as it comes.
 std::vector<Read> ReadKeysFor(pc::KeyRepeatMode mode, const std::vector<pc::ScriptedKey>& keys,
-                              std::int64_t ms, std::int64_t holdAt = -1, std::int64_t holdFor = 0) {
+                              std::int64_t ms, std::int64_t holdAt = -1, std::int64_t holdFor = 0,
+                              pc::RunInput input = {}) {
   pc::SetKeyRepeat(mode);
   pc::HeadlessMachine machine;
   for (const pc::ScriptedKey& key : keys) machine.TypeKeyAt(key.atClocks, key.key);
   if (holdAt >= 0) machine.HoldAt(Ms(holdAt), Ms(holdFor));
   std::vector<Read> reads;
   const int ticks = static_cast<int>(Ms(ms) / kFastDivisor);
-  machine.Run([&] {
-    gTicks = 0;
-    pc::SetInterruptVector(pc::kTimerVector, CountingHandler);
-    pc::OutPort(pc::kPitControlPort, 0x34);
-    pc::OutPort(pc::kPitCounter0Port, kFastDivisor & 0xFF);
-    pc::OutPort(pc::kPitCounter0Port, kFastDivisor >> 8);
-    while (gTicks < ticks) {
-      if (!pc::ConsoleInputReady()) {
-        pc::WaitForInterrupt();
-        continue;
-      }
-      if (pc::ConsoleReadNoEcho() == 0) reads.push_back({gTicks, pc::ConsoleReadNoEcho()});
-    }
-  });
+  machine.Run(
+      [&] {
+        gTicks = 0;
+        pc::SetInterruptVector(pc::kTimerVector, CountingHandler);
+        pc::OutPort(pc::kPitControlPort, 0x34);
+        pc::OutPort(pc::kPitCounter0Port, kFastDivisor & 0xFF);
+        pc::OutPort(pc::kPitCounter0Port, kFastDivisor >> 8);
+        while (gTicks < ticks) {
+          if (!pc::ConsoleInputReady()) {
+            pc::WaitForInterrupt();
+            continue;
+          }
+          if (pc::ConsoleReadNoEcho() == 0) reads.push_back({gTicks, pc::ConsoleReadNoEcho()});
+        }
+      },
+      std::move(input));
   pc::SetKeyRepeat(pc::KeyRepeatMode::Off);
   return reads;
 }
@@ -164,6 +171,30 @@ TEST(KeyRepeat, AWaitForAKeyWakesForTheRepeat) {
   auto firstTickFrom = [&](std::int64_t due) { return (due + tick - 1) / tick * tick; };
   EXPECT_EQ(at[1], firstTickFrom(pc::TypematicRepeatClocks(0)));
   EXPECT_EQ(at[2], firstTickFrom(pc::TypematicRepeatClocks(1)));
+}
+
+struct Lines final : pc::RecordWriter {
+  void WriteLine(std::string_view line) override { text += line; }
+  std::string text;
+};
+
+// Recorded, the PC's repeats are keys of the record, at the ticks they came
+// after; the replay types them there, and repeats nothing of its own (the
+// replay's own keyboard, held down, changes nothing).
+TEST(KeyRepeat, ThePcsRepeatsAreRecordedAsKeysAndReplayedAtTheirTicks) {
+  Lines lines;
+  const std::vector<Read> live =
+      ReadKeysFor(pc::KeyRepeatMode::Pc, HeldUp(1200), 2000, -1, 0, pc::RecordingTo(lines, "ZIRKOVAN.REK"));
+  ASSERT_EQ(live.size(), 9u);
+  std::istringstream in(lines.text);
+  pc::InputRecord record;
+  std::string error;
+  ASSERT_TRUE(pc::ParseInputRecord(in, record, error)) << error << "\n" << lines.text;
+  ASSERT_EQ(record.keys.size(), 9u) << lines.text;
+  const std::vector<Read> replayed =
+      ReadKeysFor(pc::KeyRepeatMode::Pc, HeldUp(1900), 2000, -1, 0, pc::ReplayOf(record, "ZIRKOVAN.REK"));
+  ASSERT_EQ(replayed.size(), live.size());
+  for (std::size_t i = 0; i < live.size(); ++i) EXPECT_EQ(replayed[i].tick, live[i].tick) << "key " << i;
 }
 
 // What a recorder keeps: keystrokes, not keys going up nor dropped repeats.
