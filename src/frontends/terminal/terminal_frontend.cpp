@@ -392,7 +392,7 @@ class TerminalFrontEnd final : public FrontEnd {
       if (now >= deadline) break;
       std::int64_t wake = deadline;
       if (DrawWanted()) wake = std::min(wake, nextDraw_);
-      if (decoder_.Holding()) wake = std::min(wake, lastInput_ + kEscapeTimeout);
+      if (decoder_.Holding()) wake = std::min(wake, lastInput_ + HoldTimeout());
       const bool watchInput = !inputEnded_ && (!Throttled() || now >= nextThrottledRead_);
       if (!inputEnded_ && !watchInput) wake = std::min(wake, nextThrottledRead_);
       WaitForActivity(std::max<std::int64_t>(wake - now, 0), watchInput);
@@ -425,6 +425,17 @@ class TerminalFrontEnd final : public FrontEnd {
     host::WriteFully(STDOUT_FILENO, query.data(), query.size());
     const std::int64_t until = host::MonotonicNanos() + kQueryTimeout;
     std::string buffer, keys;
+    std::vector<Key> typed;
+    // Keys typed meanwhile go where any key goes, into a buffer of the
+    // keyboard's size: what finds it full is lost, however much comes.
+    auto keep = [&] {
+      decoder_.Feed(keys.data(), keys.size(), typed);
+      keys.clear();
+      for (const Key& key : typed) {
+        if (typedDuringQuery_.size() < kTypeAheadCapacity) typedDuringQuery_.push_back(key);
+      }
+      typed.clear();
+    };
     while (!replies_.attributes && buffer.size() < kReadChunk) {
       const std::int64_t left = until - host::MonotonicNanos();
       if (left <= 0) break;
@@ -436,11 +447,13 @@ class TerminalFrontEnd final : public FrontEnd {
       if (n <= 0) break;
       buffer.append(bytes, static_cast<std::size_t>(n));
       term::TakeReplies(buffer, replies_, keys);
+      keep();
     }
-    keys += buffer;  // a reply cut off: the decoder drops it as a sequence
-    std::vector<Key> typed;
-    decoder_.Feed(keys.data(), keys.size(), typed);
-    typedDuringQuery_ = typed;
+    // A reply cut off: the decoder holds its pieces as a sequence until
+    // the rest comes or the query's time is up again, and drops it.
+    keys += buffer;
+    keep();
+    lastInput_ = host::MonotonicNanos();
   }
 
   void ReadTerminalSize() {
@@ -465,6 +478,9 @@ class TerminalFrontEnd final : public FrontEnd {
       width = replies_.windowWidth / columns_;
       height = replies_.windowHeight / rows_;
     }
+    // Whatever the terminal claims, a cell times the columns stays in range.
+    width = std::clamp(width, 0, term::kMaxCellPixels);
+    height = std::clamp(height, 0, term::kMaxCellPixels);
   }
 
   // Waits at most timeoutNanos for input, a signal or a wake-up.
@@ -503,7 +519,7 @@ class TerminalFrontEnd final : public FrontEnd {
         } while (n < 0 && errno == EINTR);
         if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
           inputEnded_ = true;
-          decoder_.Flush(keys_);
+          decoder_.FlushAll(keys_);
         } else if (n > 0) {
           decoder_.Feed(readBuffer_.data(), static_cast<std::size_t>(n), keys_);
           lastInput_ = now;
@@ -512,6 +528,7 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     }
     if (decoder_.Holding() && now - lastInput_ >= kEscapeTimeout) decoder_.Flush(keys_);
+    if (decoder_.Holding() && now - lastInput_ >= kQueryTimeout) decoder_.FlushAll(keys_);
     for (const Key& key : keys_) {
       PushKey(key);
       ++keysPushed_;
@@ -519,6 +536,10 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   bool Throttled() const { return flooded_ || TypeAheadFull(); }
+
+  // How long the decoder may hold its bytes since the last came: an Esc
+  // only briefly, a reply's pieces as long as the query's answer may take.
+  std::int64_t HoldTimeout() const { return decoder_.HoldingSequence() ? kQueryTimeout : kEscapeTimeout; }
 
   // The interval timer's current period: a tick of the program's clock.
   static std::int64_t TickNanos() {

@@ -16,6 +16,10 @@ enum class GraphicsMode { Auto, Kitty, Sixel, Blocks, None };
 std::optional<GraphicsMode> ParseGraphicsMode(std::string_view name);
 const char* GraphicsModeName(GraphicsMode mode);
 
+// No terminal's cell is this large; a claim beyond it is taken as this, so
+// a cell's size times the columns (at most 65535) stays in an int.
+inline constexpr int kMaxCellPixels = 1024;
+
 struct TerminalReplies {
   bool attributes = false;  // the device attributes came: nothing more will
   bool kitty = false;

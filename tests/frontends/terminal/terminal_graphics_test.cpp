@@ -219,6 +219,20 @@ TEST(BlockTest, ASmallTerminalGetsTheRequestToEnlargeIt) {
   }
 }
 
+// A terminal of 65535 x 65535 cells: the picture takes no more cells than
+// the screen has pixels (640 x 240 half-block pairs), centred, and costs no
+// more than that to send.
+TEST(BlockTest, AHugeTerminalGetsNoLargerPictureThanTheSourceNeeds) {
+  const BlockLayout layout = LayoutBlocks(65535, 65535);
+  EXPECT_TRUE(layout.fits);
+  EXPECT_EQ(layout.columns, 640);
+  EXPECT_EQ(layout.rows, 240);
+  EXPECT_EQ(layout.leftColumn, (65535 - 640) / 2);
+  BlockEncoder encoder;
+  const std::string bytes = encoder.Update(Screens()[0].picture, 65535, 65535, true);
+  EXPECT_LT(bytes.size(), std::size_t{640} * 240 * 64);
+}
+
 TEST(WholeStepTest, ReducedPicturesKeepTheColoursOfTheirBlocks) {
   EXPECT_EQ(WholeStepToFit(640, 480, 1000, 800), 1);
   EXPECT_EQ(WholeStepToFit(640, 480, 639, 800), 2);
@@ -270,6 +284,13 @@ TEST(TerminalQueryTest, RepliesChooseTheModeAndKeysTypedMeanwhileAreKept) {
     EXPECT_EQ(keys + buffer, c.keys) << c.name;
     EXPECT_EQ(ChooseMode(GraphicsMode::None, replies), GraphicsMode::None) << c.name;
   }
+  // Sizes beyond any terminal's are taken as the largest cell there is, so
+  // a cell times 65535 columns cannot overflow.
+  TerminalReplies huge;
+  std::string buffer = "\x1b[6;1000000;1000000t", keys;
+  TakeReplies(buffer, huge, keys);
+  EXPECT_EQ(huge.cellHeight, kMaxCellPixels);
+  EXPECT_EQ(huge.cellWidth, kMaxCellPixels);
   EXPECT_EQ(ParseGraphicsMode("sixel"), GraphicsMode::Sixel);
   EXPECT_EQ(ParseGraphicsMode("Sixel"), std::nullopt);
 }
