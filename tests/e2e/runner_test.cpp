@@ -34,7 +34,7 @@ TEST_P(RunnerTest, TimesThatDoNotFitAreRefused) {
   EXPECT_NE(runner.Output().find(c.message), std::string::npos) << runner.Output();
 }
 
-// The largest time accepted is 11792260 s: 2^32 fast ticks (136 days), as far as a recorded tick goes.
+// The largest time accepted is 11792260 s: 2^32 ticks of the game's timer.
 INSTANTIATE_TEST_SUITE_P(
     Times, RunnerTest,
     ::testing::Values(
