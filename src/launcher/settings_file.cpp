@@ -1,5 +1,7 @@
 #include "launcher/settings_file.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -143,8 +145,14 @@ Settings ReadSettingsFile(const std::string& path, bool askedFor) {
     case pc::host::FileRead::Missing:
       if (!askedFor) return {};
       return {{}, path + ": " + std::strerror(errno)};
-    case pc::host::FileRead::Failed:
-      return {{}, path + ": " + std::strerror(errno)};
+    case pc::host::FileRead::Failed: {
+      const int error = errno;
+      // A folder on the way that this user may not enter (HOME left at
+      // another user's) holds no file of theirs: no settings, as if missing.
+      const std::string folder = std::filesystem::path(path).parent_path().string();
+      if (!askedFor && error == EACCES && access(folder.c_str(), X_OK) != 0) return {};
+      return {{}, path + ": " + std::strerror(error)};
+    }
     case pc::host::FileRead::NotRegular:
     case pc::host::FileRead::TooLarge:
       break;
