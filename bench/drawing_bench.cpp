@@ -6,12 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "frontends/headless/headless.hpp"
 #include "game/garden.hpp"
 #include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "graphics/text_helpers.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 
 namespace {

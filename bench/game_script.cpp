@@ -5,7 +5,7 @@
 
 #include "game/garden.hpp"
 #include "game/program.hpp"
-#include "platform/host/pc_scancodes.hpp"
+#include "platform/pc_scancodes.hpp"
 #include "replay.hpp"
 
 namespace bench {

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/host/host_clock.hpp"
+#include "host/posix/host_clock.hpp"
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game_script.hpp"
-#include "platform/headless/headless.hpp"
 
 namespace bench {
 

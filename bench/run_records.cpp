@@ -31,9 +31,9 @@
 #include "game/play_observer.hpp"
 #include "game/program.hpp"
 #include "game_script.hpp"
-#include "platform/headless/headless.hpp"
-#include "platform/host/host_files.hpp"
-#include "platform/host/pc_scancodes.hpp"
+#include "frontends/headless/headless.hpp"
+#include "host/posix/host_files.hpp"
+#include "platform/pc_scancodes.hpp"
 #include "platform/input_record.hpp"
 
 namespace {

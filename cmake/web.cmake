@@ -19,9 +19,9 @@ endif()
 # The page: the libraries the main list defines (without the desktop's
 # headless machine and PNG writer), with the browser's front end.
 function(zk_web_page)
-  set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/web)
+  set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/browser)
   file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
-  add_executable(zirkovan ${web_sources})
+  add_executable(zirkovan ${CMAKE_CURRENT_SOURCE_DIR}/src/programs/zirkovan_web.cpp ${web_sources})
   target_link_libraries(zirkovan PRIVATE zk_game)
   set_target_properties(zirkovan PROPERTIES SUFFIX ".html")
   target_link_options(zirkovan PRIVATE

@@ -26,11 +26,11 @@
 #include <memory>
 #include <string>
 
+#include "frontends/terminal/terminal_frontend.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
-#include "platform/terminal/terminal_frontend.hpp"
 #include "test_screens.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
@@ -39,8 +39,8 @@
 
 #include <thread>
 
-#include "platform/sdl/sdl_frontend.hpp"
-#include "platform/sdl/sdl_probe.hpp"
+#include "frontends/window/sdl_frontend.hpp"
+#include "frontends/window/sdl_probe.hpp"
 #endif
 
 namespace {

@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game_screens.hpp"
-#include "platform/headless/headless.hpp"
-#include "platform/host/host_files.hpp"
+#include "host/posix/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
 #include "support/test_files.hpp"

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "support/case_names.hpp"
 #include "support/test_files.hpp"

@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <string>
 
+#include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "process.hpp"
 #include "support/case_names.hpp"
-#include "terminal_model.hpp"
+#include "support/terminal_model.hpp"
 
 namespace e2e {
 namespace {

@@ -8,15 +8,15 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
 #ifdef ZK_HAVE_SDL
-#include "platform/sdl/sdl_layout.hpp"
-#include "platform/sdl/sdl_scaler.hpp"
+#include "frontends/window/sdl_layout.hpp"
+#include "frontends/window/sdl_scaler.hpp"
 #endif
 
 namespace e2e {

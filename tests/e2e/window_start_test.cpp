@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "support/case_names.hpp"
 #include "support/test_files.hpp"

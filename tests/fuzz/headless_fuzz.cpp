@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
-#include "platform/headless/headless.hpp"
 
 namespace {
 

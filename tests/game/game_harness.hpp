@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game/garden.hpp"
 #include "game/play.hpp"
 #include "game/play_observer.hpp"
@@ -27,8 +28,7 @@
 #include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
-#include "platform/headless/headless.hpp"
-#include "platform/host/fd_io.hpp"
+#include "host/posix/fd_io.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
 #include "support/test_files.hpp"

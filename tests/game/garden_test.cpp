@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "graphics/drawing.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/screen_fixture.hpp"
 #include "graphics/startup.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "support/case_names.hpp"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game/garden.hpp"
 #include "game/play.hpp"
 #include "game_harness.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game/play.hpp"
 #include "game/program.hpp"
 #include "game_harness.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/startup.hpp"
 #include "gtest/gtest.h"
-#include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "support/case_names.hpp"
 

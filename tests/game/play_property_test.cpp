@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game/garden.hpp"
 #include "game/play.hpp"
 #include "game_harness.hpp"
 #include "graphics/palette.hpp"
 #include "gtest/gtest.h"
-#include "platform/headless/headless.hpp"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game/garden.hpp"
 #include "game/record.hpp"
 #include "game_harness.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "gtest/gtest.h"
-#include "platform/headless/headless.hpp"
 #include "support/case_names.hpp"
 
 namespace {

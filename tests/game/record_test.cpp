@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game/play.hpp"
 #include "game_harness.hpp"
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "gtest/gtest.h"
-#include "platform/headless/headless.hpp"
 #include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "graphics/screen_fixture.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
 #include "support/case_names.hpp"

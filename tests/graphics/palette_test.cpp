@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "graphics/startup.hpp"
-#include "platform/headless/headless.hpp"
 #include "support/case_names.hpp"
 #include "timing/timer.hpp"
 

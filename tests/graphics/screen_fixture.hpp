@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "graphics/drawing.hpp"
-#include "platform/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "support/case_names.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/host/host_clock.hpp"
+#include "host/posix/host_clock.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
-#include "platform/host/host_files.hpp"
+#include "frontends/headless/headless.hpp"
+#include "host/posix/host_files.hpp"
 #include "platform/platform.hpp"
 #include "support/test_files.hpp"
 

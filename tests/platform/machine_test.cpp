@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "platform/platform.hpp"
 #include "support/case_names.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
 #include "support/test_files.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "textmode/textscreen.hpp"
 #include "timing/keyboard.hpp"

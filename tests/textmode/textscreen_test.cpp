@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "platform/render.hpp"
 #include "support/case_names.hpp"
 

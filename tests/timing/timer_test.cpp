@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless.hpp"
+#include "frontends/headless/headless.hpp"
 #include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer_probe.hpp"

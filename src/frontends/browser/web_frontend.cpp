@@ -1,0 +1,254 @@
+// The browser front end: the emulated PC on a canvas. The program runs on the
+// page's one thread; its halting point gives the thread back to the browser
+// (the compiled code is suspended and resumed), which is when keys arrive,
+// the picture is painted and the record file is stored. While the tab is
+// hidden the PC holds still.
+#include "frontends/browser/web_frontend.hpp"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/held_time.hpp"
+#include "platform/machine.hpp"
+#include "platform/pc_scancodes.hpp"
+#include "platform/render.hpp"
+#include "platform/text_cursor.hpp"
+
+// ---------------------------------------------------------- the page's side
+// The functions named zk... live in web_glue.js.
+
+// Sleeps for about ms milliseconds (for ever when ms is infinite), or until
+// the page wakes the program: for a key, or when the tab is shown again.
+EM_ASYNC_JS(void, ZkWebSleep, (double ms), { await zkSleep(ms); });
+EM_JS(void, ZkWebWake, (), { zkWake(); });
+EM_JS(void, ZkWebShow, (const std::uint8_t* rgba, int width, int height), { zkShow(rgba, width, height); });
+EM_JS(void, ZkWebStarted, (), { zkStarted(); });
+EM_JS(void, ZkWebEnded, (int exitCode), { zkEnded(exitCode); });
+EM_JS(void, ZkWebLogLine, (const char* line), { console.log(UTF8ToString(line)); });
+EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode),
+      { zkTrace(generation, dacWrites, videoMode); });
+// The time of day to start at, packed as hours, minutes, seconds and hundredths.
+EM_JS(std::uint32_t, ZkWebTimeOfDay, (), { return zkStartTimeOfDay(); });
+
+namespace {
+
+constexpr double kPaintSlackMs = 4;
+
+using pc::Key;
+constexpr Key Extended(std::uint8_t scanCode) {
+  return Key{0, scanCode, false};
+}
+
+// The cursor block (and the keypad without Num Lock), plain and with Ctrl.
+struct CursorKey {
+  const char* name;
+  std::uint8_t plain, withCtrl;
+};
+constexpr CursorKey kCursorKeys[] = {
+    {"ArrowUp", pc::scan::kUp, pc::scan::kCtrlUp},
+    {"ArrowDown", pc::scan::kDown, pc::scan::kCtrlDown},
+    {"ArrowLeft", pc::scan::kLeft, pc::scan::kCtrlLeft},
+    {"ArrowRight", pc::scan::kRight, pc::scan::kCtrlRight},
+    {"Home", pc::scan::kHome, pc::scan::kCtrlHome},
+    {"End", pc::scan::kEnd, pc::scan::kCtrlEnd},
+    {"PageUp", pc::scan::kPageUp, pc::scan::kCtrlPageUp},
+    {"PageDown", pc::scan::kPageDown, pc::scan::kCtrlPageDown},
+    {"Insert", pc::scan::kInsert, pc::scan::kInsert},
+    {"Delete", pc::scan::kDelete, pc::scan::kDelete},
+};
+
+// What the PC's keyboard would have delivered for a browser key, as the
+// window version delivers it. Function keys and Ctrl or Alt with a letter
+// (other than Ctrl+C, the break character) stay the browser's: reloading,
+// full screen and the like; the game reads none of them.
+std::optional<Key> DosKey(const EmscriptenKeyboardEvent& event) {
+  const std::string key = event.key;
+  const bool ctrl = event.ctrlKey;
+  if (event.altKey || event.metaKey) return std::nullopt;
+  if (key == "Cancel" || key == "Pause") {
+    if (ctrl) return Key{0, 0, true};
+    return std::nullopt;
+  }
+  if (key == "Enter") return Key{static_cast<std::uint8_t>(ctrl ? 10 : 13), pc::scan::kEnter, false};
+  if (key == "Escape") return Key{27, pc::scan::kEsc, false};
+  if (key == "Backspace") return Key{static_cast<std::uint8_t>(ctrl ? 127 : 8), pc::scan::kBackspace, false};
+  if (key == "Tab") return event.shiftKey ? Extended(pc::scan::kTab) : Key{9, pc::scan::kTab, false};
+  for (const CursorKey& cursor : kCursorKeys) {
+    if (key == cursor.name) return Extended(ctrl ? cursor.withCtrl : cursor.plain);
+  }
+  if (key.size() != 1 || key[0] < 0x20 || key[0] > 0x7E) return std::nullopt;  // no code beyond ASCII
+  const char c = key[0];
+  if (ctrl) {
+    if (c == 'c' || c == 'C') return Key{3, pc::scan::ForAscii('c'), false};
+    if (c == ' ') return Key{' ', pc::scan::kSpace, false};
+    return std::nullopt;
+  }
+  return Key{static_cast<std::uint8_t>(c), pc::scan::ForAscii(c), false};
+}
+
+class WebFrontEnd final : public pc::FrontEnd {
+ public:
+  WebFrontEnd() : startMs_(emscripten_get_now()) {}
+
+  bool HasGraphicsDisplay() const override { return true; }
+  // The machine's clock: the page's, less the time the tab was hidden.
+  std::int64_t NowClocks() override { return held_.Inside(PageClocks()); }
+
+  void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
+    TraceScreenChange();
+    // A frame that fell due while the program ran is painted now, at the
+    // start of the sleep, where it delays no wake-up.
+    if (frameDue_) Present();
+    keyArrived_ = false;
+    for (;;) {
+      const std::int64_t now = NowClocks();
+      if (now >= deadlineClocks || (wakeOnInput && keyArrived_)) return;
+      if (held_.Held()) {
+        // Hidden, nothing is due until the tab is shown again, which wakes us.
+        ZkWebSleep(std::numeric_limits<double>::infinity());
+        continue;
+      }
+      // The browser's timers fire a little late, never early: sleep the whole
+      // milliseconds, then give way once more for the remainder.
+      const double ms = static_cast<double>(deadlineClocks - now) * 1000.0 / pc::kPitInputHz;
+      ZkWebSleep(std::floor(ms));
+    }
+  }
+
+  void WriteStandardOutput(std::uint8_t ch) override {
+    if (ch == '\n') {
+      ZkWebLogLine(line_.c_str());
+      line_.clear();
+    } else if (ch != '\r') {
+      line_.push_back(static_cast<char>(ch));
+    }
+  }
+
+  pc::TimeOfDay StartTimeOfDay() override {
+    const std::uint32_t packed = ZkWebTimeOfDay();
+    return {static_cast<std::uint8_t>(packed >> 24), static_cast<std::uint8_t>(packed >> 16),
+            static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
+  }
+
+  bool OnKey(const EmscriptenKeyboardEvent& event) {
+    const std::optional<Key> key = DosKey(event);
+    if (!key) return false;
+    if (held_.Held()) {
+      heldKeys_.push_back(*key);  // typed when the PC goes on
+    } else {
+      Type(*key);
+    }
+    return true;  // the page must not scroll or move the focus as well
+  }
+
+  // The tab hidden (true) or shown again (false). Hidden, the PC holds still:
+  // its clock stops, no key reaches it, and shown again it goes on exactly
+  // where it was.
+  void SetHeld(bool held) {
+    if (!held_.Set(held, PageClocks()) || held) return;
+    for (const Key& key : heldKeys_) Type(key);
+    heldKeys_.clear();
+    ZkWebWake();
+  }
+
+  // Once per display frame, while the program sleeps with sleepLeftMs to go.
+  // Painting takes about a millisecond: in a short sleep, between two timer
+  // ticks, it waits for the next sleep's start.
+  void OnFrame(double sleepLeftMs) {
+    frameDue_ = true;
+    if (sleepLeftMs > kPaintSlackMs) Present();
+  }
+
+  // Paints the screen if it has changed since it was last painted.
+  void Present() {
+    frameDue_ = false;
+    const std::uint64_t generation = pc::ScreenGeneration();
+    const bool cursorVisible = pc::CursorPhaseVisible(NowClocks());
+    const bool blinkChanged = pc::CurrentVideoMode() == pc::kBiosTextMode && cursorVisible != shownCursor_;
+    if (generation == shownGeneration_ && !blinkChanged) return;
+    shownGeneration_ = generation;
+    shownCursor_ = cursorVisible;
+    pc::RenderScreen(picture_, cursorVisible);
+    // The canvas takes bytes red, green, blue, alpha: on this little-endian
+    // machine one word 0xAABBGGRR.
+    rgba_.resize(picture_.pixels.size());
+    std::uint32_t* out = rgba_.data();
+    for (const std::uint32_t pixel : picture_.pixels) {
+      *out++ = 0xFF000000u | (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+    }
+    ZkWebShow(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height);
+  }
+
+ private:
+  std::int64_t PageClocks() const {
+    return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * (pc::kPitInputHz / 1000.0));
+  }
+
+  void Type(const Key& key) {
+    pc::PushKey(key);
+    keyArrived_ = true;
+    ZkWebWake();
+  }
+
+  // For the page's timing trace: when each new picture became ready to show.
+  void TraceScreenChange() {
+    const std::uint64_t generation = pc::ScreenGeneration();
+    if (generation == tracedGeneration_) return;
+    tracedGeneration_ = generation;
+    ZkWebTrace(static_cast<double>(generation), static_cast<double>(pc::DacRegisterWrites()),
+               pc::CurrentVideoMode());
+  }
+
+  double startMs_;
+  pc::HeldTime held_;
+  std::vector<Key> heldKeys_;
+  bool keyArrived_ = false;
+  bool frameDue_ = false;
+  std::string line_;
+  std::uint64_t shownGeneration_ = 0;
+  bool shownCursor_ = false;
+  std::uint64_t tracedGeneration_ = 0;
+  pc::Picture picture_;
+  std::vector<std::uint32_t> rgba_;
+};
+
+WebFrontEnd* running = nullptr;
+
+EM_BOOL OnKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
+  return running && running->OnKey(*event);
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebFrame(double sleepLeftMs) {
+  if (running) running->OnFrame(sleepLeftMs);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebHold(int held) {
+  if (running) running->SetHeld(held != 0);
+}
+
+int RunInBrowser(const std::function<void()>& programMain) {
+  // Files are created as a shell would create them; the browser's file
+  // system otherwise starts with every permission masked off.
+  ::umask(022);
+  WebFrontEnd frontEnd;
+  running = &frontEnd;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyDown);
+  ZkWebStarted();
+  const int exitCode = pc::RunProgram(frontEnd, programMain);
+  frontEnd.Present();  // the last picture, as the program left it
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+  running = nullptr;
+  ZkWebEnded(exitCode);
+  return exitCode;
+}

@@ -1,0 +1,190 @@
+// The headless machine's virtual clock, key script and timed actions.
+#include "frontends/headless/headless.hpp"
+
+#include <algorithm>
+
+#include "platform/pc_scancodes.hpp"
+
+namespace pc {
+namespace {
+
+// Cuts a run off at its virtual time limit; not a program end, so no exit
+// procedure runs.
+struct TimeLimitReached {};
+
+}  // namespace
+
+template <typename Item>
+void HeadlessMachine::TimeQueue<Item>::Add(Item item) {
+  if (!Empty() && item.atClocks < items_.back().atClocks) sorted_ = false;
+  items_.push_back(std::move(item));
+}
+
+template <typename Item>
+Item& HeadlessMachine::TimeQueue<Item>::Front() {
+  if (!sorted_) {
+    std::stable_sort(items_.begin() + static_cast<std::ptrdiff_t>(next_), items_.end(),
+                     [](const Item& a, const Item& b) { return a.atClocks < b.atClocks; });
+    sorted_ = true;
+  }
+  return items_[next_];
+}
+
+template <typename Item>
+void HeadlessMachine::TimeQueue<Item>::Pop() {
+  if (++next_ == items_.size()) {
+    items_.clear();
+    next_ = 0;
+  }
+}
+
+HeadlessMachine::HeadlessMachine(HeadlessConfig config) : config_(config) {}
+
+void HeadlessMachine::TypeKeyAt(std::int64_t atClocks, Key key) {
+  keys_.Add(ScriptedKey{atClocks, key});
+}
+
+void HeadlessMachine::TypeKeyNow(Key key) {
+  TypeKeyAt(now_, key);
+}
+
+void HeadlessMachine::TypeKeyAfterTick(std::uint64_t afterTick, Key key) {
+  tickKeys_.Add(TickKeyAt{afterTick, key});
+}
+
+void HeadlessMachine::CloseAfterTick(std::uint64_t afterTick) {
+  closeAfterTick_ = afterTick;
+}
+
+bool HeadlessMachine::AfterTick(std::uint64_t tick) {
+  std::size_t due = 0;
+  for (; !tickKeys_.Empty() && tickKeys_.Front().atClocks <= tick; ++due) {
+    PushKey(tickKeys_.Front().key);
+    tickKeys_.Pop();
+  }
+  const bool closes = closeAfterTick_ != 0 && tick >= closeAfterTick_ && !closing_;
+  if (closes) closing_ = true;
+  return due > 0 || closes;
+}
+
+void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action) {
+  actions_.Add(TimedAction{atClocks, std::move(action)});
+}
+
+void HeadlessMachine::HoldAt(std::int64_t atClocks, std::int64_t forClocks) {
+  AtTime(atClocks, [this] { held_.Set(++holds_ > 0, now_); });
+  AtTime(atClocks + forClocks, [this] { held_.Set(--holds_ > 0, now_); });
+}
+
+RunResult HeadlessMachine::Run(const std::function<void()>& programMain) {
+  now_ = 0;
+  closing_ = false;
+  held_ = HeldTime{};
+  holds_ = 0;
+  stdout_.clear();
+  RunResult result;
+  try {
+    result.exitCode = RunProgram(*this, programMain);
+  } catch (const TimeLimitReached&) {
+    result.timedOut = true;
+    result.exitCode = -1;
+  }
+  result.standardOutput = stdout_;
+  return result;
+}
+
+bool HeadlessMachine::HasGraphicsDisplay() const {
+  return config_.display != HeadlessDisplay::NoGraphics;
+}
+
+bool HeadlessMachine::CanSetVgaMode() const {
+  return config_.display == HeadlessDisplay::Vga;
+}
+
+bool HeadlessMachine::StandardInputEnded() const {
+  return config_.inputEndsAfterScript && keys_.Empty() && tickKeys_.Empty();
+}
+
+void HeadlessMachine::Service() {
+  FireDue();
+}
+
+// Types the keys and runs the actions whose time has come, in time order.
+// Keys wait while the PC is held; an action may end the hold.
+bool HeadlessMachine::FireDue() {
+  bool typed = false;
+  for (;;) {
+    const bool keyDue = !held_.Held() && !keys_.Empty() && keys_.Front().atClocks <= now_;
+    const bool actionDue = !actions_.Empty() && actions_.Front().atClocks <= now_;
+    if (actionDue && (!keyDue || actions_.Front().atClocks <= keys_.Front().atClocks)) {
+      std::function<void()> action = std::move(actions_.Front().action);
+      actions_.Pop();
+      action();
+    } else if (keyDue) {
+      const Key key = keys_.Front().key;
+      keys_.Pop();
+      PushKey(key);
+      typed = true;
+    } else {
+      return typed;
+    }
+  }
+}
+
+void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) {
+  // A key or the close due after a tick wakes a wait for input when that tick
+  // is due, so the program sees it right after that tick, as it did when the
+  // run was recorded. A tick still waiting for its acknowledgement never comes.
+  std::int64_t tickEvent = deadlineClocks;
+  if (wakeOnInput && !InterruptInService()) {
+    if (!tickKeys_.Empty()) tickEvent = std::min(tickEvent, TickDueClocks(tickKeys_.Front().atClocks));
+    if (closeAfterTick_ != 0 && !closing_) tickEvent = std::min(tickEvent, TickDueClocks(closeAfterTick_));
+  }
+  bool typed = false;
+  for (;;) {
+    typed |= FireDue();
+    if (NowClocks() >= deadlineClocks || (wakeOnInput && typed) || NowClocks() >= tickEvent) return;
+    // The deadline is on the machine's clock; while held it never comes.
+    std::int64_t target = held_.Outside(std::min(deadlineClocks, tickEvent));
+    if (!keys_.Empty() && !held_.Held()) target = std::min(target, keys_.Front().atClocks);
+    if (!actions_.Empty()) target = std::min(target, actions_.Front().atClocks);
+    if (target > config_.limitClocks) {
+      now_ = config_.limitClocks;
+      throw TimeLimitReached{};
+    }
+    now_ = std::max(now_, target);
+  }
+}
+
+Key KeyChar(char c) {
+  return Key{static_cast<std::uint8_t>(c), scan::ForByte(static_cast<unsigned char>(c))};
+}
+Key KeyExtended(std::uint8_t scan) {
+  return Key{0, scan};
+}
+Key KeyEnter() {
+  return KeyChar('\r');
+}
+Key KeyEsc() {
+  return KeyChar(27);
+}
+Key KeyUp() {
+  return KeyExtended(scan::kUp);
+}
+Key KeyDown() {
+  return KeyExtended(scan::kDown);
+}
+Key KeyLeft() {
+  return KeyExtended(scan::kLeft);
+}
+Key KeyRight() {
+  return KeyExtended(scan::kRight);
+}
+Key KeyCtrlC() {
+  return KeyChar(3);
+}
+Key KeyCtrlBreak() {
+  return Key{0, 0, true};
+}
+
+}  // namespace pc

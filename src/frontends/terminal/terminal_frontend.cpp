@@ -1,0 +1,590 @@
+// The terminal: the text screen drawn with ANSI colours when standard output
+// is a terminal, and, where the terminal can show pictures, a VGA drawn in
+// kitty graphics, sixel or colour half blocks; keys read raw from standard
+// input, and the terminal put back as it was on every way out.
+//
+// The program's thread only takes a copy of the screen (at most 30 times a
+// second, when it changed) and leaves it in a slot; a writer thread encodes
+// and writes it. A copy not yet taken is replaced by the next, so a slow
+// terminal skips pictures but never holds back the program or a tick.
+#include "frontends/terminal/terminal_frontend.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frontends/terminal/block_encoder.hpp"
+#include "frontends/terminal/kitty_encoder.hpp"
+#include "frontends/terminal/sixel_encoder.hpp"
+#include "frontends/terminal/terminal_input.hpp"
+#include "frontends/terminal/terminal_picture.hpp"
+#include "frontends/terminal/terminal_query.hpp"
+#include "frontends/terminal/terminal_screen.hpp"
+#include "host/posix/fd_io.hpp"
+#include "host/posix/host_clock.hpp"
+#include "host/posix/standard_descriptors.hpp"
+#include "platform/text_cursor.hpp"
+
+namespace pc {
+namespace {
+
+constexpr std::int64_t kMillis = 1'000'000;
+constexpr std::int64_t kInputPollInterval = 2 * kMillis;
+// Drawing more often than this only floods a slow terminal.
+constexpr std::int64_t kDrawInterval = 1000 * kMillis / 30;
+// An Esc with nothing after it for this long was the Esc key itself.
+constexpr std::int64_t kEscapeTimeout = 30 * kMillis;
+// One read takes at most this much of standard input, so a flood (a pipe
+// from /dev/zero, a huge file) costs a bounded amount of time and memory per
+// look. While the keyboard buffer is full, or after a read that filled the
+// whole chunk (no keyboard types that fast), it is read at most once a tick.
+constexpr std::size_t kReadChunk = 4096;
+
+// The wait for the terminal's answer to the queries: an SSH round trip can
+// be long, and every terminal answers the device attributes.
+constexpr std::int64_t kQueryTimeout = 1000 * kMillis;
+
+constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
+constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Before leaving pictures: ends an image command a signal cut off (a string
+// terminator does nothing elsewhere) and removes kitty's images.
+constexpr char kEndGraphics[] = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\";
+
+// What the signal handlers and the exit handler need to put the terminal
+// back; only async-signal-safe calls touch it there.
+struct TerminalRestore {
+  termios savedMode{};
+  volatile sig_atomic_t modeChanged = 0;
+  volatile sig_atomic_t screenEntered = 0;
+  volatile sig_atomic_t graphicsShown = 0;
+  volatile sig_atomic_t breakSignals = 0;
+  volatile sig_atomic_t resized = 0;
+  int wakeWrite = -1;
+};
+TerminalRestore restore;
+
+void RestoreTerminal() {
+  if (restore.screenEntered != 0) {
+    restore.screenEntered = 0;
+    if (restore.graphicsShown != 0) host::WriteFully(STDOUT_FILENO, kEndGraphics, sizeof kEndGraphics - 1);
+    host::WriteFully(STDOUT_FILENO, kLeaveScreen, sizeof kLeaveScreen - 1);
+  }
+  if (restore.modeChanged != 0) {
+    restore.modeChanged = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &restore.savedMode);
+  }
+}
+
+void Wake() {
+  if (restore.wakeWrite >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(restore.wakeWrite, &byte, 1);
+  }
+}
+
+// Interrupt, terminate, hang-up: the first ends the program like the break
+// key (exit procedures run, code 255); a second one does not wait for that.
+void OnStopSignal(int signal) {
+  const bool first = restore.breakSignals == 0;
+  restore.breakSignals = restore.breakSignals + 1;
+  if (first) {
+    Wake();
+    return;
+  }
+  RestoreTerminal();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void OnCrashSignal(int signal) {
+  RestoreTerminal();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void OnResize(int) {
+  restore.resized = 1;
+  Wake();
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+// What the writer thread draws: a copy of the screen as it was.
+struct Snapshot {
+  bool graphics = false;
+  std::array<std::uint8_t, kTextScreenBytes> text{};
+  term::TerminalCursor cursor;
+  term::IndexedPicture picture;
+  int columns = kTextColumns, rows = kTextRows;
+  int cellWidth = 0, cellHeight = 0;
+  bool redraw = false;  // the terminal's content is unknown (resized)
+};
+
+// Encodes the snapshots and writes them to standard output on its own
+// thread, newest first: one waiting is replaced by the next.
+class Writer {
+ public:
+  Writer(term::GraphicsMode mode, bool trueColour) : mode_(mode), trueColour_(trueColour) {
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~Writer() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Hands a snapshot over; the caller's is swapped with a spare, so no
+  // memory is allocated once the two exist.
+  void Submit(Snapshot& snapshot) {
+    {
+      std::lock_guard lock(mutex_);
+      snapshot.redraw |= pending_ && slot_.redraw;
+      std::swap(slot_, snapshot);
+      pending_ = true;
+    }
+    wake_.notify_one();
+  }
+
+  // Waits until everything handed over has been written.
+  void Finish() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return !pending_ && !busy_; });
+  }
+
+ private:
+  void Loop() {
+    Snapshot work;
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return pending_ || stopping_; });
+        if (!pending_) return;
+        std::swap(work, slot_);
+        pending_ = false;
+        busy_ = true;
+      }
+      const std::string bytes = Encode(work);
+      host::WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
+      {
+        std::lock_guard lock(mutex_);
+        busy_ = false;
+      }
+      idle_.notify_all();
+    }
+  }
+
+  std::string Encode(const Snapshot& s) {
+    std::string out;
+    if (s.redraw || s.graphics != showingGraphics_) {
+      if (mode_ == term::GraphicsMode::Kitty) out += term::KittyEncoder::DeleteAll();
+      out += "\x1b[0m\x1b[2J";
+      if (s.graphics) out += "\x1b[?25l";  // the text screen's cursor, if it showed one
+      painter_.Invalidate();
+      kitty_.Reset();
+      sixel_.Reset();
+      blocks_.Reset();
+      showingGraphics_ = s.graphics;
+    }
+    if (!s.graphics) {
+      out += painter_.Update(s.text.data(), s.cursor, s.columns, s.rows);
+      return out;
+    }
+    switch (mode_) {
+      case term::GraphicsMode::Kitty: {
+        const int k = term::WholeStepToFit(s.picture.width, s.picture.height, s.cellWidth * s.columns,
+                                           s.cellHeight * s.rows);
+        const term::IndexedPicture picture = term::ReduceByWholeStep(s.picture, k);
+        const std::string update = kitty_.Update(picture);
+        if (update.empty()) break;
+        // The image goes where the cursor is, centred when the cell size is known.
+        const int left = s.cellWidth > 0 ? std::max(0, (s.columns - picture.width / s.cellWidth) / 2) : 0;
+        const int top = s.cellHeight > 0 ? std::max(0, (s.rows - picture.height / s.cellHeight) / 2) : 0;
+        out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(left + 1) + 'H' + update;
+        // With the cursor hidden kitty shows a new or edited image only when
+        // text changes too: a cell in the bottom row, under or beside the
+        // picture, black on black, turns from '.' to ' ' and back.
+        kittyNudge_ = !kittyNudge_;
+        out += "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;40m" + (kittyNudge_ ? '.' : ' ') + "\x1b[0m";
+        break;
+      }
+      case term::GraphicsMode::Sixel: {
+        // The picture must end above the last row: a sixel image that
+        // reaches it scrolls the screen.
+        const int cellHeight = s.cellHeight > 0 ? s.cellHeight : 16;
+        const int cellWidth = s.cellWidth > 0 ? s.cellWidth : 8;
+        const int k = term::WholeStepToFit(s.picture.width, s.picture.height, cellWidth * s.columns,
+                                           cellHeight * (s.rows - 1));
+        const term::IndexedPicture picture = term::ReduceByWholeStep(s.picture, k);
+        const int usedRows = (picture.height + cellHeight - 1) / cellHeight;
+        const int usedColumns = (picture.width + cellWidth - 1) / cellWidth;
+        const term::SixelPlacement placement{cellHeight, std::max(0, (s.rows - 1 - usedRows) / 2),
+                                             std::max(0, (s.columns - usedColumns) / 2)};
+        out += sixel_.Update(picture, placement);
+        break;
+      }
+      case term::GraphicsMode::Blocks:
+        out += blocks_.Update(s.picture, s.columns, s.rows, trueColour_);
+        break;
+      case term::GraphicsMode::Auto:
+      case term::GraphicsMode::None:
+        break;
+    }
+    return out;
+  }
+
+  const term::GraphicsMode mode_;
+  const bool trueColour_;
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  Snapshot slot_;
+  bool pending_ = false;
+  bool busy_ = false;
+  bool stopping_ = false;
+  // The writer thread's own: what the terminal shows.
+  term::ScreenPainter painter_;
+  term::KittyEncoder kitty_;
+  term::SixelEncoder sixel_;
+  term::BlockEncoder blocks_;
+  bool showingGraphics_ = false;
+  bool kittyNudge_ = false;
+  std::thread thread_;
+};
+
+class TerminalFrontEnd final : public FrontEnd {
+ public:
+  explicit TerminalFrontEnd(term::GraphicsMode requested) {
+    host::OpenStandardDescriptors();
+    host::UseFineTimerSlack();
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
+      wakeRead_ = pipeFds[0];
+      restore.wakeWrite = pipeFds[1];
+    }
+    restore.breakSignals = 0;
+    InstallSignals();
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) {
+      std::atexit(RestoreTerminal);
+      atExitRegistered = true;
+    }
+
+    const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+    if (inputIsTerminal && tcgetattr(STDIN_FILENO, &restore.savedMode) == 0) {
+      // Keys one by one, without echo; Ctrl+C is a key (the program's break
+      // key), not the terminal's interrupt. Output processing stays as it is.
+      termios raw = restore.savedMode;
+      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+      raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) restore.modeChanged = 1;
+    }
+    drawing_ = isatty(STDOUT_FILENO) == 1;
+    graphics_ = term::GraphicsMode::None;
+    if (drawing_) {
+      ReadTerminalSize();
+      // Only a terminal on both sides can be asked; "none" asks nothing, so
+      // it behaves exactly as a terminal without graphics always did.
+      if (requested != term::GraphicsMode::None && inputIsTerminal && restore.modeChanged != 0) {
+        QueryTerminal();
+      }
+      if (pixelWidth_ > 0 && pixelHeight_ > 0 && replies_.cellHeight <= 0) {
+        replies_.cellWidth = pixelWidth_ / columns_;
+        replies_.cellHeight = pixelHeight_ / rows_;
+      }
+      graphics_ = term::ChooseMode(requested, replies_);
+      const char* colourTerm = std::getenv("COLORTERM");
+      const std::string_view colours = colourTerm ? colourTerm : "";
+      writer_ = std::make_unique<Writer>(graphics_, colours == "truecolor" || colours == "24bit");
+      restore.screenEntered = 1;
+      host::WriteFully(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+    }
+  }
+
+  ~TerminalFrontEnd() override {
+    std::fflush(stdout);
+    if (writer_) {
+      writer_->Finish();
+      writer_.reset();
+    }
+    if (drawing_ && restore.screenEntered != 0) {
+      // The last picture stays readable after the program: the text screen
+      // as lines on the terminal's own screen.
+      const std::string transcript =
+          CurrentVideoMode() == kBiosTextMode ? term::ScreenPainter::Transcript(TextScreen()) : std::string();
+      RestoreTerminal();
+      host::WriteFully(STDOUT_FILENO, transcript.data(), transcript.size());
+    }
+    RestoreTerminal();
+    restore.graphicsShown = 0;
+    for (std::size_t i = 0; i < savedActions_.size(); ++i)
+      sigaction(savedSignals_[i], &savedActions_[i], nullptr);
+    if (restore.wakeWrite >= 0) close(restore.wakeWrite);
+    restore.wakeWrite = -1;
+    if (wakeRead_ >= 0) close(wakeRead_);
+  }
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
+
+  bool HasGraphicsDisplay() const override { return graphics_ != term::GraphicsMode::None; }
+  std::int64_t NowClocks() override { return clock_.NowClocks(); }
+  TimeOfDay StartTimeOfDay() override { return host::LocalTimeOfDay(); }
+  bool StandardInputEnded() const override { return inputEnded_; }
+  bool CloseRequested() const override { return restore.breakSignals != 0; }
+  // On a terminal the text screen shows the program's output where DOS put
+  // it; elsewhere the output goes out as bytes and nobody sees a screen.
+  bool EchoConsoleToTextScreen() const override { return drawing_; }
+
+  void WriteStandardOutput(std::uint8_t ch) override {
+    if (drawing_) return;  // shown through the text screen
+    std::fputc(ch, stdout);
+    outputPending_ = true;
+  }
+
+  void Service() override {
+    if (busy_) return;
+    busy_ = true;
+    const std::int64_t now = host::MonotonicNanos();
+    if (now >= nextInputPoll_) ReadInput(now);
+    if (now >= nextDraw_ && DrawWanted()) Draw(now);
+    busy_ = false;
+  }
+
+  void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
+    busy_ = true;
+    if (outputPending_) {
+      std::fflush(stdout);
+      outputPending_ = false;
+    }
+    const std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
+    const std::uint64_t keysBefore = keysPushed_;
+    // Input that had already ended wakes nobody: the caller knows, and
+    // waking at once would make every wait at an ended input spin.
+    const bool endedBefore = inputEnded_;
+    for (;;) {
+      std::int64_t now = host::MonotonicNanos();
+      ReadInput(now);
+      if (CloseRequested() || (wakeOnInput && (keysPushed_ != keysBefore || (inputEnded_ && !endedBefore))))
+        break;
+      if (now >= nextDraw_ && DrawWanted()) {
+        Draw(now);
+        now = host::MonotonicNanos();
+      }
+      if (now >= deadline) break;
+      std::int64_t wake = deadline;
+      if (DrawWanted()) wake = std::min(wake, nextDraw_);
+      if (decoder_.Holding()) wake = std::min(wake, lastInput_ + kEscapeTimeout);
+      const bool watchInput = !inputEnded_ && (!Throttled() || now >= nextThrottledRead_);
+      if (!inputEnded_ && !watchInput) wake = std::min(wake, nextThrottledRead_);
+      WaitForActivity(std::max<std::int64_t>(wake - now, 0), watchInput);
+    }
+    busy_ = false;
+  }
+
+ private:
+  void InstallSignals() {
+    auto install = [&](int signal, void (*handler)(int), int flags) {
+      struct sigaction action {};
+      action.sa_handler = handler;
+      action.sa_flags = flags;
+      sigemptyset(&action.sa_mask);
+      struct sigaction old {};
+      if (sigaction(signal, &action, &old) == 0) {
+        savedSignals_.push_back(signal);
+        savedActions_.push_back(old);
+      }
+    };
+    for (int s : kStopSignals) install(s, OnStopSignal, SA_RESTART);
+    for (int s : kCrashSignals) install(s, OnCrashSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+    install(SIGWINCH, OnResize, SA_RESTART);
+  }
+
+  // Asks what the terminal can show and waits for the device attributes,
+  // which end the answers, up to a second. Keys typed meanwhile are kept.
+  void QueryTerminal() {
+    const std::string query = term::QueryBytes();
+    host::WriteFully(STDOUT_FILENO, query.data(), query.size());
+    const std::int64_t until = host::MonotonicNanos() + kQueryTimeout;
+    std::string buffer, keys;
+    while (!replies_.attributes && buffer.size() < kReadChunk) {
+      const std::int64_t left = until - host::MonotonicNanos();
+      if (left <= 0) break;
+      pollfd fd{STDIN_FILENO, POLLIN, 0};
+      const timespec timeout = host::ToTimespec(left);
+      if (ppoll(&fd, 1, &timeout, nullptr) <= 0) continue;
+      char bytes[512];
+      const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+      if (n <= 0) break;
+      buffer.append(bytes, static_cast<std::size_t>(n));
+      term::TakeReplies(buffer, replies_, keys);
+    }
+    keys += buffer;  // a reply cut off: the decoder drops it as a sequence
+    std::vector<Key> typed;
+    decoder_.Feed(keys.data(), keys.size(), typed);
+    typedDuringQuery_ = typed;
+  }
+
+  void ReadTerminalSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      columns_ = size.ws_col;
+      rows_ = size.ws_row;
+      pixelWidth_ = size.ws_xpixel;
+      pixelHeight_ = size.ws_ypixel;
+    }
+  }
+
+  // The cell's size in pixels: from the terminal's pixel size when it tells
+  // it, else from its answers; 0 when unknown.
+  void CellSize(int& width, int& height) const {
+    width = replies_.cellWidth;
+    height = replies_.cellHeight;
+    if (pixelWidth_ > 0 && pixelHeight_ > 0) {
+      width = pixelWidth_ / columns_;
+      height = pixelHeight_ / rows_;
+    } else if (width <= 0 && replies_.windowWidth > 0) {
+      width = replies_.windowWidth / columns_;
+      height = replies_.windowHeight / rows_;
+    }
+  }
+
+  // Waits at most timeoutNanos for input, a signal or a wake-up.
+  void WaitForActivity(std::int64_t timeoutNanos, bool watchInput) {
+    pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+    const nfds_t count = watchInput ? 2 : 1;
+    const timespec timeout = host::ToTimespec(timeoutNanos);
+    ppoll(fds, count, &timeout, nullptr);
+  }
+
+  void ReadInput(std::int64_t now) {
+    nextInputPoll_ = now + kInputPollInterval;
+    if (wakeRead_ >= 0) {
+      char drain[64];
+      while (read(wakeRead_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (restore.resized != 0) {
+      restore.resized = 0;
+      ReadTerminalSize();
+      redraw_ = true;
+    }
+    // Keys go straight into the keyboard buffer, and what finds it full is
+    // lost there, as on a PC: nothing queues behind it, so a flush of the
+    // buffer drops everything typed ahead.
+    keys_.clear();
+    keys_.swap(typedDuringQuery_);
+    if (!inputEnded_ && (!Throttled() || now >= nextThrottledRead_)) {
+      nextThrottledRead_ = now + TickNanos();
+      flooded_ = false;
+      pollfd fd{STDIN_FILENO, POLLIN, 0};
+      if (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        ssize_t n;
+        do {
+          n = read(STDIN_FILENO, readBuffer_.data(), readBuffer_.size());
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+          inputEnded_ = true;
+          decoder_.Flush(keys_);
+        } else if (n > 0) {
+          decoder_.Feed(readBuffer_.data(), static_cast<std::size_t>(n), keys_);
+          lastInput_ = now;
+          flooded_ = static_cast<std::size_t>(n) == readBuffer_.size();
+        }
+      }
+    }
+    if (decoder_.Holding() && now - lastInput_ >= kEscapeTimeout) decoder_.Flush(keys_);
+    for (const Key& key : keys_) {
+      PushKey(key);
+      ++keysPushed_;
+    }
+  }
+
+  bool Throttled() const { return flooded_ || TypeAheadFull(); }
+
+  // The interval timer's current period: a tick of the program's clock.
+  static std::int64_t TickNanos() {
+    return static_cast<std::int64_t>(PitDivisor()) * host::kNanosPerSecond / kPitInputHz;
+  }
+
+  static const std::uint8_t* TextScreen() { return TextScreenMemory(); }
+
+  bool DrawWanted() const { return drawing_ && (redraw_ || ScreenGeneration() != drawnGeneration_); }
+
+  // Copies the screen for the writer: the only work a picture costs the
+  // program's thread.
+  void Draw(std::int64_t now) {
+    drawnGeneration_ = ScreenGeneration();
+    nextDraw_ = now + kDrawInterval;
+    snapshot_.graphics = CurrentVideoMode() == kBiosVgaMode && graphics_ != term::GraphicsMode::None;
+    if (snapshot_.graphics) {
+      restore.graphicsShown = 1;
+      snapshot_.picture = term::CaptureVgaPicture();
+    } else {
+      const std::uint8_t* text = TextScreen();
+      std::copy(text, text + kTextScreenBytes, snapshot_.text.begin());
+      const CursorShape shape = GetCursorShape();
+      const CursorPosition position = GetCursorPosition();
+      snapshot_.cursor = {CursorShapeShows(shape), position.column, position.row};
+    }
+    snapshot_.columns = columns_;
+    snapshot_.rows = rows_;
+    CellSize(snapshot_.cellWidth, snapshot_.cellHeight);
+    snapshot_.redraw = redraw_;
+    redraw_ = false;
+    writer_->Submit(snapshot_);
+  }
+
+  host::SteadyClock clock_;
+  term::InputDecoder decoder_;
+  term::TerminalReplies replies_;
+  term::GraphicsMode graphics_ = term::GraphicsMode::None;
+  std::unique_ptr<Writer> writer_;
+  Snapshot snapshot_;
+  std::vector<int> savedSignals_;
+  std::vector<struct sigaction> savedActions_;
+  int wakeRead_ = -1;
+  int columns_ = kTextColumns, rows_ = kTextRows;
+  int pixelWidth_ = 0, pixelHeight_ = 0;
+  bool drawing_ = false;
+  bool redraw_ = false;
+  bool inputEnded_ = false;
+  bool outputPending_ = false;
+  bool busy_ = false;
+  std::uint64_t drawnGeneration_ = ~std::uint64_t{0};
+  std::uint64_t keysPushed_ = 0;
+  std::int64_t nextInputPoll_ = 0;
+  std::int64_t nextDraw_ = 0;
+  std::int64_t lastInput_ = 0;
+  std::int64_t nextThrottledRead_ = 0;
+  bool flooded_ = false;
+  std::array<char, kReadChunk> readBuffer_{};
+  std::vector<Key> keys_;
+  std::vector<Key> typedDuringQuery_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> OpenTerminalFrontEnd(term::GraphicsMode graphics) {
+  return std::make_unique<TerminalFrontEnd>(graphics);
+}
+
+}  // namespace pc

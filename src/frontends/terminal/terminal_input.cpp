@@ -1,0 +1,216 @@
+#include "frontends/terminal/terminal_input.hpp"
+
+#include <algorithm>
+
+#include "platform/pc_scancodes.hpp"
+
+namespace pc::term {
+namespace {
+
+// Held back at most this long waiting for the rest; beyond it the bytes are
+// dropped, so no input can make the decoder grow.
+constexpr std::size_t kMaxSequence = 64;
+constexpr std::size_t kMaxString = 4096;
+
+constexpr Key Extended(std::uint8_t code) {
+  return Key{0, code, false};
+}
+
+// The key of a single byte outside any sequence (Esc starts one).
+bool ByteKey(unsigned char c, Key& key) {
+  if (c == 0) {
+    key = Extended(0x03);  // Ctrl+2 / Ctrl+@
+    return true;
+  }
+  if (c == 27 || c > 0x7F) return false;
+  // Most terminals send 127 for Backspace; the program reads 8.
+  key = Key{c == 127 ? std::uint8_t{8} : c, scan::ForByte(c), false};
+  return true;
+}
+
+// Final byte of an SS3 sequence (Esc O x) or of a CSI sequence without a
+// number (Esc [ x).
+std::uint8_t LetterKey(char c) {
+  switch (c) {
+    case 'A':
+      return scan::kUp;
+    case 'B':
+      return scan::kDown;
+    case 'C':
+      return scan::kRight;
+    case 'D':
+      return scan::kLeft;
+    case 'H':
+      return scan::kHome;
+    case 'F':
+      return scan::kEnd;
+    case 'E':
+      return scan::kCentre;
+    case 'P':
+      return scan::kF1;
+    case 'Q':
+      return scan::kF1 + 1;
+    case 'R':
+      return scan::kF1 + 2;
+    case 'S':
+      return scan::kF1 + 3;
+    default:
+      return 0;
+  }
+}
+
+// Esc [ n ~
+std::uint8_t TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return scan::kHome;
+    case 2:
+      return scan::kInsert;
+    case 3:
+      return scan::kDelete;
+    case 4:
+    case 8:
+      return scan::kEnd;
+    case 5:
+      return scan::kPageUp;
+    case 6:
+      return scan::kPageDown;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<std::uint8_t>(scan::kF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<std::uint8_t>(scan::kF1 + 5 + n - 17);
+    case 23:
+      return scan::kF11;
+    case 24:
+      return scan::kF12;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void InputDecoder::Feed(const char* bytes, std::size_t count, std::vector<Key>& out) {
+  pending_.append(bytes, count);
+  Decode(false, out);
+}
+
+void InputDecoder::Flush(std::vector<Key>& out) {
+  Decode(true, out);
+}
+
+void InputDecoder::Decode(bool final, std::vector<Key>& out) {
+  std::size_t i = 0;
+  const std::size_t n = pending_.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(pending_[i]);
+    if (skipContinuation_ > 0) {
+      if ((c & 0xC0) == 0x80) {
+        --skipContinuation_;
+        ++i;
+        continue;
+      }
+      skipContinuation_ = 0;
+    }
+    if (c >= 0x80) {
+      // Characters beyond ASCII have no code the program reads.
+      skipContinuation_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+      ++i;
+      continue;
+    }
+    if (c != 27) {
+      Key key;
+      if (ByteKey(c, key)) out.push_back(key);
+      ++i;
+      continue;
+    }
+    // An escape: a lone Esc, Alt with a key, or a sequence.
+    if (i + 1 >= n) {
+      if (!final) break;
+      out.push_back(Key{27, scan::kEsc, false});
+      ++i;
+      continue;
+    }
+    const char next = pending_[i + 1];
+    if (next == 'O') {
+      if (i + 2 >= n) {
+        if (!final) break;
+        out.push_back(Extended(scan::ForAscii('o')));  // Alt+O
+        i += 2;
+        continue;
+      }
+      if (std::uint8_t code = LetterKey(pending_[i + 2])) out.push_back(Extended(code));
+      i += 3;
+      continue;
+    }
+    if (next == '[') {
+      // CSI: parameter bytes (digits, ';', and the '?' or '>' of replies),
+      // intermediate bytes, then one final byte. Replies to the terminal
+      // queries (device attributes, sizes) end here too and give no key.
+      std::size_t j = i + 2;
+      while (j < n && pending_[j] >= 0x20 && pending_[j] <= 0x3F) ++j;
+      if (j >= n) {
+        if (!final && n - i <= kMaxSequence) break;
+        i = n;  // a cut-off or endless sequence is dropped
+        continue;
+      }
+      bool plain = true;
+      int first = 0;
+      for (std::size_t k = i + 2; k < j && pending_[k] != ';'; ++k) {
+        if (pending_[k] < '0' || pending_[k] > '9') {
+          plain = false;
+          break;
+        }
+        first = std::min(first * 10 + (pending_[k] - '0'), 1000);
+      }
+      for (std::size_t k = i + 2; k < j; ++k) plain &= pending_[k] <= ';';
+      const char last = pending_[j];
+      const std::uint8_t code = !plain ? 0 : last == '~' ? TildeKey(first) : LetterKey(last);
+      if (code != 0) out.push_back(Extended(code));
+      i = j + 1;
+      continue;
+    }
+    if (next == '_') {
+      // An application program command: a terminal's reply to a graphics
+      // command or query, up to the string terminator (Esc \ or BEL).
+      std::size_t j = i + 2;
+      while (j < n && pending_[j] != 7 && !(pending_[j] == 27 && j + 1 < n && pending_[j + 1] == '\\')) ++j;
+      if (j >= n || (pending_[j] == 27 && j + 1 >= n)) {
+        if (!final && n - i <= kMaxString) break;
+        i = n;
+        continue;
+      }
+      i = pending_[j] == 7 ? j + 1 : j + 2;
+      continue;
+    }
+    if (next == 27) {
+      out.push_back(Key{27, scan::kEsc, false});
+      ++i;
+      continue;
+    }
+    // Alt with a key: the terminal sends Esc before the character.
+    std::uint8_t altScan = scan::ForAscii(next);
+    if (next >= '1' && next <= '9') altScan = static_cast<std::uint8_t>(scan::kAlt1 + (next - '1'));
+    if (next == '0') altScan = scan::kAlt1 + 9;
+    if (altScan != 0 && next != ' ') {
+      out.push_back(Extended(altScan));
+    } else {
+      out.push_back(Key{27, scan::kEsc, false});
+      Key key;
+      if (ByteKey(static_cast<unsigned char>(next), key)) out.push_back(key);
+    }
+    i += 2;
+  }
+  pending_.erase(0, i);
+}
+
+}  // namespace pc::term

@@ -1,0 +1,26 @@
+// The display server's connection, for a thread that waits on it together
+// with descriptors of its own.
+#pragma once
+
+#include "frontends/shared/gamepad_keys.hpp"
+
+struct SDL_Window;
+
+namespace pc::sdl {
+
+// The descriptor of the X server connection the window was made on, or -1
+// on other video drivers (they are waited for through SDL alone).
+int DisplayConnectionFd(SDL_Window* window);
+
+// The delay and rate at which a held key repeats in the window, as the X
+// server's keyboard sets them; the usual desktop values elsewhere.
+host::KeyRepeat HeldKeyRepeat(SDL_Window* window);
+
+// Makes the X server paint the window black whenever it shows a part the
+// window has not drawn, such as the whole window at the moment it is mapped,
+// before its first present: the first picture is then the text screen's
+// first frame (black), never what lay under the window. Does nothing on
+// other video drivers.
+void ShowBlackUntilDrawn(SDL_Window* window);
+
+}  // namespace pc::sdl

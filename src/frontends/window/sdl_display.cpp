@@ -1,0 +1,588 @@
+#include "frontends/window/sdl_display.hpp"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frontends/window/sdl_away.hpp"
+#include "frontends/window/sdl_changes.hpp"
+#include "frontends/window/sdl_connection.hpp"
+#include "frontends/window/sdl_exit_deadline.hpp"
+#include "frontends/window/sdl_gamepad.hpp"
+#include "frontends/window/sdl_icon.hpp"
+#include "frontends/window/sdl_keys.hpp"
+#include "frontends/window/sdl_layout.hpp"
+#include "frontends/window/sdl_scaler.hpp"
+#include "frontends/window/sdl_screenshot.hpp"
+#include "platform/platform.hpp"
+
+namespace pc::sdl {
+namespace {
+
+// How long the title tells where a screenshot went.
+constexpr std::int64_t kNoticeNanos = 2 * host::kNanosPerSecond;
+// Joystick events and plugging are seen only when SDL looks for them: often
+// while a controller is open, now and then while none is.
+constexpr std::int64_t kPadPollNanos = 8 * kMillis;
+constexpr std::int64_t kPlugPollNanos = host::kNanosPerSecond;
+
+OpeningWindow Opening(int scale) {
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+  return ComputeOpeningWindow({usable.x, usable.y, usable.w, usable.h}, scale);
+}
+
+// While SDL's video starts, the drivers that find no display complain on
+// standard error (libwayland without XDG_RUNTIME_DIR, say); the reason is
+// passed on instead. Only the display thread runs meanwhile: the program's
+// thread waits for its answer.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
+class Display {
+ public:
+  Display(Exchange& exchange, std::unique_ptr<GpuProbe> probe) : x_(exchange), probe_(std::move(probe)) {}
+
+  bool Open() {
+    {
+      QuietStandardError quiet;
+      if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        whyNot_ = WhyNoDisplay(SDL_GetError());
+        return false;
+      }
+      if (!IsDisplayDriver(SDL_GetCurrentVideoDriver())) {
+        whyNot_ = WhyNoDisplay(std::string("SDL's video driver '") + SDL_GetCurrentVideoDriver() +
+                               "' shows nothing");
+        return false;
+      }
+    }
+    x_.wakeEvent = SDL_RegisterEvents(1);
+    const OpeningWindow opening = Opening(x_.scale);
+    // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (x_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Zirkovan", opening.place.x, opening.place.y, opening.place.width,
+                               opening.place.height, flags);
+    if (window_ == nullptr) return false;
+    SetWindowIcon(window_);
+    renderer_ = CreateRenderer(window_, Accelerator::Cpu);
+    if (renderer_ == nullptr && !UseWindowPixels()) return false;
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 30) {
+      x_.frameInterval = host::kNanosPerSecond / mode.refresh_rate;
+    }
+    SDL_SetWindowMinimumSize(window_, opening.minimumWidth, opening.minimumHeight);
+    presence_.pauseWhenInactive = x_.pauseWhenInactive;
+    SDL_StartTextInput();
+    connectionFd_ = DisplayConnectionFd(window_);
+    x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
+    ShowBlackUntilDrawn(window_);
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+    return true;
+  }
+
+  // SDL's reason when Open failed.
+  std::string WhyNotOpened() const { return whyNot_.empty() ? SDL_GetError() : whyNot_; }
+
+  void Close() {
+    gamepads_.Stop();
+    if (probe_) probe_->Stop();
+    if (stage_) SDL_DestroyTexture(stage_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  void Run() {
+    if (x_.wakeThroughFd) {
+      RunOnConnection();
+    } else {
+      RunOnSdlEvents();
+    }
+  }
+
+ private:
+  // On X the thread sleeps in poll() on the server's connection and on the
+  // wake-up descriptor, which the program's thread writes when it hands over
+  // a picture: no X call and no lock for that thread, so the display thread
+  // wakes only for an event, a picture, or the refresh a picture waits for.
+  void RunOnConnection() {
+    for (;;) {
+      // Every event already read from the connection (a present reads its
+      // replies) is handled first: poll() sees only what is still unread.
+      SDL_Event event;
+      while (SDL_PollEvent(&event) == 1) Handle(event);
+      if (TakePicture() == Taken::Quit) return;
+      const std::int64_t now = host::MonotonicNanos();
+      if (presentWanted_ && now >= nextPresent_) {
+        PresentNow(now);
+        continue;
+      }
+      std::int64_t next = DoTimedWork(now);
+      if (presentWanted_) next = std::min(next, nextPresent_);
+      int timeout = -1;
+      if (next != kNoTime)
+        timeout = static_cast<int>(std::max<std::int64_t>(0, next - now + kMillis - 1) / kMillis);
+      x_.displayAsleep = true;
+      {
+        std::lock_guard lock(x_.mutex);
+        if (x_.pictureReady || x_.quit) timeout = 0;
+      }
+      const bool probing = probe_ && probe_->Running();
+      pollfd fds[3] = {{connectionFd_, POLLIN, 0},
+                       {x_.wakeFd, POLLIN, 0},
+                       {probing ? probe_->VerdictFd() : -1, POLLIN, 0}};
+      if (poll(fds, 3, timeout) > 0) {
+        if ((fds[1].revents & POLLIN) != 0) {
+          std::uint64_t count;
+          [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
+        }
+        if (fds[2].revents != 0) TakeVerdict();
+      }
+      x_.displayAsleep = false;
+    }
+  }
+
+  // Elsewhere the thread waits in SDL. While pictures keep coming, it looks
+  // for the next one every refresh; after a quiet second it sleeps until
+  // woken. Waking it through SDL costs the program's thread a trip through
+  // the display connection's lock, which a present may hold throughout:
+  // longer than a tick may wait.
+  void RunOnSdlEvents() {
+    std::int64_t lastPicture = 0;
+    for (;;) {
+      std::int64_t now = host::MonotonicNanos();
+      const std::int64_t timed = DoTimedWork(now);
+      int timeout = -1;
+      if (timed != kNoTime) {
+        timeout = static_cast<int>(std::max<std::int64_t>(0, timed - now + kMillis - 1) / kMillis);
+      }
+      if (presentWanted_) {
+        const std::int64_t wait = nextPresent_ - now;
+        timeout = Sooner(timeout, wait <= 0 ? 0 : static_cast<int>((wait + kMillis - 1) / kMillis));
+      } else if (now - lastPicture < host::kNanosPerSecond) {
+        timeout = Sooner(timeout, static_cast<int>(std::max<std::int64_t>(1, x_.frameInterval / kMillis)));
+      } else {
+        x_.displayAsleep = true;
+        std::lock_guard lock(x_.mutex);
+        if (x_.pictureReady || x_.quit) timeout = 0;
+      }
+      // SDL cannot wait for the probe's descriptor: look at it now and then
+      // while it works (a fraction of a second).
+      constexpr int kProbeLook = 50;
+      const bool probing = probe_ && probe_->Running();
+      if (probing && (timeout < 0 || timeout > kProbeLook)) timeout = kProbeLook;
+      SDL_Event event;
+      if (timeout != 0 && SDL_WaitEventTimeout(&event, timeout) == 1) Handle(event);
+      x_.displayAsleep = false;
+      if (probing) {
+        pollfd fd{probe_->VerdictFd(), POLLIN, 0};
+        if (poll(&fd, 1, 0) > 0) TakeVerdict();
+      }
+      while (SDL_PollEvent(&event) == 1) Handle(event);
+      const Taken taken = TakePicture();
+      if (taken == Taken::Quit) return;
+      now = host::MonotonicNanos();
+      if (taken == Taken::Picture) lastPicture = now;
+      if (presentWanted_ && now >= nextPresent_) PresentNow(now);
+    }
+  }
+
+  enum class Taken { Nothing, Picture, Quit };
+  Taken TakePicture() {
+    std::unique_lock lock(x_.mutex);
+    if (x_.quit) return Taken::Quit;
+    if (x_.shotReady) {
+      // Written here, not on the program's thread, which a PNG would hold up
+      // for many ticks.
+      x_.shotReady = false;
+      Picture shot = std::move(x_.shot);
+      lock.unlock();
+      SaveScreenshot(shot);
+      lock.lock();
+    }
+    if (!x_.pictureReady) return Taken::Nothing;
+    std::swap(x_.picture, picture_);
+    x_.pictureReady = false;
+    presentWanted_ = true;
+    return Taken::Picture;
+  }
+
+  void PresentNow(std::int64_t now) {
+    presentWanted_ = false;
+    nextPresent_ = now + x_.frameInterval;
+    Present();
+    if (probe_ && picture_.width > 0) probe_->Release();  // the first picture is up
+    // Controllers only after the first picture is up, so they cost the
+    // start-up nothing.
+    if (!gamepads_.Started() && !padsFailed_ && picture_.width > 0) {
+      padsFailed_ = !gamepads_.Start(HeldKeyRepeat(window_));
+      nextPadPoll_ = now;
+    }
+  }
+
+  static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::max();
+  static int Sooner(int a, int b) { return a < 0 ? b : std::min(a, b); }
+
+  // The work that comes at its time rather than with an event: the title's
+  // notice running out, the repeats of a controller's held direction, and
+  // looking for controller events. Returns when it is next due.
+  std::int64_t DoTimedWork(std::int64_t now) {
+    std::int64_t next = kNoTime;
+    if (!notice_.empty()) {
+      if (now >= noticeUntil_) {
+        notice_.clear();
+        UpdateTitle();
+      } else {
+        next = noticeUntil_;
+      }
+    }
+    if (gamepads_.Started()) {
+      if (now >= nextPadPoll_) {
+        SDL_GameControllerUpdate();
+        SDL_Event event;
+        while (SDL_PollEvent(&event) == 1) Handle(event);
+        nextPadPoll_ = now + (gamepads_.AnyOpen() ? kPadPollNanos : kPlugPollNanos);
+      }
+      padKeys_.clear();
+      gamepads_.RepeatDue(now, padKeys_);
+      Send(padKeys_.data(), static_cast<int>(padKeys_.size()));
+      next = std::min(next, nextPadPoll_);
+      if (const auto repeat = gamepads_.NextRepeat()) next = std::min(next, *repeat);
+    }
+    return next;
+  }
+
+  // The machine holds still while the window is away (sdl_away.hpp); the
+  // program's thread is told, since its sleep's deadline moves.
+  void UpdateHold() {
+    const bool hold = Holds(presence_);
+    if (x_.clock.SetHeld(hold)) {
+      {
+        std::lock_guard lock(x_.mutex);
+        ++x_.holdChanges;
+      }
+      x_.input.notify_all();
+    }
+    held_ = hold;
+    UpdateTitle();
+  }
+
+  void UpdateTitle() {
+    const std::string title = WindowTitle(held_, notice_);
+    if (title != title_) {
+      title_ = title;
+      SDL_SetWindowTitle(window_, title.c_str());
+    }
+  }
+
+  // The screenshot key: the program's thread renders the screen as it is
+  // now, at its own size, and hands it back to be saved.
+  void TakeScreenshot() {
+    x_.shotWanted = true;
+    x_.input.notify_all();
+  }
+
+  void SaveScreenshot(const Picture& shot) {
+    notice_ = ShotNotice(SaveShot(shot));
+    noticeUntil_ = host::MonotonicNanos() + kNoticeNanos;
+    UpdateTitle();
+  }
+
+  // The window's own pixels, scaled on the CPU; false when the window has none.
+  bool UseWindowPixels() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(window_) != nullptr;
+  }
+
+  // With a GPU, the accelerated renderer takes over from the window's own
+  // pixels. SDL recreates the window for OpenGL, so everything is drawn
+  // again; where the renderer cannot be made, the CPU path stays.
+  void TakeVerdict() {
+    const Accelerator verdict = probe_->Finish();
+    if (verdict != Accelerator::Gpu || renderer_ != nullptr) return;
+    renderer_ = CreateRenderer(window_, Accelerator::Gpu);
+    if (renderer_ == nullptr) UseWindowPixels();
+    ShowBlackUntilDrawn(window_);  // it may be a new X window
+    shownSurface_ = nullptr;
+    presentWanted_ = true;
+    redrawAll_ = true;
+  }
+
+  void Handle(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        RequestClose();
+        break;
+      case SDL_WINDOWEVENT:
+        if (NoteWindowEvent(presence_, event.window.event)) UpdateHold();
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            RequestClose();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+          case SDL_WINDOWEVENT_RESTORED:
+            presentWanted_ = true;
+            redrawAll_ = true;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        DropTextures();
+        presentWanted_ = true;
+        break;
+      case SDL_KEYDOWN:
+        OnKeyDown(event.key);
+        break;
+      case SDL_TEXTINPUT:
+        OnText(event.text);
+        break;
+      default:
+        padKeys_.clear();
+        if (gamepads_.Handle(event, host::MonotonicNanos(), padKeys_)) {
+          Send(padKeys_.data(), static_cast<int>(padKeys_.size()));
+        }
+        break;
+    }
+  }
+
+  void RequestClose() {
+    // A window being closed holds nothing back: the close must reach the program.
+    presence_.closing = true;
+    UpdateHold();
+    ArmExitDeadline();  // in case the program's thread never looks
+    {
+      std::lock_guard lock(x_.mutex);
+      x_.closeRequested = true;
+    }
+    x_.input.notify_all();
+  }
+
+  void Send(const Key* keys, int count) {
+    if (count <= 0) return;
+    {
+      std::lock_guard lock(x_.mutex);
+      x_.keys.insert(x_.keys.end(), keys, keys + count);
+      x_.keysSent += static_cast<std::uint64_t>(count);
+      x_.keysWaiting = true;
+    }
+    x_.input.notify_all();
+  }
+
+  void OnKeyDown(const SDL_KeyboardEvent& e) {
+    // The screenshot key is the window's own and never reaches the game.
+    if (e.keysym.scancode == SDL_SCANCODE_F12 || e.keysym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+      if (e.repeat == 0) TakeScreenshot();
+      return;
+    }
+    const KeyEvents::Press press =
+        keyEvents_.KeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod, e.repeat != 0);
+    if (press.toggleFullscreen) ToggleFullscreen();
+    if (press.key) Send(&*press.key, 1);
+  }
+
+  void OnText(const SDL_TextInputEvent& e) {
+    Key keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+    Send(keys, keyEvents_.Text(e.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE));
+  }
+
+  void ToggleFullscreen() {
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+    presentWanted_ = true;
+    redrawAll_ = true;
+  }
+
+  void DropTextures() {
+    if (stage_) SDL_DestroyTexture(stage_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    stage_ = texture_ = nullptr;
+  }
+
+  SDL_Texture* EnsureTexture(SDL_Texture*& texture, int access, int w, int h, SDL_ScaleMode scale) {
+    int tw = 0, th = 0;
+    if (texture != nullptr && SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0 && tw == w &&
+        th == h)
+      return texture;
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, access, w, h);
+    if (texture != nullptr) SDL_SetTextureScaleMode(texture, scale);
+    return texture;
+  }
+
+  void Present() {
+    if (renderer_ == nullptr) {
+      PresentToSurface();
+      return;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const Picture& p = picture_;
+    if (p.width > 0 && p.height > 0 &&
+        EnsureTexture(texture_, SDL_TEXTUREACCESS_STREAMING, p.width, p.height, SDL_ScaleModeNearest) !=
+            nullptr) {
+      SDL_UpdateTexture(texture_, nullptr, p.pixels.data(), p.width * 4);
+      int outW = 0, outH = 0;
+      SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+      const PictureLayout l = ComputeLayout(outW, outH, p.width, p.height);
+      const SDL_Rect dest{l.x, l.y, l.width, l.height};
+      if (l.stageWidth == 0 || EnsureTexture(stage_, SDL_TEXTUREACCESS_TARGET, l.stageWidth, l.stageHeight,
+                                             SDL_ScaleModeLinear) == nullptr) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+      } else {
+        SDL_SetRenderTarget(renderer_, stage_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, stage_, nullptr, &dest);
+      }
+    }
+    SDL_RenderPresent(renderer_);
+  }
+
+  // Only what changed since the last present is scaled again and sent to
+  // the X server: a game step changes a few cells, and scaling the whole
+  // picture into a large window on every step cost more than all the rest
+  // of the game (docs/PERFORMANCE.md, "CPU under Xvfb"). A new window surface (a resize), an exposure or
+  // another picture size (a mode set) redraws it all. A DAC change needs nothing of its own: it shows as
+  // changed pixels like any drawing.
+  void PresentToSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+    if (surface == nullptr) return;
+    const PictureLayout l = ComputeLayout(surface->w, surface->h, picture_.width, picture_.height);
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    const bool whole = redrawAll_ || surface != shownSurface_ || surface->w != shownWidth_ ||
+                       surface->h != shownHeight_ || picture_.width != shown_.width ||
+                       picture_.height != shown_.height;
+    std::vector<Area> parts;
+    if (!whole) {
+      parts = ChangedAreas(shown_, picture_);
+      if (parts.empty()) return;
+    }
+    if (!direct)
+      converted_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : converted_.data();
+    const int stride = direct ? surface->pitch / 4 : surface->w;
+    rects_.clear();
+    if (whole) {
+      scaler_.Draw(picture_, l, out, surface->w, surface->h, stride);
+      rects_.push_back({0, 0, surface->w, surface->h});
+    } else {
+      for (const Area& part : parts) {
+        const Area a = scaler_.Cover(picture_, l, part, surface->w, surface->h);
+        if (a.width <= 0 || a.height <= 0) continue;
+        scaler_.DrawArea(picture_, l, out, surface->w, surface->h, stride, a);
+        rects_.push_back({a.x, a.y, a.width, a.height});
+      }
+    }
+    if (!direct) {
+      for (const SDL_Rect& r : rects_) {
+        const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(r.y) * surface->w + r.x;
+        SDL_ConvertPixels(
+            r.w, r.h, SDL_PIXELFORMAT_RGB888, converted_.data() + at, surface->w * 4, surface->format->format,
+            static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
+                static_cast<std::ptrdiff_t>(r.x) * surface->format->BytesPerPixel,
+            surface->pitch);
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!rects_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    }
+    // Keep what is now shown, to find the next change against.
+    if (whole) {
+      shown_ = picture_;
+      shownSurface_ = surface;
+      shownWidth_ = surface->w;
+      shownHeight_ = surface->h;
+      redrawAll_ = false;
+    } else {
+      for (const Area& part : parts) {
+        for (int y = part.y; y < part.y + part.height; ++y) {
+          const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * picture_.width + part.x;
+          std::copy_n(picture_.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width,
+                      shown_.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+      }
+    }
+  }
+
+  Exchange& x_;
+  SDL_Window* window_ = nullptr;
+  int connectionFd_ = -1;             // the X server's, or -1
+  SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
+  std::unique_ptr<GpuProbe> probe_;   // while it has not answered
+  std::string whyNot_;
+  PictureScaler scaler_;
+  std::vector<std::uint32_t> converted_;
+  // What the window's surface shows, when drawn without a renderer.
+  Picture shown_;
+  SDL_Surface* shownSurface_ = nullptr;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  bool redrawAll_ = true;
+  std::vector<SDL_Rect> rects_;
+  SDL_Texture* texture_ = nullptr;  // the picture as RenderScreen gives it
+  SDL_Texture* stage_ = nullptr;    // the picture at whole multiples, for uneven scales
+  Picture picture_;
+  bool presentWanted_ = true;
+  std::int64_t nextPresent_ = 0;
+  KeyEvents keyEvents_;
+  Presence presence_;
+  bool held_ = false;
+  std::string title_ = kTitle;
+  std::string notice_;  // about the last screenshot, while it lasts
+  std::int64_t noticeUntil_ = 0;
+  Gamepads gamepads_;
+  bool padsFailed_ = false;
+  std::int64_t nextPadPoll_ = 0;
+  std::vector<Key> padKeys_;
+};
+
+}  // namespace
+
+void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened) {
+  Display d(exchange, std::move(probe));
+  const bool ok = d.Open();
+  if (!ok) exchange.openError = d.WhyNotOpened();
+  opened.set_value(ok);
+  if (ok) d.Run();
+  d.Close();
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,22 @@
+// The window's display thread: it owns everything SDL (the window, its
+// events and the presents), takes the pictures the program's thread hands
+// over and sends it the keys typed.
+#pragma once
+
+#include <future>
+#include <memory>
+
+#include "frontends/window/sdl_exchange.hpp"
+#include "frontends/window/sdl_probe.hpp"
+
+namespace pc::sdl {
+
+// The display thread's whole life: opens the window, says through opened
+// whether it could, then shows pictures and forwards events until the
+// exchange says quit, and closes the window. With a probe (none when
+// SDL_RENDER_DRIVER names the renderer) it starts on the CPU path, lets the
+// probe begin after its first present and takes the GPU's renderer when
+// the probe finds one.
+void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened);
+
+}  // namespace pc::sdl

@@ -1,0 +1,87 @@
+// What the window's two threads share: the keys typed, the picture handed
+// over, and how each wakes the other. Interrupt, terminate and hangup end
+// the program like a closed window.
+#pragma once
+
+#include <SDL.h>
+#include <signal.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/posix/host_clock.hpp"
+#include "platform/machine.hpp"
+#include "platform/render.hpp"
+
+namespace pc::sdl {
+
+inline constexpr std::int64_t kMillis = 1'000'000;
+
+// The mutex guards everything but the atomics.
+struct Exchange {
+  std::mutex mutex;
+  std::condition_variable input;  // the program's thread waits on it for keys
+  std::vector<Key> keys;
+  std::uint64_t keysSent = 0;  // every key ever queued, so a waiter sees new ones
+  Picture picture;             // handed over by the program's thread
+  bool pictureReady = false;
+  // The screenshot key: the display thread asks, the program's thread renders
+  // the screen as it is at that moment, the display thread saves it.
+  std::atomic<bool> shotWanted{false};
+  Picture shot;
+  bool shotReady = false;
+  bool quit = false;
+  std::atomic<bool> keysWaiting{false};
+  std::atomic<bool> closeRequested{false};
+  std::atomic<std::int64_t> frameInterval{host::kNanosPerSecond / 60};
+  // The machine's clock. The display thread holds it still while the window
+  // is away, then counts the change so that the program's sleep, whose
+  // deadline a hold moves, looks again.
+  host::SteadyClock clock;
+  std::atomic<std::uint64_t> holdChanges{0};
+  bool pauseWhenInactive = true;  // set before the display thread starts
+  // Set while the display thread waits and may wait without a time limit:
+  // a picture handed over must wake it, through the descriptor (on X) or
+  // an SDL event. Otherwise it looks for pictures by itself.
+  std::atomic<bool> displayAsleep{false};
+  Uint32 wakeEvent = 0;
+  int wakeFd = -1;
+  bool wakeThroughFd = false;  // set before the program's thread starts
+  // How the window opens, set before the display thread starts, and why it
+  // could not, set before the display thread says so.
+  bool fullscreen = false;
+  int scale = 0;  // 0: the largest whole multiple that fits
+  std::string openError;
+
+  Exchange();
+  Exchange(const Exchange&) = delete;
+  Exchange& operator=(const Exchange&) = delete;
+  ~Exchange();
+
+  // From the program's thread: the display thread has something to do.
+  void WakeDisplay();
+};
+
+// SDL's own handlers would only queue a quit for the display thread's next
+// event pump, which may be a long way off while it sleeps; StopSignalled()
+// is read by the program's thread at every call into the platform and on
+// every wake-up. Installed for the life of the object.
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction savedInterrupt_ {
+  }, savedTerminate_{}, savedHangup_{};
+};
+
+bool StopSignalled();
+
+}  // namespace pc::sdl

@@ -1,0 +1,298 @@
+// The window: one SDL window for the whole run showing what the emulated
+// adapter shows, the keyboard as DOS codes, and the host's steady clock.
+//
+// Two threads. The program's thread runs the machine; at most once per
+// display refresh, and only when the screen changed, it turns the screen into
+// a picture (cheap) and hands it over. The display
+// thread (sdl_display.cpp) owns everything SDL: the window, its events and
+// the presents. A present of a scaled window takes longer than a timer tick
+// on a machine without a GPU, so it must never happen on the program's path.
+// This file is the program's side.
+#include "frontends/window/sdl_frontend.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "frontends/window/sdl_display.hpp"
+#include "frontends/window/sdl_exchange.hpp"
+#include "frontends/window/sdl_probe.hpp"
+#include "frontends/window/sdl_session_bus.hpp"
+#include "host/posix/host_clock.hpp"
+#include "host/posix/standard_descriptors.hpp"
+#include "platform/render.hpp"
+#include "platform/text_cursor.hpp"
+
+namespace pc {
+namespace {
+
+// With nothing changed on screen, the program's thread looks again this
+// much later (looking compares the whole text screen).
+constexpr std::int64_t kRecheckInterval = 1 * sdl::kMillis;
+// While the machine holds still, the program's thread looks this often
+// whether an interrupt asked it to end.
+constexpr std::int64_t kHeldLookInterval = 200 * sdl::kMillis;
+
+class SdlFrontEnd final : public FrontEnd {
+ public:
+  SdlFrontEnd(std::unique_ptr<sdl::Exchange> exchange, std::thread display, const WindowOptions& options)
+      : x_(std::move(exchange)),
+        display_(std::move(display)),
+        input_(options.tickInput),
+        startTime_(options.startTime) {
+    signals_.emplace();
+  }
+  ~SdlFrontEnd() override {
+    signals_.reset();
+    std::fflush(stdout);
+    {
+      std::lock_guard lock(x_->mutex);
+      x_->quit = true;
+    }
+    x_->WakeDisplay();
+    display_.join();
+  }
+  SdlFrontEnd(const SdlFrontEnd&) = delete;
+  SdlFrontEnd& operator=(const SdlFrontEnd&) = delete;
+
+  bool HasGraphicsDisplay() const override { return true; }
+  std::int64_t NowClocks() override { return clock_.NowClocks(); }
+  TimeOfDay StartTimeOfDay() override { return startTime_ ? *startTime_ : host::LocalTimeOfDay(); }
+  // A recorded run ends right after a tick, as its replay will; a replay
+  // ends where its record did, or when the player closes it.
+  bool CloseRequested() const override {
+    if (InputMode() == Mode::Record) return input_->CloseDue();
+    if (InputMode() == Mode::Replay && (input_->CloseDue() || replayStopped_)) return true;
+    return CloseWanted();
+  }
+
+  bool AfterTick(std::uint64_t tick) override {
+    if (InputMode() == Mode::Live) return false;
+    std::vector<Key> keys;
+    if (InputMode() == Mode::Record && x_->keysWaiting) {
+      std::lock_guard lock(x_->mutex);
+      keys.swap(x_->keys);
+      x_->keysWaiting = false;
+    }
+    keysTaken_ += keys.size();
+    return input_->AfterTick(tick, keys, CloseWanted());
+  }
+  bool TicksOnlyWhenHalted() const override { return InputMode() != Mode::Live; }
+
+  void WriteStandardOutput(std::uint8_t ch) override {
+    std::fputc(ch, stdout);
+    outputPending_ = true;
+  }
+
+  void Service() override {
+    if (busy_) return;
+    busy_ = true;
+    if (x_->keysWaiting.load(std::memory_order_relaxed)) TakeKeys();
+    if (x_->shotWanted.load(std::memory_order_relaxed)) RenderShot();
+    const std::int64_t now = host::MonotonicNanos();
+    if (now >= nextLook_) HandOverIfChanged(now);
+    busy_ = false;
+  }
+
+  void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
+    busy_ = true;
+    if (outputPending_) {
+      std::fflush(stdout);
+      outputPending_ = false;
+    }
+    const std::uint64_t keysBefore = keysTaken_;
+    for (;;) {
+      // A recorded run ends right after a tick, so a close (an interrupt
+      // while the window is minimised) lets the clock go on to that tick.
+      if (InputMode() == Mode::Record && CloseWanted() && clock_.Held()) clock_.SetHeld(false);
+      TakeKeys();
+      if (x_->shotWanted) RenderShot();
+      if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
+      // What the display thread may change meanwhile, seen now: new keys, a
+      // hold begun or ended.
+      std::uint64_t sentSeen = 0;
+      {
+        std::lock_guard lock(x_->mutex);
+        sentSeen = x_->keysSent;
+      }
+      const std::uint64_t holdsSeen = x_->holdChanges;
+      // While recording, a close waits for the next tick like a key: it wakes
+      // this sleep when it comes, not on every look after.
+      const bool closeSeen = CloseWanted();
+      // Looked at afresh each time: a hold moves it (to never, while held).
+      std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
+      if (wakeOnInput && InputMode() != Mode::Live) {
+        // Keys between ticks: wake when the tick they wait for is due.
+        const bool waiting = x_->keysWaiting || CloseWanted();
+        if (const auto wake = input_->WakeClocks(waiting))
+          deadline = std::min(deadline, clock_.DeadlineNanos(*wake));
+      }
+      // A sleep through several ticks (a game step) ends punctually, as
+      // host::SleepUntilNanosPunctually explains: woken early, then the clock.
+      const bool punctual = !wakeOnInput && host::EndsPunctually(deadline);
+      // About to halt: a change the program made since its last look goes
+      // out now (once the refresh allows), not a recheck interval later: a
+      // key's answer is often drawn just after a look that found nothing.
+      std::int64_t now = host::MonotonicNanos();
+      if (now >= nextLook_ || now >= nextHandOver_) {
+        HandOverIfChanged(now);
+        now = host::MonotonicNanos();
+      }
+      if (now >= deadline) break;
+      if (punctual && deadline - now <= host::kPunctualMarginNanos) {
+        host::WatchClockUntil(deadline);
+        break;
+      }
+      // Halted, the program changes nothing: wake for a change that had to
+      // wait for the next refresh, or for the cursor's next blink.
+      std::int64_t wake = punctual ? deadline - host::kPunctualMarginNanos : deadline;
+      if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextHandOver_);
+      if (cursorBlinks_) wake = std::min(wake, std::max(nextHandOver_, NextCursorFlip(now)));
+      // Held, the sleep has no deadline, and an interrupt only sets a flag:
+      // look at it now and then.
+      if (clock_.Held()) wake = std::min(wake, now + kHeldLookInterval);
+      const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
+      std::unique_lock lock(x_->mutex);
+      x_->input.wait_until(lock, until, [&] {
+        const bool closing = InputMode() == Mode::Record ? CloseWanted() != closeSeen : CloseWanted();
+        return closing || x_->holdChanges != holdsSeen || x_->shotWanted ||
+               (wakeOnInput && x_->keysSent != sentSeen);
+      });
+    }
+    busy_ = false;
+  }
+
+ private:
+  using Mode = host::TickInput::Mode;
+  Mode InputMode() const { return input_ != nullptr ? input_->GetMode() : Mode::Live; }
+  bool CloseWanted() const { return x_->closeRequested || sdl::StopSignalled(); }
+
+  // Keys go to the machine at once, but none while it holds still; while
+  // recording they wait for the next tick (AfterTick); a replay takes no
+  // keys but the break keys, which end it.
+  void TakeKeys() {
+    if (!x_->keysWaiting || InputMode() == Mode::Record || clock_.Held()) return;
+    std::vector<Key> keys;
+    {
+      std::lock_guard lock(x_->mutex);
+      keys.swap(x_->keys);
+      x_->keysWaiting = false;
+    }
+    if (InputMode() == Mode::Replay) {
+      for (const Key& key : keys) replayStopped_ |= key.ctrlBreak || key.ascii == 3;
+      return;
+    }
+    for (const Key& key : keys) PushKey(key);
+    keysTaken_ += keys.size();
+  }
+
+  void RenderShot() {
+    x_->shotWanted = false;
+    Picture shot;
+    RenderScreen(shot, CursorPhase(host::MonotonicNanos()));
+    {
+      std::lock_guard lock(x_->mutex);
+      x_->shot = std::move(shot);
+      x_->shotReady = true;
+    }
+    x_->WakeDisplay();
+  }
+
+  bool CursorPhase(std::int64_t now) const {
+    return CursorPhaseVisible(host::SteadyClock::NanosToClocks(now - clock_.StartNanos()));
+  }
+  std::int64_t NextCursorFlip(std::int64_t now) const {
+    return clock_.DeadlineNanos(
+        NextCursorPhaseClocks(host::SteadyClock::NanosToClocks(now - clock_.StartNanos())));
+  }
+
+  // Renders the screen and hands the picture to the display thread when it
+  // changed (or the cursor blinked), at most once per display refresh.
+  void HandOverIfChanged(std::int64_t now) {
+    const std::uint64_t generation = ScreenGeneration();
+    const bool phase = CursorPhase(now);
+    if (generation == handedGeneration_ && (!cursorBlinks_ || phase == handedPhase_)) {
+      nextLook_ = now + kRecheckInterval;
+      return;
+    }
+    handedGeneration_ = generation;
+    handedPhase_ = phase;
+    nextLook_ = nextHandOver_ = now + x_->frameInterval;
+    // Rendered straight into the exchange, a picture fewer to keep (1.2 MB):
+    // the display thread waits the 0.2 ms if it wants the lock meanwhile,
+    // which it never needs for long itself.
+    int height = 0;
+    {
+      std::lock_guard lock(x_->mutex);
+      RenderScreen(x_->picture, phase);
+      height = x_->picture.height;
+      x_->pictureReady = true;
+    }
+    const CursorShape shape = GetCursorShape();
+    cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
+    if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
+  }
+
+  std::unique_ptr<sdl::Exchange> x_;
+  std::thread display_;
+  std::optional<sdl::StopSignals> signals_;
+  host::SteadyClock& clock_ = x_->clock;
+  host::TickInput* input_;
+  std::optional<TimeOfDay> startTime_;
+  bool replayStopped_ = false;
+  Picture picture_;
+  std::int64_t nextLook_ = 0;      // Service's next look at the screen
+  std::int64_t nextHandOver_ = 0;  // the next refresh a picture may go out at
+  std::uint64_t handedGeneration_ = ~std::uint64_t{0};
+  bool handedPhase_ = false;
+  bool cursorBlinks_ = false;
+  bool outputPending_ = false;
+  bool busy_ = false;  // inside our own work: nested platform calls do nothing here
+  std::uint64_t keysTaken_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::string* whyNot) {
+  host::OpenStandardDescriptors();
+  SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
+  // The window's class, which the desktop entry's StartupWMClass names,
+  // whatever the binary is called; a class the user set stays.
+  setenv("SDL_VIDEO_X11_WMCLASS", "zirkovan", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zirkovan", 0);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Both before any thread exists: one may change the environment, the
+  // other forks.
+  sdl::KeepSessionBusFromStarting();
+  std::unique_ptr<sdl::GpuProbe> probe;
+  if (const char* chosen = std::getenv("SDL_RENDER_DRIVER"); chosen == nullptr || *chosen == 0) {
+    probe = std::make_unique<sdl::GpuProbe>();
+    if (!probe->Start()) probe.reset();
+  }
+  host::UseFineTimerSlack();
+  auto exchange = std::make_unique<sdl::Exchange>();
+  exchange->fullscreen = options.fullscreen;
+  exchange->scale = options.scale;
+  exchange->pauseWhenInactive = options.pauseWhenInactive;
+  std::promise<bool> opened;
+  std::future<bool> openedResult = opened.get_future();
+  // Without a display SDL finds none, or only an invisible driver, and the
+  // thread says so at once: the terminal takes over.
+  std::thread display(sdl::RunDisplay, std::ref(*exchange), std::move(probe), std::move(opened));
+  if (!openedResult.get()) {
+    display.join();
+    if (whyNot != nullptr) *whyNot = exchange->openError;
+    return nullptr;
+  }
+  return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display), options);
+}
+
+}  // namespace pc

@@ -1,0 +1,151 @@
+#include "frontends/window/sdl_scaler.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pc::sdl {
+namespace {
+
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+  if (weight == 0 || a == b) return a;
+  const std::uint32_t keep = 256 - weight;
+  const std::uint32_t redBlue = (((a & 0xFF00FF) * keep + (b & 0xFF00FF) * weight) >> 8) & 0xFF00FF;
+  const std::uint32_t green = (((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8) & 0x00FF00;
+  return redBlue | green;
+}
+
+}  // namespace
+
+// For each destination pixel the picture pixels it covers. Enlarging, that is
+// one pixel, or two with the share of the second; shrinking, the nearest.
+void PictureScaler::Taps(std::vector<Tap>& taps, int destination, int source) {
+  taps.resize(static_cast<std::size_t>(destination));
+  const double scale = static_cast<double>(destination) / source;
+  for (int d = 0; d < destination; ++d) {
+    Tap& t = taps[static_cast<std::size_t>(d)];
+    if (scale < 1) {
+      t = {std::min(source - 1, static_cast<int>((d + 0.5) / scale)), 0, 0};
+      t.second = t.first;
+      continue;
+    }
+    // Destination pixel d covers [d, d + 1) in destination units; the source
+    // pixel boundary inside it (if any) lies at a whole multiple of scale.
+    const int first = std::min(source - 1, static_cast<int>(std::floor(d / scale)));
+    const double boundary = (first + 1) * scale;
+    if (boundary >= d + 1 || first + 1 >= source) {
+      t = {first, first, 0};
+    } else {
+      const double share = (d + 1) - boundary;
+      t = {first, first + 1, static_cast<std::uint32_t>(std::lround(share * 256))};
+      if (t.weight == 0) t.second = first;
+    }
+  }
+}
+
+void PictureScaler::EnsureTaps(const Picture& picture, const PictureLayout& l) {
+  const int key[4] = {l.width, l.height, picture.width, picture.height};
+  if (std::equal(key, key + 4, tapsFor_)) return;
+  Taps(columns_, l.width, picture.width);
+  Taps(rows_, l.height, picture.height);
+  std::copy(key, key + 4, tapsFor_);
+}
+
+void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
+                         int height, int stride) {
+  auto black = [&](int y, int from, int to) {
+    if (to > from)
+      std::fill(out + static_cast<std::ptrdiff_t>(y) * stride + from,
+                out + static_cast<std::ptrdiff_t>(y) * stride + to, 0u);
+  };
+  const int left = std::clamp(l.x, 0, width), top = std::clamp(l.y, 0, height);
+  const int right = std::clamp(l.x + l.width, 0, width), bottom = std::clamp(l.y + l.height, 0, height);
+  for (int y = 0; y < height; ++y) {
+    if (y < top || y >= bottom) {
+      black(y, 0, width);
+    } else {
+      black(y, 0, left);
+      black(y, right, width);
+    }
+  }
+  DrawArea(picture, l, out, width, height, stride, {left, top, right - left, bottom - top});
+}
+
+Area PictureScaler::Cover(const Picture& picture, const PictureLayout& l, const Area& part, int width,
+                          int height) {
+  if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return {};
+  if (part.width <= 0 || part.height <= 0) return {};
+  EnsureTaps(picture, l);
+  // The destination pixels whose taps reach into [from, to): taps only grow
+  // along the row, so they form one run.
+  auto run = [](const std::vector<Tap>& taps, int from, int to, int& first, int& end) {
+    first = end = 0;
+    for (int d = 0; d < static_cast<int>(taps.size()); ++d) {
+      const Tap& t = taps[static_cast<std::size_t>(d)];
+      if (t.second < from || t.first >= to) continue;
+      if (end == 0) first = d;
+      end = d + 1;
+    }
+  };
+  int x0, x1, y0, y1;
+  run(columns_, part.x, part.x + part.width, x0, x1);
+  run(rows_, part.y, part.y + part.height, y0, y1);
+  const int left = std::max({0, l.x, l.x + x0}), right = std::min({width, l.x + l.width, l.x + x1});
+  const int top = std::max({0, l.y, l.y + y0}), bottom = std::min({height, l.y + l.height, l.y + y1});
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
+}
+
+void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
+                             int height, int stride, const Area& area) {
+  if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return;
+  const int left = std::max({0, l.x, area.x}), right = std::min({width, l.x + l.width, area.x + area.width});
+  const int top = std::max({0, l.y, area.y}),
+            bottom = std::min({height, l.y + l.height, area.y + area.height});
+  if (right <= left || bottom <= top) return;
+  EnsureTaps(picture, l);
+  // Columns from and to within the picture's place.
+  const int from = left - l.x, to = right - l.x;
+  line_.resize(static_cast<std::size_t>(l.width) * 2);
+  std::uint32_t* upper = line_.data();
+  std::uint32_t* lower = line_.data() + l.width;
+  auto widen = [&](int sourceRow, std::uint32_t* into) {
+    const std::uint32_t* src = picture.pixels.data() + static_cast<std::ptrdiff_t>(sourceRow) * picture.width;
+    for (int x = from; x < to; ++x) {
+      const Tap& t = columns_[static_cast<std::size_t>(x)];
+      into[x] = Blend(src[t.first], src[t.second], t.weight);
+    }
+  };
+  int widenedUpper = -1, widenedLower = -1;
+  const std::uint32_t* previous = nullptr;
+  Tap previousTap{-1, -1, 0};
+  for (int dy = top; dy < bottom; ++dy) {
+    const Tap& t = rows_[static_cast<std::size_t>(dy - l.y)];
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(dy) * stride + l.x;
+    if (previous != nullptr && t.first == previousTap.first && t.second == previousTap.second &&
+        t.weight == previousTap.weight) {
+      std::memcpy(row + from, previous + from, sizeof(std::uint32_t) * static_cast<std::size_t>(to - from));
+      continue;
+    }
+    if (widenedUpper != t.first) {
+      if (widenedLower == t.first) {
+        std::swap(upper, lower);
+        std::swap(widenedUpper, widenedLower);
+      } else {
+        widen(t.first, upper);
+        widenedUpper = t.first;
+      }
+    }
+    if (t.weight != 0 && widenedLower != t.second) {
+      widen(t.second, lower);
+      widenedLower = t.second;
+    }
+    for (int x = from; x < to; ++x) {
+      row[x] = t.weight == 0 ? upper[x] : Blend(upper[x], lower[x], t.weight);
+    }
+    previous = row;
+    previousTap = t;
+  }
+}
+
+}  // namespace pc::sdl

@@ -1,0 +1,139 @@
+// A gamepad as the keys of a keyboard: dead zone, one key per push, repeats.
+#include "frontends/shared/gamepad_keys.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pc::host::PadButton;
+using pc::host::PadDirection;
+
+// ---------------------------------------------------------------- gamepad
+
+struct Event {
+  enum Kind { Press, Release, Stick, Time } kind;
+  int a = 0, b = 0;  // the button, or the axis and its value
+  std::int64_t at = 0;
+};
+
+Event Press(PadButton b, std::int64_t at = 0) {
+  return {Event::Press, static_cast<int>(b), 0, at};
+}
+Event Release(PadButton b, std::int64_t at = 0) {
+  return {Event::Release, static_cast<int>(b), 0, at};
+}
+Event Stick(int axis, int value, std::int64_t at = 0) {
+  return {Event::Stick, axis, value, at};
+}
+Event Time(std::int64_t at) {
+  return {Event::Time, 0, 0, at};
+}
+
+// The keys as "U D L R E(nter) X(Esc) P".
+std::string Spell(const std::vector<pc::Key>& keys) {
+  std::string s;
+  for (const pc::Key& k : keys) {
+    if (k.ascii == 0 && k.scan == 72)
+      s += 'U';
+    else if (k.ascii == 0 && k.scan == 80)
+      s += 'D';
+    else if (k.ascii == 0 && k.scan == 75)
+      s += 'L';
+    else if (k.ascii == 0 && k.scan == 77)
+      s += 'R';
+    else if (k.ascii == 13 && k.scan == 0x1C)
+      s += 'E';
+    else if (k.ascii == 27 && k.scan == 0x01)
+      s += 'X';
+    else if (k.ascii == 'p' && k.scan == 0x19)
+      s += 'P';
+    else
+      s += '?';
+  }
+  return s;
+}
+
+constexpr std::int64_t kMs = 1'000'000;
+
+struct PadCase {
+  const char* name;
+  std::vector<Event> events;
+  const char* keys;
+};
+// Named by its name, so the test names stay the same from build to build.
+void PrintTo(const PadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Gamepad : public ::testing::TestWithParam<PadCase> {};
+
+TEST_P(Gamepad, GivesTheKeysOfAKeyboard) {
+  pc::host::PadKeys pad;
+  pad.repeat = {400 * kMs, 50 * kMs};
+  std::vector<pc::Key> keys;
+  std::int64_t now = 0;
+  for (const Event& e : GetParam().events) {
+    // Time passes to each event in 1 ms steps, with the repeats due on the way.
+    for (; now < e.at; now += kMs) pc::host::RepeatDue(pad, now, keys);
+    switch (e.kind) {
+      case Event::Press:
+        pc::host::PressButton(pad, static_cast<PadButton>(e.a), e.at, keys);
+        break;
+      case Event::Release:
+        pc::host::ReleaseButton(pad, static_cast<PadButton>(e.a), e.at, keys);
+        break;
+      case Event::Stick:
+        pc::host::MoveStick(pad, e.a, e.b, e.at, keys);
+        break;
+      case Event::Time:
+        break;
+    }
+  }
+  EXPECT_EQ(Spell(keys), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Gamepad,
+    ::testing::Values(
+        PadCase{"ButtonsOneKeyPerPressNoRepeat",
+                {Press(PadButton::A), Press(PadButton::Start), Press(PadButton::B), Press(PadButton::Back),
+                 Press(PadButton::X), Press(PadButton::Y), Time(2000 * kMs)},
+                "EEXXPP"},
+        PadCase{"DpadTapOneKey",
+                {Press(PadButton::Left, 0), Release(PadButton::Left, 100 * kMs), Time(2000 * kMs)},
+                "L"},
+        // 400 ms delay, then every 50 ms: repeats at 400, 450, 500 before the release at 520.
+        PadCase{"DpadHeldRepeatsAfterTheDelay",
+                {Press(PadButton::Down, 0), Release(PadButton::Down, 520 * kMs), Time(2000 * kMs)},
+                "DDDD"},
+        PadCase{"DpadLastPressedWinsThenTheOtherAgain",
+                {Press(PadButton::Up, 0), Press(PadButton::Right, 100 * kMs),
+                 Release(PadButton::Right, 200 * kMs), Release(PadButton::Up, 300 * kMs)},
+                "URU"},
+        PadCase{"StickInsideTheDeadZoneGivesNothing",
+                {Stick(0, 9000), Stick(1, -15000), Stick(0, -15999), Time(2000 * kMs)},
+                ""},
+        PadCase{"StickPushOneKeyThoughItWobbles",
+                {Stick(0, 20000, 0), Stick(0, 12000, 10 * kMs), Stick(0, 25000, 20 * kMs),
+                 Stick(0, 11000, 30 * kMs), Stick(0, 0, 40 * kMs), Time(2000 * kMs)},
+                "R"},
+        PadCase{"StickJitterAtTheThresholdGivesOneKeyPerRealPush",
+                {Stick(1, 16000, 0), Stick(1, 15000, 10 * kMs), Stick(1, 16100, 20 * kMs),
+                 Stick(1, 9000, 30 * kMs), Stick(1, 16500, 40 * kMs), Stick(1, 0, 50 * kMs)},
+                "DD"},
+        PadCase{"StickTurnsToTheDominantAxis",
+                {Stick(0, -20000, 0), Stick(1, -14000, 10 * kMs), Stick(1, -24000, 20 * kMs),
+                 Stick(0, 0, 30 * kMs), Stick(1, 0, 40 * kMs)},
+                "LU"},
+        PadCase{"StickHeldRepeats", {Stick(0, 30000, 0), Stick(0, 0, 460 * kMs)}, "RRR"},
+        PadCase{"DpadOverridesTheStickAndHandsBack",
+                {Stick(0, 30000, 0), Press(PadButton::Up, 100 * kMs), Release(PadButton::Up, 200 * kMs),
+                 Stick(0, 0, 300 * kMs)},
+                "RUR"}),
+    [](const ::testing::TestParamInfo<PadCase>& c) { return std::string(c.param.name); });
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The terminal front end's pure parts: bytes to keys, and the screen to the
+// bytes that draw it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "frontends/terminal/terminal_input.hpp"
+#include "frontends/terminal/terminal_screen.hpp"
+
+namespace pc::term {
+namespace {
+
+std::string Codes(const std::vector<Key>& keys) {
+  std::string s;
+  for (const Key& k : keys) s += std::to_string(k.ascii) + "/" + std::to_string(k.scan) + " ";
+  return s;
+}
+
+struct DecodeCase {
+  std::vector<std::string> chunks;  // as they arrive
+  bool flush;                       // the Esc timeout passes at the end
+  std::string keys;
+};
+
+TEST(InputDecoderTest, BytesAndSequencesBecomeDosKeys) {
+  const DecodeCase cases[] = {
+      {{"\r"}, false, "13/28 "},
+      {{"\x7f", "\b"}, false, "8/14 8/14 "},
+      {{"\t"}, false, "9/15 "},
+      {{"\x03"}, false, "3/46 "},  // Ctrl+C, the break key
+      {{"pP"}, false, "112/25 80/25 "},
+      {{"\x1b[A\x1b[B\x1b[D\x1b[C"}, false, "0/72 0/80 0/75 0/77 "},
+      {{"\x1bOA\x1bOB"}, false, "0/72 0/80 "},            // application cursor mode
+      {{"\x1b[1;5A"}, false, "0/72 "},                    // with a modifier
+      {{"\x1b[", "5~", "\x1b[6~"}, false, "0/73 0/81 "},  // split across reads
+      {{"\x1bOP\x1b[15~\x1b[24~"}, false, "0/59 0/63 0/134 "},
+      {{"\x1b"}, false, ""},      // may still become a sequence
+      {{"\x1b"}, true, "27/1 "},  // it did not: the Esc key
+      {{"\x1b\x1b[A"}, false, "27/1 0/72 "},
+      {{"\x1bx"}, false, "0/45 "},               // Alt+X
+      {{"a\xc3\xa9z"}, false, "97/30 122/44 "},  // a non-ASCII letter is dropped
+      {{"\xc3", "\xa9!"}, false, "33/2 "},
+      // Replies to the terminal queries are no keys, whole or split.
+      {{"\x1b[?62;4;22c"}, false, ""},
+      {{"\x1b[?6", "2;4c", "p"}, false, "112/25 "},
+      {{"\x1b[6;16;8t\x1b[4;480;640t"}, false, ""},
+      {{"\x1b_Gi=31;OK\x1b\\x"}, false, "120/45 "},
+      {{"\x1b_Gi=31;", "EINVAL:bad\x1b", "\\\x1b[A"}, false, "0/72 "},
+      {{"\x1b_Gi=1;OK\x07q"}, false, "113/16 "},  // ended by BEL
+  };
+  for (const DecodeCase& c : cases) {
+    InputDecoder decoder;
+    std::vector<Key> keys;
+    for (const std::string& chunk : c.chunks) decoder.Feed(chunk.data(), chunk.size(), keys);
+    if (c.flush) decoder.Flush(keys);
+    EXPECT_EQ(Codes(keys), c.keys) << "input chunk 1: " << c.chunks.front();
+  }
+}
+
+TEST(InputDecoderTest, EndlessSequencesAreDroppedInsteadOfHeld) {
+  for (const std::string opening : {"\x1b[", "\x1b_G"}) {
+    InputDecoder decoder;
+    std::vector<Key> keys;
+    std::size_t mostHeld = 0;
+    decoder.Feed(opening.data(), opening.size(), keys);
+    const std::string chunk(1000, '1');
+    for (int i = 0; i < 1000; ++i) {
+      decoder.Feed(chunk.data(), chunk.size(), keys);
+      mostHeld = std::max(mostHeld, decoder.HeldBytes());
+      keys.clear();
+    }
+    EXPECT_LE(mostHeld, 5000u) << opening.substr(1);
+  }
+}
+
+class ScreenPainterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (std::size_t i = 0; i < cells.size(); i += 2) {
+      cells[i] = ' ';
+      cells[i + 1] = 7;
+    }
+  }
+  void Put(int column, int row, const std::string& text, std::uint8_t attribute) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      cells[(row * 80 + column + static_cast<int>(i)) * 2] = static_cast<std::uint8_t>(text[i]);
+      cells[(row * 80 + column + static_cast<int>(i)) * 2 + 1] = attribute;
+    }
+  }
+  std::array<std::uint8_t, 4000> cells{};
+  ScreenPainter painter;
+};
+
+TEST_F(ScreenPainterTest, SendsOnlyWhatChangedWithTextInOnePiece) {
+  const std::string first = painter.Update(cells.data(), {}, 80, 25);
+  EXPECT_NE(first.find("\x1b[?25l"), std::string::npos);  // cursor hidden
+  EXPECT_EQ(painter.Update(cells.data(), {}, 80, 25), "");
+  Put(1, 1, "Mate vubec grafickou kartu?", 7);
+  const std::string second = painter.Update(cells.data(), {}, 80, 25);
+  // Row 2, column 2, then the text whole (its spaces were already spaces).
+  EXPECT_NE(second.find("\x1b[2;2H\x1b[0;37;40mMate vubec grafickou kartu?"), std::string::npos) << second;
+  Put(70, 3, "yellow", 14);
+  const std::string third = painter.Update(cells.data(), {true, 5, 10}, 80, 25);
+  EXPECT_NE(third.find("\x1b[4;71H\x1b[0;93;40myellow"), std::string::npos) << third;
+  EXPECT_NE(third.find("\x1b[11;6H\x1b[?25h"), std::string::npos) << third;  // the cursor shown where it is
+  EXPECT_EQ(third.find("Mate"), std::string::npos);
+}
+
+TEST_F(ScreenPainterTest, ClipsToTheTerminal) {
+  Put(0, 0, "left", 7);
+  Put(76, 0, "edge", 7);
+  Put(0, 24, "bottom", 7);
+  const std::string out = painter.Update(cells.data(), {}, 40, 10);
+  EXPECT_NE(out.find("left"), std::string::npos);
+  EXPECT_EQ(out.find("edge"), std::string::npos);
+  EXPECT_EQ(out.find("bottom"), std::string::npos);
+}
+
+TEST_F(ScreenPainterTest, TranscriptEndsAtTheLastLineWithText) {
+  Put(1, 1, "Mate", 7);
+  Put(10, 3, "Konec", 12);
+  EXPECT_EQ(ScreenPainter::Transcript(cells.data()),
+            "\x1b[0m\n"
+            "\x1b[0;37;40m Mate\x1b[0m\n"
+            "\x1b[0m\n"
+            "\x1b[0;37;40m          \x1b[0;91;40mKonec\x1b[0m\n");
+}
+
+TEST(AttributeTest, AdapterColoursMapToAnsiColours) {
+  EXPECT_EQ(AttributeSgr(0x01), "\x1b[0;34;40m");   // blue
+  EXPECT_EQ(AttributeSgr(0x04), "\x1b[0;31;40m");   // red
+  EXPECT_EQ(AttributeSgr(0x06), "\x1b[0;33;40m");   // brown
+  EXPECT_EQ(AttributeSgr(0x1E), "\x1b[0;93;44m");   // yellow on blue
+  EXPECT_EQ(AttributeSgr(0xF9), "\x1b[0;94;107m");  // light blue on white
+  EXPECT_EQ(CellCharacter('A'), 'A');
+  EXPECT_EQ(CellCharacter(0), ' ');
+  EXPECT_EQ(CellCharacter(0xB0), '?');
+}
+
+}  // namespace
+}  // namespace pc::term

@@ -1,0 +1,373 @@
+// The window front end's pure parts: key presses and text to DOS codes,
+// where the picture goes in the window, and what must be drawn again when
+// the picture changes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "frontends/window/sdl_changes.hpp"
+#include "frontends/window/sdl_keys.hpp"
+#include "frontends/window/sdl_layout.hpp"
+#include "frontends/window/sdl_scaler.hpp"
+
+namespace pc::sdl {
+namespace {
+
+struct KeyDownCase {
+  SDL_Scancode scancode;
+  SDL_Keycode sym;
+  std::uint16_t mod;
+  std::optional<Key> key;  // nothing: the character comes as text
+};
+
+std::string Describe(const std::optional<Key>& key) {
+  if (!key) return "text";
+  if (key->ctrlBreak) return "break";
+  return std::to_string(key->ascii) + "/" + std::to_string(key->scan);
+}
+
+TEST(TranslateKeyDownTest, KeysWithoutTextGiveTheirDosCodes) {
+  const KeyDownCase cases[] = {
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, Key{13, 0x1C}},
+      {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, Key{13, 0x1C}},
+      {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, Key{27, 0x01}},
+      {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, Key{8, 0x0E}},
+      {SDL_SCANCODE_TAB, SDLK_TAB, 0, Key{9, 0x0F}},
+      {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, Key{0, 0x0F}},
+      {SDL_SCANCODE_UP, SDLK_UP, 0, Key{0, 72}},
+      {SDL_SCANCODE_DOWN, SDLK_DOWN, 0, Key{0, 80}},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, Key{0, 75}},
+      {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, Key{0, 77}},
+      {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, Key{0, 0x73}},
+      {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, Key{0, 72}},  // keypad arrows, Num Lock off
+      {SDL_SCANCODE_KP_4, SDLK_KP_4, 0, Key{0, 75}},
+      {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, std::nullopt},  // Num Lock on: the digit, as text
+      {SDL_SCANCODE_KP_5, SDLK_KP_5, 0, std::nullopt},
+      {SDL_SCANCODE_F1, SDLK_F1, 0, Key{0, 0x3B}},
+      {SDL_SCANCODE_F10, SDLK_F10, KMOD_LSHIFT, Key{0, 0x5D}},
+      {SDL_SCANCODE_F12, SDLK_F12, 0, Key{0, 0x86}},
+      {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, Key{0, 0x53}},
+      {SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, Key{3, 0x2E}},   // the break character
+      {SDL_SCANCODE_Z, SDLK_y, KMOD_RCTRL, Key{25, 0x2C}},  // Ctrl follows the layout's letter
+      {SDL_SCANCODE_PAUSE, SDLK_PAUSE, KMOD_LCTRL, Key{0, 0, true}},
+      {SDL_SCANCODE_PAUSE, SDLK_PAUSE, 0, std::nullopt},
+      {SDL_SCANCODE_X, SDLK_x, KMOD_LALT, Key{0, 0x2D}},
+      {SDL_SCANCODE_1, SDLK_1, KMOD_LALT, Key{0, 0x78}},
+      {SDL_SCANCODE_Q, SDLK_q, KMOD_RALT, std::nullopt},  // AltGr types the layout's character
+      {SDL_SCANCODE_P, SDLK_p, 0, std::nullopt},
+      {SDL_SCANCODE_SPACE, SDLK_SPACE, 0, std::nullopt},
+  };
+  for (const KeyDownCase& c : cases) {
+    EXPECT_EQ(Describe(TranslateKeyDown(c.scancode, c.sym, c.mod)), Describe(c.key))
+        << SDL_GetScancodeName(c.scancode) << " with modifiers " << c.mod;
+  }
+}
+
+TEST(TranslateKeyDownTest, WindowKeysAreFullscreenToggles) {
+  EXPECT_TRUE(IsFullscreenToggle(SDLK_F11, 0));
+  EXPECT_TRUE(IsFullscreenToggle(SDLK_RETURN, KMOD_LALT));
+  EXPECT_TRUE(IsFullscreenToggle(SDLK_KP_ENTER, KMOD_RALT));
+  EXPECT_FALSE(IsFullscreenToggle(SDLK_RETURN, 0));
+  EXPECT_FALSE(IsFullscreenToggle(SDLK_F10, 0));
+}
+
+TEST(TranslateTextTest, PrintableAsciiWithTheKeysScanCode) {
+  Key keys[8];
+  ASSERT_EQ(TranslateText("P", 0x19, keys, 8), 1);
+  EXPECT_EQ(keys[0].ascii, 'P');
+  EXPECT_EQ(keys[0].scan, 0x19);
+  // A Czech layout: the key left of U types z; the PC reports that key.
+  ASSERT_EQ(TranslateText("z", 0x15, keys, 8), 1);
+  EXPECT_EQ(keys[0].ascii, 'z');
+  EXPECT_EQ(keys[0].scan, 0x15);
+  EXPECT_EQ(TranslateText("\xc4\x9b", 0x03, keys, 8), 0);  // e with caron: no code the program reads
+  ASSERT_EQ(TranslateText("a b", 0, keys, 8), 3);          // without a key: the US layout's scan codes
+  EXPECT_EQ(keys[1].ascii, ' ');
+  EXPECT_EQ(keys[1].scan, 0x39);
+  EXPECT_EQ(keys[2].scan, 0x30);
+}
+
+// What a sequence of window events gives the program, one entry per key
+// ("ascii/scan"), "fullscreen" for the window's own toggle.
+struct KeyEvent {
+  bool text;  // a text event, else a key press
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  SDL_Keycode sym = 0;
+  std::uint16_t mod = 0;
+  bool repeat = false;
+  const char* utf8 = "";
+};
+
+std::string Feed(KeyEvents& events, std::initializer_list<KeyEvent> sequence) {
+  std::string got;
+  const auto add = [&](const std::string& item) { got += (got.empty() ? "" : " ") + item; };
+  for (const KeyEvent& e : sequence) {
+    if (e.text) {
+      Key keys[8];
+      const int n = events.Text(e.utf8, keys, 8);
+      for (int i = 0; i < n; ++i) add(Describe(keys[i]));
+      continue;
+    }
+    const KeyEvents::Press press = events.KeyDown(e.scancode, e.sym, e.mod, e.repeat);
+    if (press.toggleFullscreen) add("fullscreen");
+    if (press.key) add(Describe(press.key));
+  }
+  return got;
+}
+
+KeyEvent Down(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod = 0, bool repeat = false) {
+  return {.text = false, .scancode = scancode, .sym = sym, .mod = mod, .repeat = repeat};
+}
+KeyEvent Text(const char* utf8) {
+  return {.text = true, .utf8 = utf8};
+}
+
+TEST(KeyEventsTest, TextTakesThePressBeforeItUnlessThePressGaveItsCode) {
+  KeyEvents events;
+  // A letter: the press gives nothing, its text the character with the key's code.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_P, SDLK_p), Text("p")}), "112/25");
+  // Ctrl+C gives the break character; a text event after it is the same key.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL), Text("c")}), "3/46");
+  // Only the one text event after the press is dropped: text from an input
+  // method keeps the last key's code.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_RETURN, SDLK_RETURN), Text("\r"), Text("a")}), "13/28 97/28");
+  // Held down, the toggle is taken once; its repeats, and the text they bring, give nothing.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_F11, SDLK_F11), Down(SDL_SCANCODE_F11, SDLK_F11, 0, true),
+                          Down(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), Text("x")}),
+            "fullscreen fullscreen");
+  // Text with no press before it: the US layout's scan codes.
+  KeyEvents fresh;
+  EXPECT_EQ(Feed(fresh, {Text("ab")}), "97/30 98/48");
+  // A press whose character comes as text, repeated: each text its own key.
+  EXPECT_EQ(Feed(fresh, {Down(SDL_SCANCODE_SPACE, SDLK_SPACE), Text(" "),
+                         Down(SDL_SCANCODE_SPACE, SDLK_SPACE, 0, true), Text(" ")}),
+            "32/57 32/57");
+}
+
+struct LayoutCase {
+  int outW, outH, picW, picH;
+  PictureLayout want;
+};
+
+TEST(ComputeLayoutTest, FourThirdsCrispAndCentred) {
+  const LayoutCase cases[] = {
+      {1280, 960, 640, 480, {0, 0, 1280, 960, 0, 0}},  // whole scale
+      {640, 480, 640, 480, {0, 0, 640, 480, 0, 0}},
+      {1300, 1000, 640, 480, {10, 20, 1280, 960, 0, 0}},    // nearly whole: kept whole
+      {1000, 750, 640, 480, {0, 0, 1000, 750, 1280, 960}},  // uneven: staged at 2 x, then down
+      {1920, 1080, 640, 480, {240, 0, 1440, 1080, 1920, 1440}},
+      {1280, 960, 640, 400, {0, 0, 1280, 960, 1280, 1200}},  // text: 400 rows stretched to 960
+      {3200, 2400, 640, 400, {0, 0, 3200, 2400, 0, 0}},      // 5 x: 400 rows become 2400 exactly
+      {600, 400, 640, 480, {33, 0, 533, 400, 640, 480}},     // smaller than the picture
+  };
+  for (const LayoutCase& c : cases) {
+    const PictureLayout l = ComputeLayout(c.outW, c.outH, c.picW, c.picH);
+    EXPECT_EQ(std::to_string(l.x) + "," + std::to_string(l.y) + " " + std::to_string(l.width) + "x" +
+                  std::to_string(l.height) + " stage " + std::to_string(l.stageWidth) + "x" +
+                  std::to_string(l.stageHeight),
+              std::to_string(c.want.x) + "," + std::to_string(c.want.y) + " " + std::to_string(c.want.width) +
+                  "x" + std::to_string(c.want.height) + " stage " + std::to_string(c.want.stageWidth) + "x" +
+                  std::to_string(c.want.stageHeight))
+        << "output " << c.outW << " x " << c.outH << ", picture " << c.picW << " x " << c.picH;
+  }
+}
+
+struct OpeningCase {
+  Rect usable;
+  int scale;  // asked for; 0: the largest that fits
+  Rect want;
+  int minimumWidth, minimumHeight;
+};
+
+TEST(ComputeOpeningWindowTest, LargestFittingFourThirdsCentredInTheUsableArea) {
+  const OpeningCase cases[] = {
+      {{0, 0, 1600, 1200}, 0, {160, 120, 1280, 960}, 320, 240},  // 2 x with room for a frame
+      {{0, 0, 1280, 1024}, 0, {320, 272, 640, 480}, 320, 240},   // 2 x would leave no room
+      {{0, 24, 1920, 1056}, 0, {0, 0, 0, 0}, 320, 240},          // below a panel: filled in below
+      {{0, 0, 640, 480}, 0, {0, 0, 640, 480}, 320, 240},         // exactly 1 x
+      {{0, 0, 320, 240}, 0, {0, 0, 320, 240}, 320, 240},         // too small: the largest 4:3
+      {{0, 0, 300, 240}, 0, {0, 7, 300, 225}, 300, 225},         // narrower still
+      {{0, 0, 400, 200}, 0, {68, 1, 264, 198}, 264, 198},        // wide and low
+      {{100, 50, 320, 240}, 0, {100, 50, 320, 240}, 320, 240},   // an area that does not start at 0
+      {{0, 0, 1600, 1200}, 1, {480, 360, 640, 480}, 320, 240},   // the scale asked for
+      {{0, 0, 1600, 1200}, 3, {0, 0, 1920, 1440}, 320, 240},     // larger than the screen: from its corner
+  };
+  for (OpeningCase c : cases) {
+    if (c.want.width == 0) c.want = {(1920 - 1280) / 2, 24 + (1056 - 960) / 2, 1280, 960};
+    const OpeningWindow w = ComputeOpeningWindow(c.usable, c.scale);
+    auto text = [](const Rect& r, int mw, int mh) {
+      return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+             std::to_string(r.height) + " min " + std::to_string(mw) + "x" + std::to_string(mh);
+    };
+    EXPECT_EQ(text(w.place, w.minimumWidth, w.minimumHeight), text(c.want, c.minimumWidth, c.minimumHeight))
+        << "usable area " << text(c.usable, 0, 0);
+    EXPECT_GE(w.place.x, c.usable.x);
+    EXPECT_GE(w.place.y, c.usable.y);
+    if (c.scale == 0) {
+      EXPECT_LE(w.place.x + w.place.width, c.usable.x + c.usable.width);
+      EXPECT_LE(w.place.y + w.place.height, c.usable.y + c.usable.height);
+    }
+    EXPECT_EQ(w.place.width * 3, w.place.height * 4);
+  }
+}
+
+// A picture whose every pixel differs from its neighbours.
+Picture Distinct(int width, int height) {
+  Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  for (std::size_t i = 0; i < p.pixels.size(); ++i)
+    p.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  return p;
+}
+
+class PictureScalerTest : public ::testing::Test {
+ protected:
+  std::vector<std::uint32_t> Draw(const Picture& p, int width, int height) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height, 0xABCDEF);
+    scaler.Draw(p, ComputeLayout(width, height, p.width, p.height), out.data(), width, height, width);
+    return out;
+  }
+  PictureScaler scaler;
+};
+
+TEST_F(PictureScalerTest, WholeScalesReplicateEveryPixelAndBlackenTheBorder) {
+  const Picture p = Distinct(640, 480);
+  const std::vector<std::uint32_t> out = Draw(p, 1300, 1000);  // 2 x at (10, 20)
+  for (int y = 0; y < 1000; ++y) {
+    for (int x = 0; x < 1300; ++x) {
+      const bool inside = x >= 10 && x < 1290 && y >= 20 && y < 980;
+      const std::uint32_t want =
+          inside ? p.pixels[static_cast<std::size_t>((y - 20) / 2) * 640 + (x - 10) / 2] : 0;
+      ASSERT_EQ(out[static_cast<std::size_t>(y) * 1300 + x], want) << "at " << x << ", " << y;
+    }
+  }
+}
+
+TEST_F(PictureScalerTest, UnevenScalesKeepFlatAreasExactAndShareTheEdges) {
+  // Text: 400 rows into 960, each picture row 2.4 window rows. White rows
+  // 0..9, black below: window rows 0..23 white, row 24 exactly at the edge
+  // black, rows in between none (2.4 x 10 is whole).
+  Picture p{640, 400, std::vector<std::uint32_t>(640 * 400, 0)};
+  std::fill(p.pixels.begin(), p.pixels.begin() + 640 * 10, 0xFFFFFFu);
+  p.pixels[640 * 20] = 0xFFFFFF;  // one white pixel in row 20: covers window rows 48.0 to 50.4
+  const std::vector<std::uint32_t> out = Draw(p, 1280, 960);
+  auto at = [&](int x, int y) { return out[static_cast<std::size_t>(y) * 1280 + x]; };
+  for (int y = 0; y < 24; ++y) EXPECT_EQ(at(700, y), 0xFFFFFFu) << y;
+  for (int y = 24; y < 48; ++y) EXPECT_EQ(at(700, y), 0u) << y;
+  EXPECT_EQ(at(0, 48), 0xFFFFFFu);
+  EXPECT_EQ(at(1, 49), 0xFFFFFFu);
+  const std::uint32_t edge = at(0, 50);  // 0.4 of the row is white: about 102 of 255, grey
+  EXPECT_NEAR(static_cast<int>(edge & 0xFF), 102, 1);
+  EXPECT_EQ(edge, (edge & 0xFF) * 0x010101u);
+  EXPECT_EQ(at(2, 49), 0u);  // the next picture column is black: no horizontal smear
+  EXPECT_EQ(at(0, 51), 0u);
+}
+
+// Changes of a picture: rectangles recoloured, each in one colour.
+struct Box {
+  int x, y, width, height;
+};
+
+Picture Changed(const Picture& before, const std::vector<Box>& boxes) {
+  Picture after = before;
+  std::uint32_t colour = 0xF0E0D0;
+  for (const Box& b : boxes) {
+    colour -= 0x0A0B0C;
+    for (int y = b.y; y < b.y + b.height; ++y) {
+      for (int x = b.x; x < b.x + b.width; ++x) {
+        after.pixels[static_cast<std::size_t>(y) * after.width + x] = colour;
+      }
+    }
+  }
+  return after;
+}
+
+struct ChangeCase {
+  const char* what;
+  int width, height;
+  std::vector<Box> boxes;
+  std::size_t maxAreas;
+  int maxPixels;  // the areas together cover at most this many
+};
+
+TEST(ChangedAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {
+  const ChangeCase cases[] = {
+      {"nothing", 640, 480, {}, 0, 0},
+      {"one pixel", 640, 480, {{300, 200, 1, 1}}, 1, 16 * 16},
+      {"the corners", 640, 480, {{0, 0, 1, 1}, {639, 479, 1, 1}, {639, 0, 1, 1}, {0, 479, 1, 1}}, 4, 4 * 256},
+      {"a game step: head, tail, score",
+       640,
+       480,
+       {{200, 96, 45, 48}, {245, 96, 45, 48}, {470, 384, 45, 48}, {8, 460, 60, 14}},
+       8,
+       30000},
+      {"a picture of odd size", 100, 37, {{99, 36, 1, 1}, {0, 20, 3, 3}, {50, 0, 1, 37}}, 3, 100 * 37},
+      {"everything, as a DAC change does", 640, 400, {{0, 0, 640, 400}}, 1, 640 * 400},
+      {"many scattered dots", 640, 480, {}, 64, 640 * 480},
+  };
+  for (ChangeCase c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "many scattered dots") {
+      for (int y = 5; y < 480; y += 40)
+        for (int x = 7; x < 640; x += 50) c.boxes.push_back({x, y, 1, 1});
+    }
+    const Picture before = Distinct(c.width, c.height);
+    const Picture after = Changed(before, c.boxes);
+    const std::vector<Area> areas = ChangedAreas(before, after);
+    EXPECT_LE(areas.size(), c.maxAreas);
+    std::vector<bool> covered(after.pixels.size(), false);
+    int pixels = 0;
+    for (const Area& a : areas) {
+      ASSERT_TRUE(a.x >= 0 && a.y >= 0 && a.width > 0 && a.height > 0 && a.x + a.width <= c.width &&
+                  a.y + a.height <= c.height)
+          << a.x << "," << a.y << " " << a.width << "x" << a.height;
+      pixels += a.width * a.height;
+      for (int y = a.y; y < a.y + a.height; ++y)
+        for (int x = a.x; x < a.x + a.width; ++x) covered[static_cast<std::size_t>(y) * c.width + x] = true;
+    }
+    EXPECT_LE(pixels, c.maxPixels);
+    for (std::size_t i = 0; i < after.pixels.size(); ++i) {
+      if (after.pixels[i] != before.pixels[i]) {
+        ASSERT_TRUE(covered[i]) << "changed pixel (" << i % c.width << ", " << i / c.width << ") left out";
+      }
+    }
+  }
+}
+
+// Drawing again only the window pixels that cover the changed areas leaves
+// the window exactly as drawing the new picture whole: at whole scales,
+// uneven ones whose pixels blend two picture pixels, and smaller windows.
+TEST_F(PictureScalerTest, RedrawingTheChangedAreasEqualsAWholeDraw) {
+  struct Size {
+    int width, height, pictureHeight;
+  };
+  const Size sizes[] = {{1280, 960, 480},  {640, 480, 480}, {1300, 1000, 480}, {1000, 750, 480},
+                        {1920, 1080, 480}, {600, 400, 480}, {1280, 960, 400},  {1000, 750, 400}};
+  const std::vector<Box> boxes = {{0, 0, 1, 1},     {639, 399, 1, 1}, {200, 96, 45, 48},
+                                  {333, 17, 1, 30}, {16, 32, 16, 16}, {100, 250, 3, 2}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", picture 640 x " +
+                 std::to_string(s.pictureHeight));
+    const Picture before = Distinct(640, s.pictureHeight);
+    const Picture after = Changed(before, boxes);
+    const PictureLayout layout = ComputeLayout(s.width, s.height, 640, s.pictureHeight);
+    std::vector<std::uint32_t> window = Draw(before, s.width, s.height);
+    const std::vector<std::uint32_t> old = window;
+    for (const Area& part : ChangedAreas(before, after)) {
+      const Area a = scaler.Cover(after, layout, part, s.width, s.height);
+      ASSERT_TRUE(a.x >= layout.x && a.y >= layout.y && a.x + a.width <= layout.x + layout.width &&
+                  a.y + a.height <= layout.y + layout.height);
+      scaler.DrawArea(after, layout, window.data(), s.width, s.height, s.width, a);
+    }
+    const std::vector<std::uint32_t> whole = Draw(after, s.width, s.height);
+    ASSERT_NE(whole, old);
+    const auto differ = std::mismatch(window.begin(), window.end(), whole.begin());
+    EXPECT_TRUE(differ.first == window.end()) << "window pixel (" << (differ.first - window.begin()) % s.width
+                                              << ", " << (differ.first - window.begin()) / s.width << ")";
+  }
+}
+
+}  // namespace
+}  // namespace pc::sdl
