@@ -82,6 +82,7 @@ struct Machine {
   std::uint8_t videoMode = kBiosTextMode;
   std::vector<std::uint8_t> video = std::vector<std::uint8_t>(std::size_t{kScreenWidth} * kScreenHeight);
   std::uint64_t generation = 1;
+  VideoTiles videoChanged = VideoTiles{}.set();
 
   // Runtime
   ExitProcedure exitProc = nullptr;
@@ -459,6 +460,7 @@ bool SetVideoMode(std::uint8_t biosMode) {
     return false;
   }
   M.videoMode = biosMode;
+  M.videoChanged.set();
   LoadStandardColours();
   return true;
 }
@@ -472,7 +474,22 @@ std::uint8_t* VideoMemory() {
 }
 
 void MarkVideoDirty() {
+  M.videoChanged.set();
   ++M.generation;
+}
+
+void MarkVideoDirty(int x1, int y1, int x2, int y2) {
+  ++M.generation;
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kScreenWidth - 1);
+  y2 = std::min(y2, kScreenHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (int row = y1 / kVideoTileSize; row <= y2 / kVideoTileSize; ++row) {
+    for (int column = x1 / kVideoTileSize; column <= x2 / kVideoTileSize; ++column) {
+      M.videoChanged.set(static_cast<std::size_t>(row * kVideoTileColumns + column));
+    }
+  }
 }
 
 // ------------------------------------------------------------ time of day
@@ -688,6 +705,12 @@ std::uint64_t ScreenGeneration() {
     ++M.generation;
   }
   return M.generation;
+}
+
+VideoTiles TakeVideoChanges() {
+  const VideoTiles changed = M.videoChanged;
+  M.videoChanged.reset();
+  return changed;
 }
 
 std::int64_t ElapsedClocks() {
