@@ -196,6 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
                                     Bar(20, 30, 5, 10);       // corners in the other order
                                     SetColor(11);
                                     FillEllipse(-5, 240, 30, 20);
+                                    FillEllipse(66, 66, 19, 19);
+                                    SetFillStyle(1, 9);
+                                    FillEllipse(261, 61, 19, 19);
                                     FillEllipse(635, 3, 40, 40);
                                     const PointType beyond[3] = {{600, 400}, {700, 460}, {560, 520}};
                                     FillPoly(3, beyond);
@@ -255,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MarkCase{"Pixel", [] { PutPixel(17, 17, 3); }, 1},
                       MarkCase{"PixelOffScreen", [] { PutPixel(-3, 700, 3); }, 0},
                       MarkCase{"GardenCell", [] { Bar(80, 90, 119, 129); }, 12},  // 3 x 4 tiles
+                      // Reaching the last pixel of one tile, or the first of the next.
+                      MarkCase{"EllipseFromATilesLastPixel", [] { FillEllipse(66, 66, 19, 19); }, 16},
+                      MarkCase{"EllipseToATilesFirstPixel", [] { FillEllipse(61, 61, 19, 19); }, 16},
                       MarkCase{"EllipseInOneTile", [] { FillEllipse(24, 24, 5, 5); }, 1},
                       MarkCase{"PolygonAcrossFourTiles",
                                [] {
