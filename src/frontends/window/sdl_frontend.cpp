@@ -2,8 +2,9 @@
 // adapter shows, the keyboard as DOS codes, and the host's steady clock.
 //
 // Two threads. The program's thread runs the machine; at most once per
-// display refresh, and only when the screen changed, it turns the screen into
-// a picture (cheap) and hands it over. The display
+// display refresh, and only when the screen changed, it brings the shared
+// picture of colour numbers up to the screen (only the tiles drawn into) and
+// hands it over. The display
 // thread (sdl_display.cpp) owns everything SDL: the window, its events and
 // the presents. A present of a scaled window takes longer than a timer tick
 // on a machine without a GPU, so it must never happen on the program's path.
@@ -226,13 +227,14 @@ class SdlFrontEnd final : public FrontEnd {
     handedGeneration_ = generation;
     handedPhase_ = phase;
     nextLook_ = nextHandOver_ = now + x_->frameInterval;
-    // Rendered straight into the exchange, a picture fewer to keep (1.2 MB):
-    // the display thread waits the 0.2 ms if it wants the lock meanwhile,
-    // which it never needs for long itself.
+    // Only what changed since the last hand-over is converted, straight into
+    // the exchange's picture of colour numbers; a change of colours alone
+    // converts nothing. The display thread waits the few microseconds if it
+    // wants the lock meanwhile.
     int height = 0;
     {
       std::lock_guard lock(x_->mutex);
-      RenderScreen(x_->picture, phase);
+      x_->changedTiles |= UpdateIndexed(x_->picture, seen_, phase);
       height = x_->picture.height;
       x_->pictureReady = true;
     }
@@ -248,7 +250,7 @@ class SdlFrontEnd final : public FrontEnd {
   host::TickInput* input_;
   std::optional<TimeOfDay> startTime_;
   bool replayStopped_ = false;
-  Picture picture_;
+  ScreenSeen seen_;                // what the exchange's picture was last brought up to
   std::int64_t nextLook_ = 0;      // Service's next look at the screen
   std::int64_t nextHandOver_ = 0;  // the next refresh a picture may go out at
   std::uint64_t handedGeneration_ = ~std::uint64_t{0};
