@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "frontends/headless/headless.hpp"
 #include "game/play_observer.hpp"
 #include "game/program.hpp"
 #include "game_script.hpp"
-#include "frontends/headless/headless.hpp"
 #include "host/posix/host_files.hpp"
-#include "platform/pc_scancodes.hpp"
 #include "platform/input_record.hpp"
+#include "platform/pc_scancodes.hpp"
 
 namespace {
 

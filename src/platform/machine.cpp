@@ -487,7 +487,7 @@ void MarkVideoDirty(int x1, int y1, int x2, int y2) {
   if (x1 > x2 || y1 > y2) return;
   for (int row = y1 / kVideoTileSize; row <= y2 / kVideoTileSize; ++row) {
     for (int column = x1 / kVideoTileSize; column <= x2 / kVideoTileSize; ++column) {
-      M.videoChanged.set(static_cast<std::size_t>(row * kVideoTileColumns + column));
+      M.videoChanged.set(VideoTileIndex(column, row));
     }
   }
 }

@@ -98,7 +98,12 @@ std::uint64_t ScreenGeneration();
 inline constexpr int kVideoTileSize = 16;
 inline constexpr int kVideoTileColumns = kScreenWidth / kVideoTileSize;
 inline constexpr int kVideoTileRows = kScreenHeight / kVideoTileSize;
-using VideoTiles = std::bitset<static_cast<std::size_t>(kVideoTileColumns* kVideoTileRows)>;
+inline constexpr std::size_t kVideoTileCount = std::size_t{kVideoTileColumns} * kVideoTileRows;
+using VideoTiles = std::bitset<kVideoTileCount>;
+// The bit of the tile in that column and row of tiles.
+constexpr std::size_t VideoTileIndex(int column, int row) {
+  return static_cast<std::size_t>(row) * kVideoTileColumns + static_cast<std::size_t>(column);
+}
 // The tiles drawn into since the last call (all of them after a mode set),
 // forgotten by the call: for the one front end that keeps a copy of the screen.
 VideoTiles TakeVideoChanges();

@@ -159,13 +159,12 @@ VideoTiles UpdateIndexed(IndexedPicture& picture, ScreenSeen& seen, bool cursorV
                             (cursorShown && cursor.column == column && cursor.row == row));
         if (!cursorCell && cells[at] == seen.text[at] && cells[at + 1] == seen.text[at + 1]) continue;
         DrawCell(picture.indices.data(), cells, column, row, number);
-        changed.set(static_cast<std::size_t>(row * kVideoTileColumns + column / kCellsPerTile));
+        changed.set(VideoTileIndex(column / kCellsPerTile, row));
       }
     }
     if (cursorShown) {
       // Drawn again over its cell whenever that cell was.
-      const std::size_t tile =
-          static_cast<std::size_t>(cursor.row * kVideoTileColumns + cursor.column / kCellsPerTile);
+      const std::size_t tile = VideoTileIndex(cursor.column / kCellsPerTile, cursor.row);
       if (changed.test(tile)) DrawCursor(picture.indices.data(), cells, cursor, number);
     }
   }
@@ -194,7 +193,7 @@ VideoTiles ApplyIndexed(const IndexedPicture& picture, VideoTiles changed, Colou
   const int rows = (picture.height + kVideoTileSize - 1) / kVideoTileSize;
   for (int ty = 0; ty < rows; ++ty) {
     for (int tx = 0; tx < columns; ++tx) {
-      if (!tiles.test(static_cast<std::size_t>(ty * kVideoTileColumns + tx))) continue;
+      if (!tiles.test(VideoTileIndex(tx, ty))) continue;
       const int width = std::min(kVideoTileSize, picture.width - tx * kVideoTileSize);
       for (int y = ty * kVideoTileSize; y < std::min(picture.height, (ty + 1) * kVideoTileSize); ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +

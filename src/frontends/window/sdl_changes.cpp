@@ -27,8 +27,7 @@ std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height) {
   for (int top = 0, row = 0; top < height && row < kVideoTileRows; top += kTileHeight, ++row) {
     const int bottom = std::min(height, top + kTileHeight);
     for (int t = 0; t < tileColumns; ++t)
-      changed[static_cast<std::size_t>(t)] =
-          tiles.test(static_cast<std::size_t>(row * kVideoTileColumns + t));
+      changed[static_cast<std::size_t>(t)] = tiles.test(VideoTileIndex(t, row));
     // This row of tiles' spans, each continuing an open rectangle of the
     // same columns or starting a new one.
     std::vector<Area> next;

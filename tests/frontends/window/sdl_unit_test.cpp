@@ -299,7 +299,7 @@ VideoTiles TilesThatDiffer(const Picture& before, const Picture& after) {
     if (after.pixels[i] == before.pixels[i]) continue;
     const auto x = static_cast<int>(i % static_cast<std::size_t>(after.width));
     const auto y = static_cast<int>(i / static_cast<std::size_t>(after.width));
-    tiles.set(static_cast<std::size_t>(y / kVideoTileSize * kVideoTileColumns + x / kVideoTileSize));
+    tiles.set(VideoTileIndex(x / kVideoTileSize, y / kVideoTileSize));
   }
   return tiles;
 }
