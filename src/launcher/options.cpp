@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "zirkovan_version.hpp"
@@ -208,7 +209,17 @@ Options ParseOptions(int argc, char* const* argv) {
     std::string value = optarg != nullptr ? optarg : "";
     if (row.takes != Takes::Nothing && value.empty())
       return Misused(Join({"option ", Named(row), " needs a value"}));
-    if (row.takes == Takes::Path) value = std::filesystem::absolute(value).lexically_normal().string();
+    if (row.takes == Takes::Path) {
+      // Relative to the folder the program was started in, which may have
+      // been deleted since.
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+      if (error) {
+        return Misused(Join({"cannot use '", value, "' for ", Named(row), ": the current folder is gone (",
+                             error.message(), ")"}));
+      }
+      value = absolute.lexically_normal().string();
+    }
     if (std::string problem = row.apply(options, value); !problem.empty()) {
       return Misused(Join({"bad value '", optarg, "' for ", Named(row), ": ", problem}));
     }

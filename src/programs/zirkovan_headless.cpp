@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
+#include "host/posix/bounded_file.hpp"
 #include "host/posix/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "zirkovan_version.hpp"
@@ -80,9 +80,10 @@ struct Options {
   std::optional<pc::InputRecord> replay;
 };
 
-// The latest virtual time the runner accepts: far beyond any session, and
-// far enough below the clock's range that nothing added to it overflows.
-constexpr std::int64_t kMaxClocks = std::numeric_limits<std::int64_t>::max() / 4;
+// The latest virtual time the runner accepts: as far as a recorded tick may
+// go (136 days), far beyond any session, and so far below the clock's range
+// that no sum of times, holds and ticks on its path can overflow.
+constexpr std::int64_t kMaxClocks = static_cast<std::int64_t>(pc::kMaxRunTick) * pc::kClocksPerFastTick;
 
 enum class TimeProblem { None, Malformed, TooLarge };
 
@@ -103,7 +104,8 @@ std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& proble
     if (!text.ends_with(unit.suffix)) continue;
     const std::string_view digits = text.substr(0, text.size() - unit.suffix.size());
     std::uint64_t n = 0;
-    if (!pc::ParseWholeNumber(digits, n, static_cast<std::uint64_t>(kMaxClocks / unit.clocksPer))) {
+    if (!pc::ParseWholeNumber(digits, n,
+                              static_cast<std::uint64_t>(kMaxClocks / unit.clocksPer * unit.perDivisor))) {
       const bool allDigits =
           !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
       if (allDigits) problem = TimeProblem::TooLarge;
@@ -184,14 +186,22 @@ bool AddKey(Options& options, std::string_view text, char separator, TimeProblem
 }
 
 bool ReadScript(Options& options, const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "zirkovan-headless: cannot read %s\n", path.c_str());
+  std::string text;
+  const pc::host::FileRead read = pc::host::ReadRegularFile(path, pc::kMaxRunFileBytes, text);
+  if (read == pc::host::FileRead::TooLarge) {
+    const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    std::fprintf(stderr, "zirkovan-headless: %s:%lld: the file goes on beyond %zu MB\n", path.c_str(),
+                 static_cast<long long>(line), pc::kMaxRunFileBytes >> 20);
     return false;
   }
-  std::string line;
-  if (std::getline(in, line) && pc::IsInputRecordHeader(line)) {
-    in.seekg(0);
+  if (read != pc::host::FileRead::Read) {
+    std::fprintf(stderr, "zirkovan-headless: cannot read %s: %s\n", path.c_str(),
+                 pc::host::FileReadProblem(read, pc::kMaxRunFileBytes).c_str());
+    return false;
+  }
+  const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
+  if (pc::IsInputRecordHeader(firstLine)) {
+    std::istringstream in(std::move(text));
     pc::InputRecord record;
     std::string error;
     if (!pc::ParseInputRecord(in, record, error)) {
@@ -202,14 +212,21 @@ bool ReadScript(Options& options, const std::string& path) {
     options.replay = std::move(record);
     return true;
   }
-  in.clear();
-  in.seekg(0);
-  for (int number = 1; std::getline(in, line); ++number) {
-    const std::string_view text = pc::StripComment(line);
-    if (text.empty()) continue;
+  std::string_view rest = text;
+  for (int number = 1; !rest.empty(); ++number) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.size() > pc::kMaxRunLineBytes) {
+      std::fprintf(stderr, "zirkovan-headless: %s:%d: longer than %zu bytes\n", path.c_str(), number,
+                   pc::kMaxRunLineBytes);
+      return false;
+    }
+    const std::string_view item = pc::StripComment(line);
+    if (item.empty()) continue;
     TimeProblem problem = TimeProblem::None;
-    if (!AddKey(options, text, ' ', problem)) {
-      if (BadTime(problem, text)) return false;
+    if (!AddKey(options, item, ' ', problem)) {
+      if (BadTime(problem, item)) return false;
       std::fprintf(stderr, "zirkovan-headless: %s:%d: expected \"TIME KEY\"\n", path.c_str(), number);
       return false;
     }
@@ -341,8 +358,10 @@ int main(int argc, char** argv) {
   std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);
   std::fflush(stdout);
   if (result.timedOut) {
-    std::fprintf(stderr, "time limit reached at %lld ms\n",
-                 static_cast<long long>(machine.Now() * 1000 / pc::kPitInputHz));
+    // Whole seconds first: the clock times a thousand could overflow.
+    const std::int64_t now = machine.Now();
+    const std::int64_t ms = now / pc::kPitInputHz * 1000 + now % pc::kPitInputHz * 1000 / pc::kPitInputHz;
+    std::fprintf(stderr, "time limit reached at %lld ms\n", static_cast<long long>(ms));
     return kTimedOutStatus;
   }
   std::fprintf(stderr, "exit code %d\n", result.exitCode);

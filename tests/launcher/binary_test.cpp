@@ -97,6 +97,86 @@ INSTANTIATE_TEST_SUITE_P(
                     "zirkovan-headless: option '--key' needs a value (see --help)\n"}),
     [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
 
+// Hostile files and numbers given to the two programs: each is refused
+// with a message and exit 2 (or, for the time limit, cut off at it), in
+// bounded time and memory. "@" in a case stands for its scratch folder.
+struct HostileCase {
+  const char* name;
+  std::string setup;    // shell commands run first, in the scratch folder
+  std::string command;  // the program's run, from the scratch folder
+  int status;
+  std::string err;  // a part of standard error
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string Placed(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
+  return text;
+}
+
+class HostileInputTest : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInputTest, RefusedInBoundedTimeAndMemory) {
+  const HostileCase& c = GetParam();
+  const zk_test::TempDir scratch;
+  const std::string folder = scratch.Path();
+  ASSERT_EQ(std::system(("cd " + folder + " && " + Placed(c.setup, folder)).c_str()), 0);
+  // A reader without a bound would take gigabytes; here it fails instead.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string memory;
+#else
+  const std::string memory = "ulimit -v 4000000; ";
+#endif
+  const Outcome o = RunCommand("sh -c '" + memory + "cd " + folder + " && exec timeout -s KILL 60 " +
+                               Placed(c.command, folder) + "'");
+  EXPECT_EQ(o.status, c.status) << o.err;
+  EXPECT_NE(o.err.find(Placed(c.err, folder)), std::string::npos) << o.err;
+}
+
+const std::string kRecordStart = "printf \"zirkovan-input 1\\nstart 12:00:00.00\\nrecord none\\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, HostileInputTest,
+    testing::Values(
+        HostileCase{"ScriptFolder", "mkdir d", kHeadless + " --script d --limit 1s", 2,
+                    "cannot read d: not a regular file"},
+        HostileCase{"ScriptFifo", "mkfifo f", kHeadless + " --script f --limit 1s", 2,
+                    "cannot read f: not a regular file"},
+        HostileCase{"ScriptEndless", "true", kHeadless + " --script /dev/zero --limit 1s", 2,
+                    "cannot read /dev/zero: not a regular file"},
+        HostileCase{"ScriptHuge", "truncate -s 3G big", kHeadless + " --script big --limit 1s", 2,
+                    "big:1: the file goes on beyond 64 MB"},
+        HostileCase{"ScriptLongLine", "head -c 10000 /dev/zero | tr \"\\0\" x >long",
+                    kHeadless + " --script long --limit 1s", 2, "long:1: longer than 4096 bytes"},
+        HostileCase{"ScriptTickTooLarge", kRecordStart + "key 3000000000000000 13 28\\n\" >r",
+                    kHeadless + " --script r --dir @ --limit 1s", 2,
+                    "r: line 4: expected a tick number up to 4294967296"},
+        HostileCase{"ScriptLastTickKeepsTheLimit", kRecordStart + "key 4294967296 13 28\\n\" >r",
+                    kHeadless + " --script r --dir @ --limit 10s", 124, "time limit reached at 10000 ms"},
+        HostileCase{"HoldTooLong", "true", kHeadless + " --hold 5s:1932515751338s --limit 1932515751338s", 2,
+                    "time '5s:1932515751338s' is too large (at most 11792260s)"},
+        HostileCase{"ReplayFifo", "mkfifo f", kGame + " --replay f", 2,
+                    "cannot read @/f: not a regular file"},
+        HostileCase{"ReplayEndless", "true", kGame + " --replay /dev/zero", 2,
+                    "cannot read /dev/zero: not a regular file"},
+        HostileCase{"ReplayHuge", "truncate -s 3G big", kGame + " --replay big", 2,
+                    "@/big: line 1: the file goes on beyond 64 MB"},
+        HostileCase{"ReplayLongLine", kRecordStart + "#\" >r && head -c 10000 /dev/zero | tr \"\\0\" x >>r",
+                    kGame + " --replay r", 2, "@/r: line 4: longer than 4096 bytes"},
+        HostileCase{"ReplayTickTooLarge", kRecordStart + "key 9223372036854775808 13 28\\n\" >r",
+                    kGame + " --replay r", 2, "@/r: line 4: expected a tick number up to 4294967296"},
+        // A relative path from a folder deleted since: no path can be made.
+        HostileCase{"DirFromDeletedFolder", "mkdir gone",
+                    "sh -c \"cd gone && rmdir ../gone && exec " + kGame + " --dir rel\"", 2,
+                    "zirkovan: cannot use 'rel' for '--dir': the current folder is gone"},
+        HostileCase{"ReplayFromDeletedFolder", "mkdir gone",
+                    "sh -c \"cd gone && rmdir ../gone && exec " + kGame + " --replay old.rec\"", 2,
+                    "zirkovan: cannot use 'old.rec' for '--replay': the current folder is gone"}),
+    [](const testing::TestParamInfo<HostileCase>& c) { return std::string(c.param.name); });
+
 // Every option the runner's help names is one it knows, with or without a
 // value.
 TEST(HeadlessOptions, EveryOptionInTheHelpIsKnown) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/posix/host_clock.hpp"
+#include "host/posix/screenshot_place.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
 
@@ -37,6 +38,7 @@ struct Exchange {
   // the screen as it is at that moment, the display thread saves it.
   std::atomic<bool> shotWanted{false};
   Picture shot;
+  host::PlaceEnvironment shotPlace;  // set before the display thread starts
   bool shotReady = false;
   bool quit = false;
   std::atomic<bool> keysWaiting{false};

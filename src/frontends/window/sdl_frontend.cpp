@@ -284,6 +284,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   exchange->fullscreen = options.fullscreen;
   exchange->scale = options.scale;
   exchange->pauseWhenInactive = options.pauseWhenInactive;
+  exchange->shotPlace = host::PlaceEnvironment::FromProcess();
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
   // Without a display SDL finds none, or only an invisible driver, and the

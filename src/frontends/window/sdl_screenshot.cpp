@@ -1,22 +1,29 @@
 // Saving the window's screenshots.
 #include "frontends/window/sdl_screenshot.hpp"
 
+#include <unistd.h>
+
 #include <ctime>
 
-#include "host/posix/screenshot_place.hpp"
 #include "png/png_writer.hpp"
 
 namespace pc::sdl {
 
-SavedShot SaveShot(const Picture& picture) {
-  const std::filesystem::path folder = host::ScreenshotFolder(host::PlaceEnvironment::FromProcess());
+SavedShot SaveShot(const Picture& picture, const host::PlaceEnvironment& place) {
+  const std::filesystem::path folder = host::ScreenshotFolder(place);
   SavedShot shot{false, folder.string()};
   if (picture.width <= 0 || picture.height <= 0) return shot;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const std::filesystem::path path = host::FreeScreenshotPath(folder, host::ScreenshotBaseName(local));
-  if (SavePng(path.string(), picture)) shot = {true, path.string()};
+  std::filesystem::path path;
+  const int fd = host::CreateScreenshotFile(folder, host::ScreenshotBaseName(local), path);
+  if (fd < 0) return shot;
+  if (SavePng(fd, picture)) {
+    shot = {true, path.string()};
+  } else {
+    ::unlink(path.c_str());  // the file just made, half written
+  }
   return shot;
 }
 

@@ -57,7 +57,8 @@ class SteadyClock {
     }
     if (outside >= HeldTime::kNever) return kNeverNanos;
     const __int128 scaled = static_cast<__int128>(outside) * kNanosPerSecond;
-    return startNanos_ + static_cast<std::int64_t>((scaled + kPitInputHz - 1) / kPitInputHz);
+    const __int128 nanos = startNanos_ + (scaled + kPitInputHz - 1) / kPitInputHz;
+    return nanos >= kNeverNanos ? kNeverNanos : static_cast<std::int64_t>(nanos);
   }
   std::int64_t StartNanos() const { return startNanos_; }
 

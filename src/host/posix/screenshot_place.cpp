@@ -1,13 +1,15 @@
 // The screenshot key's folder and file names.
 #include "host/posix/screenshot_place.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "host/posix/bounded_file.hpp"
 
 namespace pc::host {
 namespace {
@@ -31,6 +33,7 @@ PlaceEnvironment PlaceEnvironment::FromProcess() {
   env.picturesDir = FromEnvironment("XDG_PICTURES_DIR");
   std::error_code error;
   env.recordFolder = std::filesystem::current_path(error).string();
+  ReadUserDirs(env);
   return env;
 }
 
@@ -61,26 +64,28 @@ std::optional<std::filesystem::path> PicturesDirFromUserDirs(std::string_view te
   return found;
 }
 
-std::filesystem::path ScreenshotFolder(const PlaceEnvironment& env) {
-  std::optional<std::filesystem::path> pictures;
+void ReadUserDirs(PlaceEnvironment& env) {
+  env.userDirsPictures.reset();
   std::filesystem::path config = env.configHome;
   if (config.empty() || config.is_relative()) {
-    if (!env.home.empty()) config = std::filesystem::path(env.home) / ".config";
+    if (env.home.empty()) return;
+    config = std::filesystem::path(env.home) / ".config";
   }
-  if (!config.empty()) {
-    std::ifstream in(config / "user-dirs.dirs");
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    pictures = PicturesDirFromUserDirs(text, env.home);
-  }
-  if (!pictures && !env.picturesDir.empty() && env.picturesDir.front() == '/') pictures = env.picturesDir;
-  if (pictures) {
-    std::error_code error;
-    std::filesystem::create_directories(*pictures, error);
-    if (WritableFolder(*pictures)) return *pictures;
-  }
+  std::string text;
+  if (ReadRegularFile(config / "user-dirs.dirs", kMaxUserDirsBytes, text) != FileRead::Read) return;
+  env.userDirsPictures = PicturesDirFromUserDirs(text, env.home);
+}
+
+std::filesystem::path ScreenshotFolder(const PlaceEnvironment& env) {
+  // A folder that is named but missing is the player's to make: the next
+  // place is taken instead, as the desktop's rules do.
+  if (env.userDirsPictures && WritableFolder(*env.userDirsPictures)) return *env.userDirsPictures;
+  if (!env.picturesDir.empty() && env.picturesDir.front() == '/' && WritableFolder(env.picturesDir))
+    return env.picturesDir;
   if (!env.home.empty()) {
-    std::filesystem::path home = std::filesystem::path(env.home) / "Pictures";
-    if (WritableFolder(home)) return home;
+    std::filesystem::path pictures = std::filesystem::path(env.home) / "Pictures";
+    if (WritableFolder(pictures)) return pictures;
+    if (WritableFolder(env.home)) return env.home;
   }
   return env.recordFolder.empty() ? std::filesystem::path(".") : std::filesystem::path(env.recordFolder);
 }
@@ -92,13 +97,26 @@ std::string ScreenshotBaseName(const std::tm& local) {
   return name;
 }
 
-std::filesystem::path FreeScreenshotPath(const std::filesystem::path& folder, const std::string& base) {
-  std::error_code error;
-  std::filesystem::path path = folder / (base + ".png");
-  for (int n = 2; std::filesystem::exists(path, error); ++n) {
-    path = folder / (base + "-" + std::to_string(n) + ".png");
+int CreateScreenshotFile(const std::filesystem::path& folder, const std::string& base,
+                         std::filesystem::path& made) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return -1;
+  // Enough names for a key held down for a long second; past them, none.
+  constexpr int kMostNames = 1000;
+  int fd = -1;
+  for (int n = 1; n <= kMostNames; ++n) {
+    const std::string name = n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
+    fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      made = folder / name;
+      break;
+    }
+    if (errno != EEXIST) break;
   }
-  return path;
+  const int kept = errno;
+  ::close(dir);
+  errno = kept;
+  return fd;
 }
 
 }  // namespace pc::host

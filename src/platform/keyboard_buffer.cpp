@@ -1,0 +1,58 @@
+// The BIOS keyboard buffer: a ring of 15 keys, the scan code pending after a
+// key read as 0, the break flag, and the front end's ended input.
+#include "platform/machine_state.hpp"
+
+namespace pc {
+using namespace detail;
+
+namespace detail {
+
+bool KeyWaiting() {
+  return M.scanPending || M.keyCount > 0;
+}
+
+Key PopKey() {
+  Key key = M.typeAhead[M.keyHead];
+  M.keyHead = (M.keyHead + 1) % kTypeAheadCapacity;
+  --M.keyCount;
+  return key;
+}
+
+// Where DOS looks for the break key: a Ctrl+Break flag, or Ctrl+C next in line.
+void CheckBreak() {
+  if (M.terminating) return;
+  if (M.breakFlag) {
+    M.breakFlag = false;
+    Terminate(255);
+  }
+  if (!M.scanPending && M.keyCount > 0 && M.typeAhead[M.keyHead].ascii == 3) {
+    PopKey();
+    Terminate(255);
+  }
+}
+
+bool InputEnded() {
+  return !KeyWaiting() && M.frontEnd->StandardInputEnded();
+}
+
+}  // namespace detail
+
+void PushKey(const Key& key) {
+  if (key.ctrlBreak) {
+    M.breakFlag = true;
+    return;
+  }
+  if (M.keyCount == kTypeAheadCapacity) return;  // the PC beeps and drops it
+  M.typeAhead[(M.keyHead + M.keyCount) % kTypeAheadCapacity] = key;
+  ++M.keyCount;
+}
+
+std::size_t TypeAheadCount() {
+  return M.keyCount + (M.scanPending ? 1 : 0);
+}
+
+bool TypeAheadFull() {
+  return M.keyCount == kTypeAheadCapacity;
+}
+
+}  // namespace pc

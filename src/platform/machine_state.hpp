@@ -1,0 +1,110 @@
+// The machine's one record, shared by the files of its devices (machine.cpp,
+// dac.cpp, interval_timer.cpp, ...). ResetMachine puts the whole record back
+// to its power-on state at once, so no device keeps a state of its own.
+// Private to zk_platform: front ends and the program use machine.hpp and
+// platform.hpp.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/machine.hpp"
+#include "platform/platform.hpp"
+
+namespace pc::detail {
+
+inline constexpr std::uint32_t kStandardDivisor = 65536;
+
+struct Machine {
+  FrontEnd* frontEnd = nullptr;
+  std::int64_t now = 0;
+
+  // Colour DAC
+  DacArray dac{};
+  std::uint8_t dacIndex = 0;
+  int dacComponent = 0;
+  std::array<std::uint8_t, 3> dacLatch{};
+  std::uint64_t dacWrites = 0;
+
+  // Interval timer, counter 0
+  std::uint8_t pitControl = 0;
+  std::uint32_t divisor = kStandardDivisor;
+  bool pitExpectHigh = false;
+  std::uint8_t pitLow = 0;
+  std::int64_t nextTickAt = 0;
+
+  // Interrupt controller
+  bool inService = false;
+  bool irqPending = false;
+  bool inHandler = false;
+  bool ticksOnlyWhenHalted = false;  // the front end's wish, read at reset
+  std::uint64_t delivered = 0;
+  std::uint64_t eois = 0;
+
+  std::array<InterruptHandler, 256> vectors{};
+
+  // Time of day: the given start time plus the system's own ticks since.
+  TimeOfDay start{};
+  std::uint32_t startBiosTicks = 0;
+  std::uint64_t systemTicks = 0;
+
+  // Keyboard
+  std::array<Key, kTypeAheadCapacity> typeAhead{};
+  std::size_t keyHead = 0;
+  std::size_t keyCount = 0;
+  bool scanPending = false;
+  std::uint8_t pendingScan = 0;
+  bool breakFlag = false;
+  int endedReads = 0;
+
+  // Screens
+  std::array<std::uint8_t, kTextScreenBytes> text{};
+  std::array<std::uint8_t, kTextScreenBytes> textSeen{};
+  CursorShape cursorShape{6, 7};
+  CursorPosition cursorPos{0, 0};
+  std::uint8_t videoMode = kBiosTextMode;
+  std::vector<std::uint8_t> video = std::vector<std::uint8_t>(std::size_t{kScreenWidth} * kScreenHeight);
+  std::uint64_t generation = 1;
+  VideoTiles videoChanged = VideoTiles{}.set();
+
+  // Runtime
+  ExitProcedure exitProc = nullptr;
+  bool terminating = false;
+  std::unordered_map<void*, std::pair<std::uint64_t, std::size_t>> heapBlocks;
+  std::uint64_t heapSequence = 0;
+  std::size_t heapBytes = 0;
+  std::uint64_t rngState = 0;
+  RandomHook randomHook;
+};
+
+extern Machine M;
+
+// machine.cpp: delivers the timer interrupts that have fallen due, in order,
+// at most `limit` of them; returns how many it delivered.
+int DeliverDue(int limit = std::numeric_limits<int>::max(), bool halted = false);
+
+// The devices' ports (dac.cpp, interval_timer.cpp, interrupt_controller.cpp).
+void DacOut(std::uint16_t port, std::uint8_t value);
+void PitOut(std::uint16_t port, std::uint8_t value);
+void PicOut(std::uint8_t value);
+
+// dac.cpp
+void LoadStandardColours();
+// screens.cpp
+void ClearTextScreen();
+// keyboard_buffer.cpp
+bool KeyWaiting();
+Key PopKey();
+void CheckBreak();
+bool InputEnded();
+// time_of_day.cpp
+void StartTimeOfDay(const TimeOfDay& start);
+// runtime.cpp
+void ReleaseHeap();
+
+}  // namespace pc::detail
