@@ -17,6 +17,7 @@
 #include "frontends/window/sdl_exit_deadline.hpp"
 #include "frontends/window/sdl_gamepad.hpp"
 #include "frontends/window/sdl_icon.hpp"
+#include "frontends/window/sdl_key_trace.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
@@ -232,6 +233,7 @@ class Display {
     pendingTiles_ |= ApplyIndexed(x_.picture, x_.changedTiles, applied_, picture_);
     x_.changedTiles.reset();
     x_.pictureReady = false;
+    key_trace::Reached("taken", host::MonotonicNanos());
     presentWanted_ = true;
     return Taken::Picture;
   }
@@ -402,6 +404,7 @@ class Display {
       x_.keysWaiting = true;
     }
     x_.input.notify_all();
+    key_trace::Reached("sent", host::MonotonicNanos());
   }
 
   void OnKeyDown(const SDL_KeyboardEvent& e) {
@@ -410,6 +413,7 @@ class Display {
       if (e.repeat == 0) TakeScreenshot();
       return;
     }
+    if (e.repeat == 0) key_trace::Pressed(host::MonotonicNanos());
     const KeyEvents::Press press =
         keyEvents_.KeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod, e.repeat != 0);
     if (press.toggleFullscreen) ToggleFullscreen();
@@ -474,6 +478,7 @@ class Display {
       }
     }
     SDL_RenderPresent(renderer_);
+    key_trace::Reached("presented", host::MonotonicNanos());
   }
 
   // Only what changed since the last present is scaled again and sent to
@@ -532,6 +537,7 @@ class Display {
     } else if (!rects_.empty()) {
       SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
     }
+    key_trace::Reached("presented", host::MonotonicNanos());
     if (whole) {
       shownSurface_ = surface;
       shownWidth_ = surface->w;
@@ -584,6 +590,7 @@ void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promis
   if (!ok) exchange.openError = d.WhyNotOpened();
   opened.set_value(ok);
   if (ok) d.Run();
+  key_trace::Write();
   d.Close();
 }
 

@@ -25,6 +25,7 @@
 
 #include "frontends/window/sdl_display.hpp"
 #include "frontends/window/sdl_exchange.hpp"
+#include "frontends/window/sdl_key_trace.hpp"
 #include "frontends/window/sdl_probe.hpp"
 #include "frontends/window/sdl_session_bus.hpp"
 #include "host/posix/host_clock.hpp"
@@ -193,6 +194,7 @@ class SdlFrontEnd final : public FrontEnd {
     }
     for (const Key& key : keys) PushKey(key);
     keysTaken_ += keys.size();
+    sdl::key_trace::Reached("read", host::MonotonicNanos());
   }
 
   void RenderShot() {
@@ -224,6 +226,7 @@ class SdlFrontEnd final : public FrontEnd {
       nextLook_ = now + kRecheckInterval;
       return;
     }
+    sdl::key_trace::Reached("drawn", now);
     handedGeneration_ = generation;
     handedPhase_ = phase;
     nextLook_ = nextHandOver_ = now + x_->frameInterval;
@@ -241,6 +244,7 @@ class SdlFrontEnd final : public FrontEnd {
     const CursorShape shape = GetCursorShape();
     cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
+    sdl::key_trace::Reached("handed", host::MonotonicNanos());
   }
 
   std::unique_ptr<sdl::Exchange> x_;
@@ -280,6 +284,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
     if (!probe->Start()) probe.reset();
   }
   host::UseFineTimerSlack();
+  sdl::key_trace::Start();
   auto exchange = std::make_unique<sdl::Exchange>();
   exchange->fullscreen = options.fullscreen;
   exchange->scale = options.scale;
