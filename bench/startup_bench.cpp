@@ -1,6 +1,6 @@
-// zk-bench-startup: the game's start-up, key-to-screen and memory beside the
-// floor, a bare SDL2 program (zk-bench-floor), in one run on the X display in
-// $DISPLAY.
+// zk-bench-startup: the game's start-up, key-to-screen, memory and CPU beside
+// the floor, a bare SDL2 program with video only (zk-bench-floor), in one run
+// on the X display in $DISPLAY.
 //
 //  1. Start-up: the two programs started in turn (the order swapped every
 //     round), each start measured from just before its fork to the moment
@@ -8,15 +8,26 @@
 //     request after that (first present).
 //  2. Key to screen: an XTest press of Down (in the game's main menu) to the
 //     program's first image request after it, which is when the changed
-//     pixels are written into the window.
+//     pixels are written into the window; in runs of the game, the floor and
+//     the floor presenting just the bar in turn, each run's median, 95th
+//     percentile and worst. The game traces each press's stages
+//     (ZIRKOVAN_TRACE_KEYS), printed for the slow presses of every run.
 //  3. Memory: peak RSS (VmHWM, sampled every 20 ms, and wait4's maxrss, which
 //     includes the children it waited for) over a start, a game and its end,
-//     and "konec"; the floor is held as long and then closed.
+//     and "konec"; the floor is held as long and then closed. Then VmHWM 10 s
+//     after the start, with the resident memory of each mapping (library).
+//  4. With --records DIR (written by zk-bench-records): the window's CPU, the
+//     scheduler's time of all its threads, as it replays a long game (median
+//     of --game-runs, each beside the floor presenting its whole window at
+//     60 Hz), games that die and fades; a fade's CPU per refresh against the
+//     floor's per present.
 //
+// --quick runs each part once and briefly, judging nothing.
 // The X server's view of every client's requests comes from its RECORD
 // extension: no polling of pixels, no race with the window's first drawing.
 //
-//   zk-bench-startup [--starts N] [--presses N] GAME FLOOR
+//   zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]
+//                    [--game-runs N] [--game-seconds S] [--quick] GAME FLOOR
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
