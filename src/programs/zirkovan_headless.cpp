@@ -16,8 +16,8 @@
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "host/posix/bounded_file.hpp"
-#include "host/posix/host_files.hpp"
 #include "platform/input_record.hpp"
+#include "platform/run_input.hpp"
 #include "zirkovan_version.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ Options:
   --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments;
                           or an input record of zirkovan --record-input,
                           replayed tick for tick from its start time and
-                          record file (which it writes into the run's folder)
+                          record file (its own: the folder's is left alone)
   --shot TIME:FILE        save the screen as a PNG at TIME, or at the run's
                           end when TIME is "end" (repeatable)
   --hold TIME:DURATION    hold the PC still from TIME for DURATION, as the
@@ -208,7 +208,6 @@ bool ReadScript(Options& options, const std::string& path) {
       std::fprintf(stderr, "zirkovan-headless: %s: %s\n", path.c_str(), error.c_str());
       return false;
     }
-    options.config.startTime = record.start;
     options.replay = std::move(record);
     return true;
   }
@@ -333,15 +332,6 @@ int main(int argc, char** argv) {
 
   pc::HeadlessMachine machine(options.config);
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
-  if (options.replay) {
-    // The run starts from the record file it started from.
-    if (!pc::host::RestoreFile(kRecordFileName, options.replay->recordFile)) {
-      std::fprintf(stderr, "zirkovan-headless: cannot restore %s\n", kRecordFileName);
-      return kUsageError;
-    }
-    for (const pc::TickKey& key : options.replay->keys) machine.TypeKeyAfterTick(key.afterTick, key.key);
-    if (options.replay->closedAfterTick) machine.CloseAfterTick(*options.replay->closedAfterTick);
-  }
   for (const Options::Shot& shot : options.shots) {
     machine.AtTime(shot.atClocks, [path = shot.path] {
       if (!pc::SaveScreenshot(path))
@@ -351,7 +341,10 @@ int main(int argc, char** argv) {
 
   for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
 
-  const pc::RunResult result = machine.Run(ZirkovanMain);
+  // A replay plays against a record file of its own and leaves the folder's alone.
+  pc::RunInput input;
+  if (options.replay) input = pc::ReplayOf(std::move(*options.replay), kRecordFileName);
+  const pc::RunResult result = machine.Run(ZirkovanMain, std::move(input));
   for (const std::string& path : options.endShots) {
     if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
   }

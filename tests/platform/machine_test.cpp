@@ -15,6 +15,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -336,15 +337,18 @@ TEST(Timer, KeyAfterAFarTickIsNeverDueAndTheLimitHolds) {
       pc::HeadlessConfig config;
       config.limitClocks = 10 * pc::kPitInputHz;
       pc::HeadlessMachine machine(config);
-      machine.TypeKeyAfterTick(tick, pc::KeyChar('k'));
+      pc::InputRecord record;
+      record.keys.push_back({tick, pc::KeyChar('k')});
       int sleeps = 0;
-      const pc::RunResult result = machine.Run([&] {
-        for (;;) {
-          pc::WaitForInput();
-          ++sleeps;
-          if (pc::ConsoleInputReady()) pc::ConsoleReadNoEcho();
-        }
-      });
+      const pc::RunResult result = machine.Run(
+          [&] {
+            for (;;) {
+              pc::WaitForInput();
+              ++sleeps;
+              if (pc::ConsoleInputReady()) pc::ConsoleReadNoEcho();
+            }
+          },
+          pc::ReplayOf(record, "ZIRKOVAN.REK"));
       _exit(result.timedOut && machine.Now() == config.limitClocks && sleeps < 1000 ? 0 : 1);
     }
     int status = 0;

@@ -41,7 +41,7 @@
 namespace pc {
 namespace {
 
-constexpr std::int64_t kMillis = 1'000'000;
+using host::kMillis;
 constexpr std::int64_t kInputPollInterval = 2 * kMillis;
 // Drawing more often than this only floods a slow terminal.
 constexpr std::int64_t kDrawInterval = 1000 * kMillis / 30;
@@ -349,7 +349,10 @@ class TerminalFrontEnd final : public FrontEnd {
   std::int64_t NowClocks() override { return clock_.NowClocks(); }
   TimeOfDay StartTimeOfDay() override { return host::LocalTimeOfDay(); }
   bool StandardInputEnded() const override { return inputEnded_; }
-  bool CloseRequested() const override { return restore.breakSignals != 0; }
+  bool CloseRequested() override {
+    closeReported_ = restore.breakSignals != 0;
+    return closeReported_;
+  }
   // On a terminal the text screen shows the program's output where DOS put
   // it; elsewhere the output goes out as bytes and nobody sees a screen.
   bool EchoConsoleToTextScreen() const override { return drawing_; }
@@ -383,8 +386,10 @@ class TerminalFrontEnd final : public FrontEnd {
     for (;;) {
       std::int64_t now = host::MonotonicNanos();
       ReadInput(now);
-      if (CloseRequested() || (wakeOnInput && (keysPushed_ != keysBefore || (inputEnded_ && !endedBefore))))
-        break;
+      // A close already reported does not end the sleep: a recorded run
+      // ends only at the next tick.
+      const bool closing = restore.breakSignals != 0 && !closeReported_;
+      if (closing || (wakeOnInput && (keysPushed_ != keysBefore || (inputEnded_ && !endedBefore)))) break;
       if (now >= nextDraw_ && DrawWanted()) {
         Draw(now);
         now = host::MonotonicNanos();
@@ -569,6 +574,7 @@ class TerminalFrontEnd final : public FrontEnd {
   bool inputEnded_ = false;
   bool outputPending_ = false;
   bool busy_ = false;
+  bool closeReported_ = false;  // CloseRequested has said yes
   std::uint64_t drawnGeneration_ = ~std::uint64_t{0};
   std::uint64_t keysPushed_ = 0;
   std::int64_t nextInputPoll_ = 0;

@@ -6,14 +6,6 @@
 namespace pc::term {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, GraphicsMode>, 5> kNames = {{
-    {"auto", GraphicsMode::Auto},
-    {"kitty", GraphicsMode::Kitty},
-    {"sixel", GraphicsMode::Sixel},
-    {"blocks", GraphicsMode::Blocks},
-    {"none", GraphicsMode::None},
-}};
-
 // The query's image id, told apart from the picture's own.
 constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 
@@ -30,20 +22,6 @@ std::vector<int> Numbers(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<GraphicsMode> ParseGraphicsMode(std::string_view name) {
-  for (const auto& [text, mode] : kNames) {
-    if (text == name) return mode;
-  }
-  return std::nullopt;
-}
-
-const char* GraphicsModeName(GraphicsMode mode) {
-  for (const auto& [text, m] : kNames) {
-    if (m == mode) return text.data();
-  }
-  return "?";
-}
 
 std::string QueryBytes() {
   return std::string(kKittyQuery) + "\x1b[14t\x1b[16t\x1b[c";

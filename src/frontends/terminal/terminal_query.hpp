@@ -4,17 +4,11 @@
 // Sizes the terminal gives through TIOCGWINSZ are filled in by the caller.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
+
+#include "frontends/terminal/graphics_mode.hpp"
 
 namespace pc::term {
-
-enum class GraphicsMode { Auto, Kitty, Sixel, Blocks, None };
-
-// "auto", "kitty", "sixel", "blocks" or "none".
-std::optional<GraphicsMode> ParseGraphicsMode(std::string_view name);
-const char* GraphicsModeName(GraphicsMode mode);
 
 struct TerminalReplies {
   bool attributes = false;  // the device attributes came: nothing more will

@@ -20,7 +20,7 @@
 
 namespace pc::sdl {
 
-inline constexpr std::int64_t kMillis = 1'000'000;
+using host::kMillis;
 
 // The mutex guards everything but the atomics.
 struct Exchange {

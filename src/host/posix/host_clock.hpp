@@ -18,6 +18,7 @@
 namespace pc::host {
 
 inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+inline constexpr std::int64_t kMillis = 1'000'000;  // a millisecond, in nanoseconds
 
 inline std::int64_t MonotonicNanos() {
   timespec ts{};

@@ -198,18 +198,4 @@ std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name) {
   return bytes;
 }
 
-bool RestoreFile(const std::string& name, const std::optional<std::vector<std::uint8_t>>& bytes) {
-  if (bytes) return SaveFile(name, *bytes);
-  switch (Follow(name).found) {
-    case Found::Missing:
-      return true;
-    case Found::File:
-      // The name itself goes, a link included: nothing is removed through it.
-      return ::unlink(name.c_str()) == 0 || errno == ENOENT;
-    case Found::Refused:
-      break;
-  }
-  return false;
-}
-
 }  // namespace pc::host

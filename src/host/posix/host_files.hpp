@@ -1,7 +1,6 @@
-// What a POSIX host adds to the program's file service for recorded runs:
-// the program's file as a run finds it, and put back so for a replay. Both
-// keep the service's rules (host_files.cpp): only the program's own file is
-// read, saved in place or taken away.
+// What a POSIX host adds to the program's file service: the program's file
+// as it finds it, by the service's rules (host_files.cpp), for tests and
+// tools that look at it from outside.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +14,5 @@ namespace pc::host {
 // or nothing when it finds no file of its own under the name: missing,
 // read-only, not a regular file, or behind a link it may not follow.
 std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name);
-
-// Makes the program find the file as a snapshot found it: saved with these
-// bytes, or no file at all (a link of the player's under the name goes, its
-// target stays). False when that cannot be, for instance where a read-only
-// file or a folder stands under the name.
-bool RestoreFile(const std::string& name, const std::optional<std::vector<std::uint8_t>>& bytes);
 
 }  // namespace pc::host
