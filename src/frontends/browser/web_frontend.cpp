@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "frontends/browser/browser_keys.hpp"
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
-#include "platform/pc_scancodes.hpp"
 #include "platform/render.hpp"
 #include "platform/text_cursor.hpp"
 
@@ -44,56 +44,6 @@ namespace {
 constexpr double kPaintSlackMs = 4;
 
 using pc::Key;
-constexpr Key Extended(std::uint8_t scanCode) {
-  return Key{0, scanCode, false};
-}
-
-// The cursor block (and the keypad without Num Lock), plain and with Ctrl.
-struct CursorKey {
-  const char* name;
-  std::uint8_t plain, withCtrl;
-};
-constexpr CursorKey kCursorKeys[] = {
-    {"ArrowUp", pc::scan::kUp, pc::scan::kCtrlUp},
-    {"ArrowDown", pc::scan::kDown, pc::scan::kCtrlDown},
-    {"ArrowLeft", pc::scan::kLeft, pc::scan::kCtrlLeft},
-    {"ArrowRight", pc::scan::kRight, pc::scan::kCtrlRight},
-    {"Home", pc::scan::kHome, pc::scan::kCtrlHome},
-    {"End", pc::scan::kEnd, pc::scan::kCtrlEnd},
-    {"PageUp", pc::scan::kPageUp, pc::scan::kCtrlPageUp},
-    {"PageDown", pc::scan::kPageDown, pc::scan::kCtrlPageDown},
-    {"Insert", pc::scan::kInsert, pc::scan::kInsert},
-    {"Delete", pc::scan::kDelete, pc::scan::kDelete},
-};
-
-// What the PC's keyboard would have delivered for a browser key, as the
-// window version delivers it. Function keys and Ctrl or Alt with a letter
-// (other than Ctrl+C, the break character) stay the browser's: reloading,
-// full screen and the like; the game reads none of them.
-std::optional<Key> DosKey(const EmscriptenKeyboardEvent& event) {
-  const std::string key = event.key;
-  const bool ctrl = event.ctrlKey;
-  if (event.altKey || event.metaKey) return std::nullopt;
-  if (key == "Cancel" || key == "Pause") {
-    if (ctrl) return Key{0, 0, true};
-    return std::nullopt;
-  }
-  if (key == "Enter") return Key{static_cast<std::uint8_t>(ctrl ? 10 : 13), pc::scan::kEnter, false};
-  if (key == "Escape") return Key{27, pc::scan::kEsc, false};
-  if (key == "Backspace") return Key{static_cast<std::uint8_t>(ctrl ? 127 : 8), pc::scan::kBackspace, false};
-  if (key == "Tab") return event.shiftKey ? Extended(pc::scan::kTab) : Key{9, pc::scan::kTab, false};
-  for (const CursorKey& cursor : kCursorKeys) {
-    if (key == cursor.name) return Extended(ctrl ? cursor.withCtrl : cursor.plain);
-  }
-  if (key.size() != 1 || key[0] < 0x20 || key[0] > 0x7E) return std::nullopt;  // no code beyond ASCII
-  const char c = key[0];
-  if (ctrl) {
-    if (c == 'c' || c == 'C') return Key{3, pc::scan::ForAscii('c'), false};
-    if (c == ' ') return Key{' ', pc::scan::kSpace, false};
-    return std::nullopt;
-  }
-  return Key{static_cast<std::uint8_t>(c), pc::scan::ForAscii(c), false};
-}
 
 class WebFrontEnd final : public pc::FrontEnd {
  public:
@@ -140,7 +90,8 @@ class WebFrontEnd final : public pc::FrontEnd {
   }
 
   bool OnKey(const EmscriptenKeyboardEvent& event) {
-    const std::optional<Key> key = DosKey(event);
+    if (event.altKey || event.metaKey) return false;
+    const std::optional<Key> key = pc::web::DosKey(event.key, event.ctrlKey, event.shiftKey);
     if (!key) return false;
     if (held_.Held()) {
       heldKeys_.push_back(*key);  // typed when the PC goes on

@@ -27,6 +27,14 @@ std::string QueryBytes() {
   return std::string(kKittyQuery) + "\x1b[14t\x1b[16t\x1b[c";
 }
 
+bool WantsSixelLimits(GraphicsMode requested, const TerminalReplies& replies) {
+  return replies.attributes && ChooseMode(requested, replies) == GraphicsMode::Sixel;
+}
+
+std::string SixelLimitsQueryBytes() {
+  return "\x1b[?1;1S\x1b[?2;1S\x1b[c";
+}
+
 void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& keys) {
   std::size_t i = 0;
   while (i < buffer.size()) {
@@ -54,6 +62,18 @@ void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& key
         replies.attributes = true;
         const std::vector<int> attributes = Numbers(params.substr(1));
         for (std::size_t a = 1; a < attributes.size(); ++a) replies.sixel |= attributes[a] == 4;
+        i = j + 1;
+        continue;
+      }
+      if (final == 'S' && params.starts_with("?")) {
+        // CSI ? 1 ; 0 ; registers S: the colour registers; CSI ? 2 ; 0 ;
+        // width ; height S: the largest image (0: read successfully).
+        const std::vector<int> n = Numbers(params.substr(1));
+        if (n.size() == 3 && n[0] == 1 && n[1] == 0) replies.colourRegisters = n[2];
+        if (n.size() == 4 && n[0] == 2 && n[1] == 0) {
+          replies.sixelWidth = n[2];
+          replies.sixelHeight = n[3];
+        }
         i = j + 1;
         continue;
       }
