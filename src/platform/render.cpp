@@ -188,6 +188,11 @@ VideoTiles ApplyIndexed(const IndexedPicture& picture, VideoTiles changed, Colou
     applied = picture.colours;
     changed.set();
   }
+  if (changed.all()) {
+    // A change of colours: every pixel, in one pass.
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) out.pixels[i] = picture.colours[picture.indices[i]];
+    return changed;
+  }
   const VideoTiles& tiles = changed;
   const int columns = (picture.width + kVideoTileSize - 1) / kVideoTileSize;
   const int rows = (picture.height + kVideoTileSize - 1) / kVideoTileSize;
