@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/window/sdl_layout.hpp"
 #include "host/posix/host_clock.hpp"
 #include "host/posix/screenshot_place.hpp"
 #include "platform/machine.hpp"
@@ -28,7 +29,11 @@ struct Exchange {
   std::condition_variable input;  // the program's thread waits on it for keys
   std::vector<Key> keys;
   std::uint64_t keysSent = 0;  // every key ever queued, so a waiter sees new ones
-  Picture picture;             // handed over by the program's thread
+  // The screen as colour numbers, kept up to date by the program's thread
+  // (only what changed is converted), and the tiles changed since the
+  // display thread last took them.
+  IndexedPicture picture;
+  VideoTiles changedTiles;
   bool pictureReady = false;
   // The screenshot key: the display thread asks, the program's thread renders
   // the screen as it is at that moment, the display thread saves it.
@@ -57,6 +62,7 @@ struct Exchange {
   // could not, set before the display thread says so.
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole multiple that fits
+  Scaling scaling = Scaling::Sharp;
   std::string openError;
 
   Exchange();
