@@ -126,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Misuse("'--record-input' and '--replay' do not go together")},
         ParseCase{"ReplayInTheTerminal",
                   {"--replay", "b", "--terminal"},
-                  Misuse("'--record-input' and '--replay' need the window, not '--terminal'")},
+                  [] {
+                    Options o = Input("", kHere + "/b");
+                    o.terminal = true;
+                    return o;
+                  }()},
         ParseCase{"UnknownLong", {"--bogus"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownLongWithValue", {"--bogus=1"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownShort", {"-x"}, Misuse("unknown option '-x'")},
