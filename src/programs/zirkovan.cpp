@@ -18,6 +18,22 @@
 #include "frontends/window/sdl_frontend.hpp"
 #endif
 
+namespace {
+
+pc::KeyRepeatMode KeyRepeatOf(launcher::KeyRepeat repeat) {
+  switch (repeat) {
+    case launcher::KeyRepeat::Pc:
+      return pc::KeyRepeatMode::Pc;
+    case launcher::KeyRepeat::Host:
+      return pc::KeyRepeatMode::Host;
+    case launcher::KeyRepeat::Off:
+      break;
+  }
+  return pc::KeyRepeatMode::Off;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
@@ -40,6 +56,9 @@ int main(int argc, char** argv) {
     return launcher::kMisuseStatus;
   }
 
+  // The keyboard is the machine's: every front end hands over what the host
+  // saw of a key, and this setting decides what repeats a held one.
+  pc::SetKeyRepeat(KeyRepeatOf(options.keyRepeat));
   // A replay is read whole before anything starts; it plays against a
   // record file of its own and leaves the player's alone.
   pc::RunInput input;

@@ -13,6 +13,7 @@
 //                              controllers, works it, and prints every code read until Esc
 //   zk-frontend-probe stall    like break, but then never calls the platform again (a stuck program)
 //
+// ZK_TEST_KEY_REPEAT=off|pc|host sets the keyboard's repeat.
 // With ZK_TEST_GPU_PROBE=ask in the environment the window asks whether
 // there is a GPU even where there is no GPU device, and with =gpu it also
 // takes a software OpenGL for a GPU, so that the probe and the switch to the
@@ -133,6 +134,13 @@ void WorkVirtualPad() {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "screen";
   if (argc > 2) fadeRounds = std::max(1, std::atoi(argv[2]));
+  // The keyboard's repeat setting, as --key-repeat gives it to the game.
+  if (const char* repeat = std::getenv("ZK_TEST_KEY_REPEAT"); repeat != nullptr) {
+    const std::string word = repeat;
+    pc::SetKeyRepeat(word == "pc"     ? pc::KeyRepeatMode::Pc
+                     : word == "host" ? pc::KeyRepeatMode::Host
+                                      : pc::KeyRepeatMode::Off);
+  }
   std::unique_ptr<pc::FrontEnd> frontEnd;
 #ifdef ZK_HAVE_SDL
   if (const char* probe = std::getenv("ZK_TEST_GPU_PROBE"); probe != nullptr) {

@@ -110,14 +110,15 @@ class PlayerTest : public XvfbTest {
     ASSERT_TRUE(wm_->Running());
   }
 
-  // Starts a program in the game folder (or workDir) and finds its window by its class.
-  void Start(std::vector<std::string> argv, const fs::path& workDir = {}) {
+  // Starts a program in the game folder and finds its window by its class.
+  void Start(std::vector<std::string> argv, const std::string& probeKeyRepeat = "") {
     ProcessOptions options;
     options.argv = std::move(argv);
     options.setEnv = {{"DISPLAY", Display()}, {"HOME", (dir_ / "home").string()}};
+    if (!probeKeyRepeat.empty()) options.setEnv.emplace_back("ZK_TEST_KEY_REPEAT", probeKeyRepeat);
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER",  "SDL_RENDER_DRIVER",
                         "XDG_CONFIG_HOME", "XDG_PICTURES_DIR", "XDG_DATA_HOME"};
-    options.workDir = (workDir.empty() ? dir_ / "game" : workDir).string();
+    options.workDir = (dir_ / "game").string();
     options.captureStderr = true;
     program_ = std::make_unique<Process>(options);
     ASSERT_TRUE(program_->Started());

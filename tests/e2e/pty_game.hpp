@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,28 @@ class PtyGame {
     }
   }
   const std::string& Output() const { return output_; }
+  // The most memory the program held at once, once it has ended.
+  long PeakKilobytes() const { return peakKilobytes_; }
+  // Types bytes as fast as the terminal takes them for a while, reading
+  // what the program writes meanwhile; the bytes typed.
+  std::size_t Flood(char byte, Clock::duration during) {
+    const std::string chunk(65536, byte);
+    std::size_t typed = 0;
+    const auto until = Clock::now() + during;
+    while (Clock::now() < until) {
+      pollfd fds{master_, POLLIN | POLLOUT, 0};
+      if (poll(&fds, 1, 10) <= 0) continue;
+      if ((fds.revents & POLLIN) != 0) {
+        char buffer[65536];
+        if (read(master_, buffer, sizeof buffer) <= 0) break;
+      }
+      if ((fds.revents & POLLOUT) != 0) {
+        const ssize_t n = write(master_, chunk.data(), chunk.size());
+        if (n > 0) typed += static_cast<std::size_t>(n);
+      }
+    }
+    return typed;
+  }
   // Ends the program with SIGTERM and returns its exit status.
   int End() {
     kill(pid_, SIGTERM);
@@ -80,7 +103,9 @@ class PtyGame {
   int Wait(Clock::duration timeout = 5s) {
     ReadUntilQuiet(timeout, timeout);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    rusage usage{};
+    wait4(pid_, &status, 0, &usage);
+    peakKilobytes_ = usage.ru_maxrss;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -89,6 +114,7 @@ class PtyGame {
   pid_t pid_ = -1;
   int master_ = -1;
   std::string output_;
+  long peakKilobytes_ = 0;
 };
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,28 @@ TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
   }
   // A key in the menu sends only the changed parts.
   EXPECT_LT(downBytes, menuBytes / 4) << downBytes << " bytes for a key, " << menuBytes << " for the start";
+  std::filesystem::remove_all(dir);
+}
+
+// Keys flooding in while the game waits for the terminal's answers (this
+// terminal gives none, so the query waits its whole second): they go into
+// the keyboard's buffer like any others, so memory stays as it was (tens of
+// megabytes typed would take hundreds kept as keys), and the game ends as
+// asked, with 255.
+TEST(PtyQueryTest, AFloodOfKeysDuringTheQueryIsBounded) {
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("zk-pty-flood-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=blocks"}, dir, {kColumns, kRows, kCellWidth, kCellHeight});
+  ASSERT_TRUE(game.Started());
+  const auto until = Clock::now() + 10s;
+  while (game.Output().find("\x1b[c") == std::string::npos && Clock::now() < until)
+    game.ReadUntilQuiet(20ms, 100ms);
+  ASSERT_NE(game.Output().find("\x1b[c"), std::string::npos) << "the query was not sent";
+  const std::size_t typed = game.Flood('x', 1500ms);
+  EXPECT_GT(typed, std::size_t{1} << 20) << "the flood was too small to show anything";
+  EXPECT_EQ(game.End(), 255);
+  EXPECT_LT(game.PeakKilobytes(), 100 * 1024) << typed << " bytes typed";
   std::filesystem::remove_all(dir);
 }
 

@@ -36,11 +36,13 @@ class WindowTest : public XvfbTest {
  protected:
   // Starts the probe in the given mode and waits for its window and its
   // first report.
-  void StartProbe(const std::vector<std::string>& args, const std::string& renderDriver = "") {
+  void StartProbe(const std::vector<std::string>& args, const std::string& renderDriver = "",
+                  const std::string& keyRepeat = "") {
     ProcessOptions options;
     options.argv = {ZK_PROBE_PATH};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.setEnv = {{"DISPLAY", xvfb_->Display()}};
+    if (!keyRepeat.empty()) options.setEnv.emplace_back("ZK_TEST_KEY_REPEAT", keyRepeat);
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
     if (!renderDriver.empty()) options.setEnv.emplace_back("SDL_RENDER_DRIVER", renderDriver);
     probe_ = std::make_unique<Process>(options);
@@ -272,18 +274,39 @@ TEST_F(WindowTest, CharactersFollowTheKeyboardLayout) {
   EXPECT_EQ(probe_->Output(), "ready\n112\n122\n121\n80\n113\n");
 }
 
-TEST_F(WindowTest, HeldKeyRepeats) {
-  StartProbe({"keys"});
+// A key held for 1.5 s under each repeat setting: off types it once, the
+// PC's keyboard 1 + 11 times (500 ms, then 10.9 a second), the host as the X
+// server repeats (660 ms, then 25 a second by default: about 21 times).
+struct HeldKeyCase {
+  const char* name;
+  const char* setting;
+  int fewest, most;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeldKeyTest : public WindowTest, public ::testing::WithParamInterface<HeldKeyCase> {};
+
+TEST_P(HeldKeyTest, RepeatsAsTheKeyboardSettingSays) {
+  StartProbe({"keys"}, "", GetParam().setting);
   ASSERT_EQ(
       RunCommand({"xdotool", "keydown", "p", "sleep", "1.5", "keyup", "p", "key", "q"}, xvfb_->Display())
           .exitCode,
       0);
   ASSERT_EQ(probe_->WaitExit(10s), 0);
   const std::string& out = probe_->Output();
-  int repeats = 0;
-  for (std::size_t at = out.find("112\n"); at != std::string::npos; at = out.find("112\n", at + 1)) ++repeats;
-  EXPECT_GE(repeats, 5) << out;
+  int keys = 0;
+  for (std::size_t at = out.find("112\n"); at != std::string::npos; at = out.find("112\n", at + 1)) ++keys;
+  EXPECT_GE(keys, GetParam().fewest) << out;
+  EXPECT_LE(keys, GetParam().most) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, HeldKeyTest,
+                         ::testing::Values(HeldKeyCase{"Off", "off", 1, 1}, HeldKeyCase{"Pc", "pc", 11, 13},
+                                           HeldKeyCase{"Host", "host", 14, 40}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The break key, a closed window and the stop signals all end the program
 // through its exit chain with code 255.

@@ -17,14 +17,16 @@ namespace pc::term {
 // an eighth of 640 x 480 each way.
 inline constexpr int kBlockMinColumns = 80;
 inline constexpr int kBlockMinRows = 30;
-inline constexpr char kEnlargeRequest[] = "Zvetsete terminal alespon na 80 x 30 znaku.";
 
 struct BlockLayout {
   int columns = 0, rows = 0;       // cells the picture takes (rows * 2 pixels high)
   int leftColumn = 0, topRow = 0;  // 0-based
   bool fits = false;               // false: the terminal is smaller than 80 x 30
 };
-BlockLayout LayoutBlocks(int terminalColumns, int terminalRows);
+// The picture never takes more cells than a source of sourceWidth x
+// sourceHeight pixels has pixels, so a huge terminal costs no more memory.
+BlockLayout LayoutBlocks(int terminalColumns, int terminalRows, int sourceWidth = 640,
+                         int sourceHeight = 480);
 
 class BlockEncoder {
  public:

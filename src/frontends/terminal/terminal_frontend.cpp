@@ -30,6 +30,7 @@
 #include "frontends/terminal/kitty_encoder.hpp"
 #include "frontends/terminal/sixel_encoder.hpp"
 #include "frontends/terminal/terminal_input.hpp"
+#include "frontends/terminal/terminal_layout.hpp"
 #include "frontends/terminal/terminal_picture.hpp"
 #include "frontends/terminal/terminal_query.hpp"
 #include "frontends/terminal/terminal_screen.hpp"
@@ -138,7 +139,8 @@ struct Snapshot {
 // thread, newest first: one waiting is replaced by the next.
 class Writer {
  public:
-  Writer(term::GraphicsMode mode, bool trueColour) : mode_(mode), trueColour_(trueColour) {
+  Writer(term::GraphicsMode mode, bool trueColour, const term::TerminalReplies& replies)
+      : mode_(mode), trueColour_(trueColour), replies_(replies) {
     thread_ = std::thread([this] { Loop(); });
   }
   ~Writer() {
@@ -202,6 +204,7 @@ class Writer {
       kitty_.Reset();
       sixel_.Reset();
       blocks_.Reset();
+      requestShown_ = false;
       showingGraphics_ = s.graphics;
     }
     if (!s.graphics) {
@@ -209,36 +212,38 @@ class Writer {
       return out;
     }
     switch (mode_) {
-      case term::GraphicsMode::Kitty: {
-        const int k = term::WholeStepToFit(s.picture.width, s.picture.height, s.cellWidth * s.columns,
-                                           s.cellHeight * s.rows);
-        const term::IndexedPicture picture = term::ReduceByWholeStep(s.picture, k);
-        const std::string update = kitty_.Update(picture);
+      case term::GraphicsMode::Kitty:
+      case term::GraphicsMode::Sixel: {
+        const term::PictureLayout layout = term::LayoutPicture(
+            mode_, s.picture.width, s.picture.height,
+            {s.columns, s.rows, s.cellWidth, s.cellHeight, replies_.sixelWidth, replies_.sixelHeight, false});
+        if (!layout.fits) {
+          if (!requestShown_) {
+            if (mode_ == term::GraphicsMode::Kitty) out += term::KittyEncoder::DeleteAll();
+            out += term::EnlargeRequest(layout.neededColumns, layout.neededRows);
+          }
+          requestShown_ = true;
+          kitty_.Reset();
+          sixel_.Reset();
+          break;
+        }
+        if (requestShown_) out += "\x1b[0m\x1b[2J";
+        requestShown_ = false;
+        if (mode_ == term::GraphicsMode::Sixel) {
+          const term::IndexedPicture picture =
+              term::ScaleToRegisters(s.picture, layout.size, replies_.colourRegisters);
+          out += sixel_.Update(picture, {layout.cellHeight, layout.topRow, layout.leftColumn});
+          break;
+        }
+        const std::string update = kitty_.Update(term::ScaleToRgb(s.picture, layout.size));
         if (update.empty()) break;
-        // The image goes where the cursor is, centred when the cell size is known.
-        const int left = s.cellWidth > 0 ? std::max(0, (s.columns - picture.width / s.cellWidth) / 2) : 0;
-        const int top = s.cellHeight > 0 ? std::max(0, (s.rows - picture.height / s.cellHeight) / 2) : 0;
-        out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(left + 1) + 'H' + update;
+        out += "\x1b[" + std::to_string(layout.topRow + 1) + ';' + std::to_string(layout.leftColumn + 1) +
+               'H' + update;
         // With the cursor hidden kitty shows a new or edited image only when
         // text changes too: a cell in the bottom row, under or beside the
         // picture, black on black, turns from '.' to ' ' and back.
         kittyNudge_ = !kittyNudge_;
         out += "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;40m" + (kittyNudge_ ? '.' : ' ') + "\x1b[0m";
-        break;
-      }
-      case term::GraphicsMode::Sixel: {
-        // The picture must end above the last row: a sixel image that
-        // reaches it scrolls the screen.
-        const int cellHeight = s.cellHeight > 0 ? s.cellHeight : 16;
-        const int cellWidth = s.cellWidth > 0 ? s.cellWidth : 8;
-        const int k = term::WholeStepToFit(s.picture.width, s.picture.height, cellWidth * s.columns,
-                                           cellHeight * (s.rows - 1));
-        const term::IndexedPicture picture = term::ReduceByWholeStep(s.picture, k);
-        const int usedRows = (picture.height + cellHeight - 1) / cellHeight;
-        const int usedColumns = (picture.width + cellWidth - 1) / cellWidth;
-        const term::SixelPlacement placement{cellHeight, std::max(0, (s.rows - 1 - usedRows) / 2),
-                                             std::max(0, (s.columns - usedColumns) / 2)};
-        out += sixel_.Update(picture, placement);
         break;
       }
       case term::GraphicsMode::Blocks:
@@ -253,6 +258,7 @@ class Writer {
 
   const term::GraphicsMode mode_;
   const bool trueColour_;
+  const term::TerminalReplies replies_;  // sixel's registers and largest image
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   Snapshot slot_;
@@ -266,6 +272,7 @@ class Writer {
   term::BlockEncoder blocks_;
   bool showingGraphics_ = false;
   bool kittyNudge_ = false;
+  bool requestShown_ = false;
   std::thread thread_;
 };
 
@@ -305,7 +312,7 @@ class TerminalFrontEnd final : public FrontEnd {
       // Only a terminal on both sides can be asked; "none" asks nothing, so
       // it behaves exactly as a terminal without graphics always did.
       if (requested != term::GraphicsMode::None && inputIsTerminal && restore.modeChanged != 0) {
-        QueryTerminal();
+        QueryTerminal(requested);
       }
       if (pixelWidth_ > 0 && pixelHeight_ > 0 && replies_.cellHeight <= 0) {
         replies_.cellWidth = pixelWidth_ / columns_;
@@ -314,7 +321,7 @@ class TerminalFrontEnd final : public FrontEnd {
       graphics_ = term::ChooseMode(requested, replies_);
       const char* colourTerm = std::getenv("COLORTERM");
       const std::string_view colours = colourTerm ? colourTerm : "";
-      writer_ = std::make_unique<Writer>(graphics_, colours == "truecolor" || colours == "24bit");
+      writer_ = std::make_unique<Writer>(graphics_, colours == "truecolor" || colours == "24bit", replies_);
       restore.screenEntered = 1;
       host::WriteFully(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
     }
@@ -397,7 +404,7 @@ class TerminalFrontEnd final : public FrontEnd {
       if (now >= deadline) break;
       std::int64_t wake = deadline;
       if (DrawWanted()) wake = std::min(wake, nextDraw_);
-      if (decoder_.Holding()) wake = std::min(wake, lastInput_ + kEscapeTimeout);
+      if (decoder_.Holding()) wake = std::min(wake, lastInput_ + HoldTimeout());
       const bool watchInput = !inputEnded_ && (!Throttled() || now >= nextThrottledRead_);
       if (!inputEnded_ && !watchInput) wake = std::min(wake, nextThrottledRead_);
       WaitForActivity(std::max<std::int64_t>(wake - now, 0), watchInput);
@@ -424,12 +431,27 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   // Asks what the terminal can show and waits for the device attributes,
-  // which end the answers, up to a second. Keys typed meanwhile are kept.
-  void QueryTerminal() {
-    const std::string query = term::QueryBytes();
+  // which end the answers, up to a second; a sixel terminal is then asked
+  // how many colour registers it has. Keys typed meanwhile are kept.
+  void QueryTerminal(term::GraphicsMode requested) {
+    std::string buffer;
+    Ask(term::QueryBytes(), buffer);
+    if (term::WantsSixelLimits(requested, replies_)) {
+      replies_.attributes = false;
+      Ask(term::SixelLimitsQueryBytes(), buffer);
+      replies_.attributes = true;  // the first answer came: the mode stands
+    }
+    // A reply cut off: the decoder holds its pieces as a sequence until the
+    // rest comes or the query's time is up again, and drops it.
+    KeepTyped(buffer);
+    lastInput_ = host::MonotonicNanos();
+  }
+
+  // buffer: what came and is not yet known to be a reply or keys.
+  void Ask(const std::string& query, std::string& buffer) {
     host::WriteFully(STDOUT_FILENO, query.data(), query.size());
     const std::int64_t until = host::MonotonicNanos() + kQueryTimeout;
-    std::string buffer, keys;
+    std::string keys;
     while (!replies_.attributes && buffer.size() < kReadChunk) {
       const std::int64_t left = until - host::MonotonicNanos();
       if (left <= 0) break;
@@ -441,11 +463,19 @@ class TerminalFrontEnd final : public FrontEnd {
       if (n <= 0) break;
       buffer.append(bytes, static_cast<std::size_t>(n));
       term::TakeReplies(buffer, replies_, keys);
+      KeepTyped(keys);
     }
-    keys += buffer;  // a reply cut off: the decoder drops it as a sequence
+  }
+
+  // Keys typed during the queries go where any key goes, into a buffer of
+  // the keyboard's size: what finds it full is lost, however much comes.
+  void KeepTyped(std::string& bytes) {
     std::vector<Key> typed;
-    decoder_.Feed(keys.data(), keys.size(), typed);
-    typedDuringQuery_ = typed;
+    decoder_.Feed(bytes.data(), bytes.size(), typed);
+    bytes.clear();
+    for (const Key& key : typed) {
+      if (typedDuringQuery_.size() < kTypeAheadCapacity) typedDuringQuery_.push_back(key);
+    }
   }
 
   void ReadTerminalSize() {
@@ -470,6 +500,9 @@ class TerminalFrontEnd final : public FrontEnd {
       width = replies_.windowWidth / columns_;
       height = replies_.windowHeight / rows_;
     }
+    // Whatever the terminal claims, a cell times the columns stays in range.
+    width = std::clamp(width, 0, term::kMaxCellPixels);
+    height = std::clamp(height, 0, term::kMaxCellPixels);
   }
 
   // Waits at most timeoutNanos for input, a signal or a wake-up.
@@ -508,7 +541,7 @@ class TerminalFrontEnd final : public FrontEnd {
         } while (n < 0 && errno == EINTR);
         if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
           inputEnded_ = true;
-          decoder_.Flush(keys_);
+          decoder_.FlushAll(keys_);
         } else if (n > 0) {
           decoder_.Feed(readBuffer_.data(), static_cast<std::size_t>(n), keys_);
           lastInput_ = now;
@@ -517,6 +550,7 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     }
     if (decoder_.Holding() && now - lastInput_ >= kEscapeTimeout) decoder_.Flush(keys_);
+    if (decoder_.Holding() && now - lastInput_ >= kQueryTimeout) decoder_.FlushAll(keys_);
     for (const Key& key : keys_) {
       PushKey(key);
       ++keysPushed_;
@@ -524,6 +558,10 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   bool Throttled() const { return flooded_ || TypeAheadFull(); }
+
+  // How long the decoder may hold its bytes since the last came: an Esc
+  // only briefly, a reply's pieces as long as the query's answer may take.
+  std::int64_t HoldTimeout() const { return decoder_.HoldingSequence() ? kQueryTimeout : kEscapeTimeout; }
 
   // The interval timer's current period: a tick of the program's clock.
   static std::int64_t TickNanos() {

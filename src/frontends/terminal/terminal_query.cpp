@@ -1,5 +1,6 @@
 #include "frontends/terminal/terminal_query.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -25,6 +26,14 @@ std::vector<int> Numbers(std::string_view text) {
 
 std::string QueryBytes() {
   return std::string(kKittyQuery) + "\x1b[14t\x1b[16t\x1b[c";
+}
+
+bool WantsSixelLimits(GraphicsMode requested, const TerminalReplies& replies) {
+  return replies.attributes && ChooseMode(requested, replies) == GraphicsMode::Sixel;
+}
+
+std::string SixelLimitsQueryBytes() {
+  return "\x1b[?1;1S\x1b[?2;1S\x1b[c";
 }
 
 void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& keys) {
@@ -57,14 +66,26 @@ void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& key
         i = j + 1;
         continue;
       }
+      if (final == 'S' && params.starts_with("?")) {
+        // CSI ? 1 ; 0 ; registers S: the colour registers; CSI ? 2 ; 0 ;
+        // width ; height S: the largest image (0: read successfully).
+        const std::vector<int> n = Numbers(params.substr(1));
+        if (n.size() == 3 && n[0] == 1 && n[1] == 0) replies.colourRegisters = n[2];
+        if (n.size() == 4 && n[0] == 2 && n[1] == 0) {
+          replies.sixelWidth = n[2];
+          replies.sixelHeight = n[3];
+        }
+        i = j + 1;
+        continue;
+      }
       if (final == 't') {
         const std::vector<int> n = Numbers(params);
         if (n.size() == 3 && n[0] == 4) {
           replies.windowHeight = n[1];
           replies.windowWidth = n[2];
         } else if (n.size() == 3 && n[0] == 6) {
-          replies.cellHeight = n[1];
-          replies.cellWidth = n[2];
+          replies.cellHeight = std::min(n[1], kMaxCellPixels);
+          replies.cellWidth = std::min(n[2], kMaxCellPixels);
         }
         i = j + 1;
         continue;

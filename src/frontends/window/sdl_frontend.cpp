@@ -155,8 +155,9 @@ class SdlFrontEnd final : public FrontEnd {
       keys.swap(x_->keys);
       x_->keysWaiting = false;
     }
-    for (const Key& key : keys) PushKey(key);
-    keysTaken_ += keys.size();
+    for (const Key& key : keys) {
+      if (PushKey(key)) ++keysTaken_;
+    }
   }
 
   void RenderShot() {
