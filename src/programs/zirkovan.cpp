@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
   pc::WindowOptions window;
   window.fullscreen = options.windowMode == launcher::WindowMode::Fullscreen;
   window.scale = options.scale;
+  window.scaling = options.scaling == launcher::Scaling::Integer  ? pc::sdl::Scaling::Integer
+                   : options.scaling == launcher::Scaling::Smooth ? pc::sdl::Scaling::Smooth
+                                                                  : pc::sdl::Scaling::Sharp;
   window.pauseWhenInactive = options.pauseWhenInactive;
   if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
 #endif

@@ -10,6 +10,8 @@
 
 #include "frontends/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "png/png_writer.hpp"
+#include "support/scaled_picture.hpp"
 #include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
@@ -389,6 +391,76 @@ TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
   EXPECT_EQ(probe_->WaitExit(10s), 0);
   EXPECT_EQ(probe_->Output(), "ready\ndone\n");
 }
+
+#ifdef ZK_HAVE_SDL
+// Full screen on a 1920 x 1080 desktop, by pixels: integer shows 1280 x 960
+// centred, each source pixel a 2 x 2 square of its palette colour; sharp
+// fills 1440 x 1080 where every colour is a mix of the at most 2 x 2 source
+// pixels under it; smooth blends more widely. With ZK_TEST_SHOT_DIR set the
+// screenshots are kept there as PNG files.
+struct ScalingCase {
+  const char* name;
+  const char* scaling;
+};
+void PrintTo(const ScalingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FullScreenScalingTest : public ::testing::TestWithParam<ScalingCase> {};
+
+TEST_P(FullScreenScalingTest, ShowsTheTestScreenAsItsScalingSays) {
+  if (const std::string missing = Xvfb::MissingTools() + WindowManager::MissingTools(); !missing.empty())
+    GTEST_SKIP() << "needs an X server and a window manager: " << missing;
+  Xvfb xvfb(1920, 1080);
+  ASSERT_TRUE(xvfb.Running());
+  WindowManager manager(xvfb.Display());
+  ASSERT_TRUE(manager.Running());
+  const pc::Picture expected = HeadlessPicture(DrawGraphicsTestScreen);
+  const zk_test::Source source{expected.width, expected.height, [&](int x, int y) {
+                                 return expected.pixels[static_cast<std::size_t>(y) * expected.width + x] &
+                                        0xFFFFFF;
+                               }};
+  ProcessOptions options;
+  options.argv = {ZK_PROBE_PATH, "screen"};
+  options.setEnv = {
+      {"DISPLAY", xvfb.Display()}, {"ZK_TEST_FULLSCREEN", "1"}, {"ZK_TEST_SCALING", GetParam().scaling}};
+  options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
+  Process probe(options);
+  ASSERT_TRUE(probe.WaitForOutput("ready\n", 10s)) << probe.Output();
+  const auto id = FindWindowByClass(xvfb.Display(), "zirkovan");
+  ASSERT_TRUE(id.has_value());
+  const std::string scaling = GetParam().scaling;
+  const zk_test::Place place =
+      scaling == "integer" ? zk_test::Place{320, 60, 1280, 960} : zk_test::Place{240, 0, 1440, 1080};
+  RgbImage last;
+  EXPECT_EQ(WaitForScreenshot(
+                xvfb.Display(), *id,
+                [&](const RgbImage& shot) -> std::string {
+                  last = shot;
+                  if (shot.width != 1920 || shot.height != 1080)
+                    return "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+                  const zk_test::Shown shown{1920, 1080, [&](int x, int y) { return shot.At(x, y); }};
+                  if (std::string around = zk_test::BlackAround(shown, place); !around.empty()) return around;
+                  if (scaling == "integer") return zk_test::WholeMultiple(shown, source, place, 2);
+                  const std::string mixes = zk_test::MixesOfThePixelsUnder(shown, source, place);
+                  if (scaling == "sharp") return mixes;
+                  if (mixes.empty()) return "smooth shows only edge blends";
+                  return zk_test::MixesOfTheNearestCentres(shown, source, place);
+                }),
+            "");
+  if (const char* keep = std::getenv("ZK_TEST_SHOT_DIR"); keep != nullptr && last.width > 0) {
+    pc::Picture picture{last.width, last.height, last.pixels};
+    EXPECT_TRUE(pc::SavePng(std::string(keep) + "/fullscreen-" + scaling + "-1920x1080.png", picture));
+  }
+  ASSERT_TRUE(SendKeys(xvfb.Display(), {"x"}));
+  EXPECT_EQ(probe.WaitExit(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, FullScreenScalingTest,
+                         ::testing::Values(ScalingCase{"Sharp", "sharp"}, ScalingCase{"Integer", "integer"},
+                                           ScalingCase{"Smooth", "smooth"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+#endif
 
 TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
   const zk_test::TempDir dir;

@@ -499,7 +499,8 @@ class Display {
       SDL_UpdateTexture(texture_, nullptr, p.pixels.data(), p.width * 4);
       int outW = 0, outH = 0;
       SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-      const PictureLayout l = ComputeLayout(outW, outH, p.width, p.height);
+      const PictureLayout l = ComputeLayout(outW, outH, p.width, p.height, x_.scaling);
+      SDL_SetTextureScaleMode(texture_, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
       const SDL_Rect dest{l.x, l.y, l.width, l.height};
       if (l.stageWidth == 0 || EnsureTexture(stage_, SDL_TEXTUREACCESS_TARGET, l.stageWidth, l.stageHeight,
                                              SDL_ScaleModeLinear) == nullptr) {
@@ -523,7 +524,8 @@ class Display {
   void PresentToSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;
-    const PictureLayout l = ComputeLayout(surface->w, surface->h, picture_.width, picture_.height);
+    const PictureLayout l =
+        ComputeLayout(surface->w, surface->h, picture_.width, picture_.height, x_.scaling);
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     const bool whole = redrawAll_ || surface != shownSurface_ || surface->w != shownWidth_ ||

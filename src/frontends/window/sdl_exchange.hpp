@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/window/sdl_layout.hpp"
 #include "host/posix/host_clock.hpp"
 #include "host/posix/screenshot_place.hpp"
 #include "platform/machine.hpp"
@@ -57,6 +58,7 @@ struct Exchange {
   // could not, set before the display thread says so.
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole multiple that fits
+  Scaling scaling = Scaling::Sharp;
   std::string openError;
 
   Exchange();

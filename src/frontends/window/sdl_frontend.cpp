@@ -245,6 +245,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   auto exchange = std::make_unique<sdl::Exchange>();
   exchange->fullscreen = options.fullscreen;
   exchange->scale = options.scale;
+  exchange->scaling = options.scaling;
   exchange->pauseWhenInactive = options.pauseWhenInactive;
   exchange->shotPlace = host::PlaceEnvironment::FromProcess();
   std::promise<bool> opened;
