@@ -244,9 +244,6 @@ Options ParseOptions(int argc, char* const* argv) {
   if (!options.recordInput.empty() && !options.replay.empty()) {
     return Misused("'--record-input' and '--replay' do not go together");
   }
-  if (options.terminal && (!options.recordInput.empty() || !options.replay.empty())) {
-    return Misused("'--record-input' and '--replay' need the window, not '--terminal'");
-  }
   return options;
 }
 

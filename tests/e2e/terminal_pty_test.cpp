@@ -18,6 +18,7 @@
 #include "game/program.hpp"
 #include "platform/render.hpp"
 #include "process.hpp"
+#include "pty_game.hpp"
 #include "support/case_names.hpp"
 #include "support/terminal_model.hpp"
 
@@ -43,91 +44,6 @@ const pc::Picture& HeadlessMenu() {
   return menu;
 }
 
-// The game on a pseudo-terminal; all it writes is collected.
-class PtyGame {
- public:
-  explicit PtyGame(const std::string& mode, const std::string& dir) {
-    winsize size{};
-    size.ws_col = kColumns;
-    size.ws_row = kRows;
-    size.ws_xpixel = kColumns * kCellWidth;
-    size.ws_ypixel = kRows * kCellHeight;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      setenv("COLORTERM", "truecolor", 1);
-      execl(ZK_GAME_PATH, ZK_GAME_PATH, ("--terminal-graphics=" + mode).c_str(), nullptr);
-      _exit(127);
-    }
-  }
-  ~PtyGame() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool Started() const { return pid_ > 0; }
-  void Type(const std::string& keys) const {
-    [[maybe_unused]] auto n = write(master_, keys.data(), keys.size());
-  }
-  // Reads until nothing more comes for quiet (or until timeout).
-  void ReadUntilQuiet(Clock::duration quiet, Clock::duration timeout) {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1,
-               static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count())) <= 0)
-        return;
-      char buffer[65536];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  const std::string& Output() const { return output_; }
-  // The most memory the game held at once, once it has ended.
-  long PeakKilobytes() const { return peakKilobytes_; }
-  // Types bytes as fast as the terminal takes them for a while, reading
-  // what the game writes meanwhile; the bytes typed.
-  std::size_t Flood(char byte, Clock::duration during) {
-    const std::string chunk(65536, byte);
-    std::size_t typed = 0;
-    const auto until = Clock::now() + during;
-    while (Clock::now() < until) {
-      pollfd fds{master_, POLLIN | POLLOUT, 0};
-      if (poll(&fds, 1, 10) <= 0) continue;
-      if ((fds.revents & POLLIN) != 0) {
-        char buffer[65536];
-        if (read(master_, buffer, sizeof buffer) <= 0) break;
-      }
-      if ((fds.revents & POLLOUT) != 0) {
-        const ssize_t n = write(master_, chunk.data(), chunk.size());
-        if (n > 0) typed += static_cast<std::size_t>(n);
-      }
-    }
-    return typed;
-  }
-  int End() {
-    kill(pid_, SIGTERM);
-    ReadUntilQuiet(500ms, 5s);
-    int status = 0;
-    rusage usage{};
-    wait4(pid_, &status, 0, &usage);
-    peakKilobytes_ = usage.ru_maxrss;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string output_;
-  long peakKilobytes_ = 0;
-};
-
 int Channel(std::uint32_t c, int shift) {
   return static_cast<int>(c >> shift & 255);
 }
@@ -144,7 +60,8 @@ TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
   const PtyCase& c = GetParam();
   const std::string dir = std::filesystem::temp_directory_path() / ("zk-pty-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  PtyGame game(c.mode, dir);
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=" + std::string(c.mode)}, dir,
+               {kColumns, kRows, kCellWidth, kCellHeight});
   ASSERT_TRUE(game.Started());
   game.ReadUntilQuiet(1500ms, 5s);
   game.Type("x");                    // hurries the splash along
@@ -252,7 +169,7 @@ TEST(PtyQueryTest, AFloodOfKeysDuringTheQueryIsBounded) {
   const std::string dir =
       std::filesystem::temp_directory_path() / ("zk-pty-flood-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  PtyGame game("blocks", dir);
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=blocks"}, dir, {kColumns, kRows, kCellWidth, kCellHeight});
   ASSERT_TRUE(game.Started());
   const auto until = Clock::now() + 10s;
   while (game.Output().find("\x1b[c") == std::string::npos && Clock::now() < until)

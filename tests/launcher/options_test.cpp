@@ -142,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Misuse("'--record-input' and '--replay' do not go together")},
         ParseCase{"ReplayInTheTerminal",
                   {"--replay", "b", "--terminal"},
-                  Misuse("'--record-input' and '--replay' need the window, not '--terminal'")},
+                  [] {
+                    Options o = Input("", kHere + "/b");
+                    o.terminal = true;
+                    return o;
+                  }()},
         ParseCase{"KeyRepeatPc", {"--key-repeat=pc"}, Feel(KeyRepeat::Pc)},
         ParseCase{"KeyRepeatLastWins", {"--key-repeat", "host", "--key-repeat=off"}, Feel(KeyRepeat::Off)},
         ParseCase{"KeyRepeatHost", {"--key-repeat", "host"}, Feel(KeyRepeat::Host)},
