@@ -71,6 +71,20 @@ class PtyGame {
       output_.append(buffer, static_cast<std::size_t>(n));
     }
   }
+  // Reads everything that comes for the whole of duration.
+  void ReadFor(Clock::duration duration) {
+    const auto until = Clock::now() + duration;
+    while (Clock::now() < until) ReadUntilQuiet(until - Clock::now(), until - Clock::now());
+  }
+  // The terminal made another size (the program gets SIGWINCH).
+  void Resize(PtySize cells) const {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cells.columns);
+    size.ws_row = static_cast<unsigned short>(cells.rows);
+    size.ws_xpixel = static_cast<unsigned short>(cells.columns * cells.cellWidth);
+    size.ws_ypixel = static_cast<unsigned short>(cells.rows * cells.cellHeight);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
   const std::string& Output() const { return output_; }
   // The most memory the program held at once, once it has ended.
   long PeakKilobytes() const { return peakKilobytes_; }

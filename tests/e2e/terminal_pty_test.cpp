@@ -16,6 +16,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
+#include "platform/away_hold.hpp"
 #include "platform/render.hpp"
 #include "process.hpp"
 #include "pty_game.hpp"
@@ -159,6 +160,96 @@ TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
   EXPECT_LT(downBytes, menuBytes / 4) << downBytes << " bytes for a key, " << menuBytes << " for the start";
   std::filesystem::remove_all(dir);
 }
+
+// What the model terminal shows after everything the game wrote so far:
+// the kitty picture, the bottom row's text and the top row's.
+struct Shown {
+  std::vector<std::uint32_t> picture;
+  std::string bottomRow, topRow;
+};
+Shown ShownNow(const PtyGame& game) {
+  TerminalModel terminal(kColumns, kRows, kCellWidth, kCellHeight);
+  terminal.Feed(game.Output());
+  Shown shown;
+  if (terminal.KittyImages().count(1) == 1) shown.picture = terminal.KittyImages().at(1).pixels;
+  for (int column = 0; column < kColumns; ++column) {
+    shown.bottomRow += terminal.At(column, kRows - 1).text;
+    shown.topRow += terminal.At(column, 0).text;
+  }
+  return shown;
+}
+
+enum class Away { Focus, TooSmall };
+struct AwayCase {
+  const char* name;
+  Away away;
+};
+class PtyHoldTest : public ::testing::TestWithParam<AwayCase> {};
+
+// A game is started, the player goes away for 2.5 s (the caterpillar would
+// meet the fence meanwhile) and comes back: the picture stands still until a
+// key, which only ends the hold, and the game goes on from where it was.
+TEST_P(PtyHoldTest, TheGameHoldsWhileAwayAndUntilAKeyAfterTheReturn) {
+  const AwayCase& c = GetParam();
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("zk-pty-hold-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=kitty"}, dir, {kColumns, kRows, kCellWidth, kCellHeight});
+  ASSERT_TRUE(game.Started());
+  game.ReadUntilQuiet(1500ms, 5s);
+  game.Type("x");                    // hurries the splash along
+  game.ReadUntilQuiet(2500ms, 20s);  // the menu, faded in, then quiet
+  game.Type("\r");                   // "Start!"
+  game.ReadFor(1200ms);              // the game's fade in and its first steps
+  const std::string notice = pc::kHeldNotice;
+
+  const Shown before = ShownNow(game);
+  ASSERT_FALSE(before.picture.empty());
+  if (c.away == Away::Focus) {
+    game.Type("\x1b[O");
+  } else {
+    game.Resize({30, 10, kCellWidth, kCellHeight});  // room for 300 x 200 pixels: less than half the screen
+  }
+  game.ReadFor(400ms);
+  const Shown left = ShownNow(game);
+  if (c.away == Away::TooSmall) {
+    EXPECT_EQ(left.topRow.substr(0, 43), "Zvetsete terminal alespon na 32 x 12 znaku.");
+    EXPECT_TRUE(left.picture.empty()) << "the picture is taken away";
+  }
+  game.Type("\x1b[D");  // keys while away do nothing
+  game.ReadFor(2500ms);
+  EXPECT_EQ(ShownNow(game).picture, left.picture) << "the game went on while away";
+
+  if (c.away == Away::Focus) {
+    game.Type("\x1b[I");
+  } else {
+    game.Resize({kColumns, kRows, kCellWidth, kCellHeight});
+  }
+  game.ReadFor(1000ms);
+  const Shown back = ShownNow(game);
+  ASSERT_EQ(back.picture.size(), before.picture.size());
+  // Where it was when the player left: a step at most (a cell and the one
+  // behind, 40 x 40 pixels each) after the last picture before.
+  int moved = 0;
+  for (std::size_t i = 0; i < back.picture.size(); ++i) moved += back.picture[i] != before.picture[i];
+  EXPECT_LE(moved, 2 * 40 * 40);
+  EXPECT_EQ(back.bottomRow.substr(0, notice.size()), notice);
+  game.ReadFor(1500ms);
+  EXPECT_EQ(ShownNow(game).picture, back.picture) << "the game went on before a key";
+
+  game.Type("x");  // ends the hold, and is no key of the game's
+  game.ReadFor(1000ms);
+  const Shown going = ShownNow(game);
+  EXPECT_NE(going.picture, back.picture) << "the game stood still after the key";
+  EXPECT_EQ(going.bottomRow.find("zastaveno"), std::string::npos);
+  EXPECT_EQ(game.End(), 255);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, PtyHoldTest,
+                         ::testing::Values(AwayCase{"LostFocus", Away::Focus},
+                                           AwayCase{"TooSmall", Away::TooSmall}),
+                         zk_test::RowNames{});
 
 // Keys flooding in while the game waits for the terminal's answers (this
 // terminal gives none, so the query waits its whole second): they go into
