@@ -43,7 +43,7 @@ EM_JS(void, ZkWebLogLine, (const char* line), { console.log(UTF8ToString(line));
 EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode),
       { zkTrace(generation, dacWrites, videoMode); });
 // The line under the picture that says the PC holds until a key.
-EM_JS(void, ZkWebShowHeld, (int held), { zkShowHeld(held !== 0); });
+EM_JS(void, ZkWebShowHeld, (int held), { zkShowHeld(held != 0); });
 // The keyboard's repeat the page asks for (?key-repeat=off|pc|host): 0, 1, 2.
 EM_JS(int, ZkWebKeyRepeat, (), { return zkKeyRepeat(); });
 // The time of day to start at, packed as hours, minutes, seconds and hundredths.
