@@ -364,10 +364,20 @@ class TerminalFrontEnd final : public FrontEnd {
         restore.focusReported = 1;
         host::WriteFully(STDOUT_FILENO, kFocusOn, sizeof kFocusOn - 1);
         if (replies_.kittyKeyboard) {
-          const std::string push = "\x1b[>" + std::to_string(term::kKittyKeyboardFlags) + 'u';
+          // Pushed, then asked again: only a terminal that now says it
+          // reports event types sends the releases a press waits for.
           restore.keyboardPushed = 1;
-          host::WriteFully(STDOUT_FILENO, push.data(), push.size());
-          decoder_.SetKeyEvents(true);
+          replies_.attributes = false;
+          std::string pending;
+          Ask("\x1b[>" + std::to_string(term::kKittyKeyboardFlags) + "u\x1b[?u\x1b[c", pending);
+          replies_.attributes = true;
+          KeepTyped(pending);
+          if ((replies_.kittyKeyboardFlags & 2) != 0) {
+            decoder_.SetKeyEvents(true);
+          } else {
+            restore.keyboardPushed = 0;
+            host::WriteFully(STDOUT_FILENO, kKeyboardPop, sizeof kKeyboardPop - 1);
+          }
         }
       }
     }

@@ -69,6 +69,7 @@ void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& key
       if (final == 'u' && params.starts_with("?")) {
         // CSI ? flags u: the kitty keyboard protocol's enhancements now.
         replies.kittyKeyboard = true;
+        replies.kittyKeyboardFlags = Numbers(params.substr(1))[0];
         i = j + 1;
         continue;
       }

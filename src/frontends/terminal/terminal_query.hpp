@@ -24,6 +24,7 @@ struct TerminalReplies {
   int colourRegisters = 0;              // sixel colour registers, 0 when not told
   int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image, 0 when not told
   bool kittyKeyboard = false;           // the kitty keyboard protocol answered (CSI ? u)
+  int kittyKeyboardFlags = 0;           // the enhancements it last said are on
 };
 
 // The queries, ending with the device attributes request.
