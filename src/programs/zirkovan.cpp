@@ -11,6 +11,7 @@
 #include "host/posix/recording_file.hpp"
 #include "host/posix/standard_descriptors.hpp"
 #include "launcher/options.hpp"
+#include "launcher/settings_file.hpp"
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 #include "platform/run_input.hpp"
@@ -37,7 +38,7 @@ pc::KeyRepeatMode KeyRepeatOf(launcher::KeyRepeat repeat) {
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
-  const launcher::Options options = launcher::ParseOptions(argc, argv);
+  const launcher::Options options = launcher::ParseCommandLineAndSettings(argc, argv);
   switch (options.action) {
     case launcher::Action::ShowHelp:
       std::fputs(launcher::HelpText().c_str(), stdout);
