@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "host/posix/bounded_file.hpp"
+#include "host/posix/recording_file.hpp"
 #include "launcher/option_table.hpp"
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
@@ -65,6 +67,7 @@ struct Options {
   std::vector<Hold> holds;
   std::string directory;
   std::optional<pc::InputRecord> replay;
+  std::string recordInput;  // a file to record the run's input to, made absolute; "" for none
 };
 
 using pc::TimeProblem;
@@ -151,6 +154,15 @@ constexpr std::array kTable = {
                "folder's\nis left alone)"},
               [](Options& o, const char* value) -> std::optional<int> {
                 if (!ReadScript(o, value)) return kUsageError;
+                return std::nullopt;
+              }},
+    OptionRow{{"record-input", 0, "FILE",
+               "write the run's keys to FILE as zirkovan\n--record-input does, each with the tick it came\n"
+               "after, to replay it"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                std::error_code error;
+                o.recordInput = std::filesystem::absolute(value, error).string();
+                if (error || o.recordInput.empty()) return Bad("file", value);
                 return std::nullopt;
               }},
     OptionRow{{"shot", 0, "TIME:FILE",
@@ -275,6 +287,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (auto status = ParseOptions(argc, argv, options)) return *status;
+  if (!options.recordInput.empty()) {
+    if (options.replay) {
+      std::fputs("zirkovan-headless: '--record-input' and a recorded '--script' do not go together\n",
+                 stderr);
+      return kUsageError;
+    }
+    if (auto refusal = pc::host::RecordingFile::Refusal(options.recordInput)) {
+      std::fprintf(stderr, "zirkovan-headless: cannot record: %s\n", refusal->c_str());
+      return kUsageError;
+    }
+  }
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
     std::perror(("zirkovan-headless: " + options.directory).c_str());
     return kUsageError;
@@ -294,7 +317,19 @@ int main(int argc, char** argv) {
   // A replay plays against a record file of its own and leaves the folder's alone.
   pc::RunInput input;
   if (options.replay) input = pc::ReplayOf(std::move(*options.replay), kRecordFileName);
+  pc::host::RecordingFile recording;
+  if (!options.recordInput.empty()) {
+    std::string error;
+    if (!recording.Open(options.recordInput, error)) {
+      std::fprintf(stderr, "zirkovan-headless: cannot record: %s\n", error.c_str());
+      return kUsageError;
+    }
+    input = pc::RecordingTo(recording, kRecordFileName);
+  }
   const pc::RunResult result = machine.Run(ZirkovanMain, std::move(input));
+  if (const auto problem = recording.Finish())
+    std::fprintf(stderr, "zirkovan-headless: the recording was not put in place, what was there stays: %s\n",
+                 problem->c_str());
   for (const std::string& path : options.endShots) {
     if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
   }
