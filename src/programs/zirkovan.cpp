@@ -5,21 +5,26 @@
 #include <memory>
 #include <string>
 
-#include "frontends/terminal/terminal_frontend.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
-#include "host/posix/standard_descriptors.hpp"
+#include "host/program_arguments.hpp"
+#include "host/standard_descriptors.hpp"
 #include "launcher/options.hpp"
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 #ifdef ZK_HAVE_SDL
 #include "frontends/shared/tick_input.hpp"
 #include "frontends/window/sdl_frontend.hpp"
-#include "host/posix/host_clock.hpp"
-#include "host/posix/host_files.hpp"
+#include "host/host_clock.hpp"
+#include "host/host_files.hpp"
+#endif
+#ifndef _WIN32
+#include "frontends/terminal/terminal_frontend.hpp"
 #endif
 
 namespace {
+
+#ifndef _WIN32
 
 pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
   switch (mode) {
@@ -36,13 +41,15 @@ pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
   }
   return pc::term::GraphicsMode::Auto;
 }
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
-  const launcher::Options options = launcher::ParseOptions(argc, argv);
+  pc::host::ProgramArguments arguments(argc, argv);
+  const launcher::Options options = launcher::ParseOptions(arguments.Count(), arguments.Values());
   switch (options.action) {
     case launcher::Action::ShowHelp:
       std::fputs(launcher::HelpText().c_str(), stdout);
@@ -105,7 +112,15 @@ int main(int argc, char** argv) {
     return launcher::kMisuseStatus;
   }
 #endif
+#ifdef _WIN32
+  // No terminal to fall back on (the launcher refuses one).
+  if (!frontEnd) {
+    std::fprintf(stderr, "zirkovan: no window could be opened: %s\n", whyNoWindow.c_str());
+    return 1;
+  }
+#else
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(TerminalMode(options.terminalGraphics));
+#endif
   const int status = pc::RunProgram(*frontEnd, ZirkovanMain);
   frontEnd.reset();  // the terminal is itself again before anything more is written
 

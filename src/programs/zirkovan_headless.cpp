@@ -16,7 +16,9 @@
 #include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
-#include "host/posix/host_files.hpp"
+#include "host/host_files.hpp"
+#include "host/program_arguments.hpp"
+#include "host/standard_descriptors.hpp"
 #include "platform/input_record.hpp"
 #include "zirkovan_version.hpp"
 
@@ -307,8 +309,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::host::OpenStandardDescriptors();
+  pc::host::ProgramArguments arguments(argc, argv);
   Options options;
-  if (auto status = ParseOptions(argc, argv, options)) return *status;
+  if (auto status = ParseOptions(arguments.Count(), arguments.Values(), options)) return *status;
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
     std::perror(("zirkovan-headless: " + options.directory).c_str());
     return kUsageError;

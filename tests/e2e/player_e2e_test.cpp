@@ -24,7 +24,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game_screens.hpp"
-#include "host/posix/host_files.hpp"
+#include "host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
 #include "support/test_files.hpp"

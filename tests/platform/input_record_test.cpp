@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
-#include "host/posix/host_files.hpp"
+#include "host/host_files.hpp"
 #include "platform/platform.hpp"
 #include "support/test_files.hpp"
 
@@ -133,6 +133,7 @@ TEST(InputRecordFile, SnapshotsAndRestoresTheRecordFileOrItsAbsence) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_TRUE(pc::host::RestoreFile(file, std::nullopt)) << "already as found";
 
+#ifndef _WIN32  // Windows follows no link at all (tests/host/windows)
   // A link of the player's: its target is saved in place; "no file" takes
   // the link away and leaves the target.
   const std::string target = (dir / "target").string();
@@ -144,6 +145,7 @@ TEST(InputRecordFile, SnapshotsAndRestoresTheRecordFileOrItsAbsence) {
   ASSERT_TRUE(pc::host::RestoreFile(file, std::nullopt));
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
   EXPECT_EQ(pc::host::SnapshotFile(target), bytes);
+#endif
 
   // A read-only file is no record to the program, and is never touched.
   ASSERT_TRUE(pc::host::RestoreFile(file, bytes));

@@ -12,7 +12,7 @@ TickInput::~TickInput() {
 
 bool TickInput::Record(const std::filesystem::path& path, const TimeOfDay& start,
                        const std::optional<std::vector<std::uint8_t>>& recordFile, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = std::fopen(path.string().c_str(), "wb");
   if (file_ == nullptr) {
     error = path.string() + ": " + std::strerror(errno);
     return false;

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "host/posix/screenshot_place.hpp"
+#include "host/screenshot_place.hpp"
 #include "png/png_writer.hpp"
 
 namespace pc::sdl {
@@ -14,7 +14,11 @@ SavedShot SaveShot(const Picture& picture) {
   if (picture.width <= 0 || picture.height <= 0) return shot;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   const std::filesystem::path path = host::FreeScreenshotPath(folder, host::ScreenshotBaseName(local));
   if (SavePng(path.string(), picture)) shot = {true, path.string()};
   return shot;

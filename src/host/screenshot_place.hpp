@@ -1,5 +1,6 @@
 // Where the window's screenshot key puts its pictures, and under which name:
-// the desktop's pictures folder, else ~/Pictures, else the record folder;
+// the desktop's pictures folder (on Windows the Pictures known folder), else
+// ~/Pictures, else the record folder;
 // zirkovan-YYYYMMDD-HHMMSS.png, with -2, -3, ... rather than overwrite.
 #pragma once
 

@@ -1,7 +1,15 @@
-// The screenshot key's folder and file names.
-#include "host/posix/screenshot_place.hpp"
+// The screenshot key's folder and file names, on every desktop host: on
+// Windows the pictures folder is the Pictures known folder.
+#include "host/screenshot_place.hpp"
 
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+
+#include "host/windows/wide_names.hpp"
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,23 +20,46 @@
 namespace pc::host {
 namespace {
 
+#ifndef _WIN32
 std::string FromEnvironment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
 }
+#endif
 
 bool WritableFolder(const std::filesystem::path& folder) {
   std::error_code error;
+#ifdef _WIN32
+  // Windows' rights are no mode bits: a folder the user cannot write is found
+  // out by the write, which then says so in the title.
+  return std::filesystem::is_directory(folder, error);
+#else
   return std::filesystem::is_directory(folder, error) && access(folder.c_str(), W_OK) == 0;
+#endif
 }
+
+#ifdef _WIN32
+std::string PicturesKnownFolder() {
+  wchar_t* path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_DEFAULT, nullptr, &path)))
+    folder = Narrow(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+#endif
 
 }  // namespace
 
 PlaceEnvironment PlaceEnvironment::FromProcess() {
   PlaceEnvironment env;
+#ifdef _WIN32
+  env.picturesDir = PicturesKnownFolder();
+#else
   env.home = FromEnvironment("HOME");
   env.configHome = FromEnvironment("XDG_CONFIG_HOME");
   env.picturesDir = FromEnvironment("XDG_PICTURES_DIR");
+#endif
   std::error_code error;
   env.recordFolder = std::filesystem::current_path(error).string();
   return env;
@@ -72,7 +103,9 @@ std::filesystem::path ScreenshotFolder(const PlaceEnvironment& env) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     pictures = PicturesDirFromUserDirs(text, env.home);
   }
-  if (!pictures && !env.picturesDir.empty() && env.picturesDir.front() == '/') pictures = env.picturesDir;
+  if (!pictures && !env.picturesDir.empty() && std::filesystem::path(env.picturesDir).is_absolute()) {
+    pictures = env.picturesDir;
+  }
   if (pictures) {
     std::error_code error;
     std::filesystem::create_directories(*pictures, error);
