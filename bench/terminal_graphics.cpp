@@ -2,7 +2,7 @@
 // cells of 10 x 20 pixels (640 x 480 fits unscaled): bytes written and CPU
 // of the game process while idle in the menu and during a game, in each mode.
 //
-//   zk-bench-terminal GAME [game-seconds]
+//   zk-bench-terminal GAME [game-seconds [menu-seconds]]
 //
 // The game: Enter in the menu, then a turn every 0.6 s (right, down, left,
 // up), which keeps a short caterpillar going round in a square; a game that
@@ -67,10 +67,11 @@ struct Run {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zk-bench-terminal GAME [game-seconds]\n");
+    std::fprintf(stderr, "usage: zk-bench-terminal GAME [game-seconds [menu-seconds]]\n");
     return 2;
   }
   const double gameSeconds = argc > 2 ? std::atof(argv[2]) : 20;
+  const double menuSeconds = argc > 3 ? std::atof(argv[3]) : 5;
   char* game = realpath(argv[1], nullptr);  // the game runs in a directory of its own
   if (!game) {
     std::perror(argv[1]);
@@ -116,10 +117,9 @@ int main(int argc, char** argv) {
     // The menu, idle.
     std::size_t bytes = run.bytes;
     double cpu = CpuSeconds(run.pid);
-    constexpr double kIdle = 5;
-    run.Pump(kIdle);
-    const double menuRate = static_cast<double>(run.bytes - bytes) / kIdle;
-    const double menuCpu = (CpuSeconds(run.pid) - cpu) / kIdle * 100;
+    run.Pump(menuSeconds);
+    const double menuRate = static_cast<double>(run.bytes - bytes) / menuSeconds;
+    const double menuCpu = (CpuSeconds(run.pid) - cpu) / menuSeconds * 100;
     // A game.
     run.Type("\r");
     bytes = run.bytes;

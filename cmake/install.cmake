@@ -13,23 +13,26 @@ set(out ${PROJECT_BINARY_DIR}/data)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS zirkovan zirkovan-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Two components, packaged apart: the game for players, the headless runner
+# for tests and scripts.
+install(TARGETS zirkovan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+install(TARGETS zirkovan-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT headless)
 # Debian keeps games in games/, which is on the players' PATH; the game is
 # found there too.
 file(RELATIVE_PATH game_link /prefix/games /prefix/${CMAKE_INSTALL_BINDIR}/zirkovan)
 file(MAKE_DIRECTORY ${out}/games)
 file(CREATE_LINK ${game_link} ${out}/games/zirkovan SYMBOLIC)
-install(FILES ${out}/games/zirkovan DESTINATION games)
-install(FILES ${data}/${ZK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${out}/games/zirkovan DESTINATION games COMPONENT game)
+install(FILES ${data}/${ZK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 configure_file(${data}/${ZK_APP_ID}.metainfo.xml.in ${out}/${ZK_APP_ID}.metainfo.xml @ONLY)
-install(FILES ${out}/${ZK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${out}/${ZK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
 
 # The icon: the drawing itself, and the sizes desktops look for, made from it.
 install(FILES ${ZK_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-        RENAME ${ZK_APP_ID}.svg)
+        RENAME ${ZK_APP_ID}.svg COMPONENT game)
 foreach(size IN LISTS ZK_ICON_SIZES)
   install(FILES ${ZK_ICON_DIR}/${size}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME ${ZK_APP_ID}.png)
+          RENAME ${ZK_APP_ID}.png COMPONENT game)
 endforeach()
 
 # Manual pages and the package's changelog, compressed the way Debian wants
@@ -48,29 +51,45 @@ zk_gzipped(${data}/man/zirkovan.6.in zirkovan.6)
 zk_gzipped(${data}/man/zirkovan-headless.6.in zirkovan-headless.6)
 zk_gzipped(${data}/debian/changelog.in changelog)
 add_custom_target(zk_compressed ALL DEPENDS ${compressed})
-install(FILES ${out}/zirkovan.6.gz ${out}/zirkovan-headless.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${out}/zirkovan.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+install(FILES ${out}/zirkovan-headless.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT headless)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT game)
 
+# The Debian-format copyright and changelog belong to the Debian packages
+# only (each package's own doc folder): components that a plain
+# `cmake --install` leaves out and cpack asks for by name.
 configure_file(${data}/debian/copyright.in ${out}/copyright @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${out}/copyright ${out}/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+foreach(component IN ITEMS game headless)
+  if(component STREQUAL game)
+    set(package zirkovan)
+  else()
+    set(package zirkovan-headless)
+  endif()
+  install(FILES ${out}/copyright ${out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+          COMPONENT ${component}_debian EXCLUDE_FROM_ALL)
+endforeach()
+install(FILES ${data}/debian/zirkovan.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME zirkovan COMPONENT game_debian EXCLUDE_FROM_ALL)
 
-# cpack -G DEB in a Release build directory.
+# cpack -G DEB in a Release build directory: two packages, each with its
+# Debian documents.
 set(CPACK_PACKAGE_NAME zirkovan)
 set(CPACK_PACKAGE_VENDOR "The Zirkovan developers")
 set(CPACK_PACKAGE_CONTACT "${ZK_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "caterpillar arcade game in a fenced garden")
-set(CPACK_PACKAGE_DESCRIPTION
-    "A small arcade game for an emulated DOS PC with a VGA display: the player
-steers a hungry caterpillar through a fenced garden of 14 by 10 cells. Every
-leaf, healing herb or pile of poison eaten scores a point, every fourth leaf
-makes the caterpillar longer, and a herb protects against one pile of poison.
-The best score is kept. The game's texts are in Czech.
-
-The game plays in a window (SDL2) or in a terminal. zirkovan-headless runs it
-on a virtual clock with scripted keys and screenshots, for tests.")
+# Each package's synopsis is the first line of its own description below:
+# CPack puts no summary before it when the summary is its default.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game game_debian headless headless_debian)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_COMPONENT_GAME_GROUP zirkovan)
+set(CPACK_COMPONENT_GAME_DEBIAN_GROUP zirkovan)
+set(CPACK_COMPONENT_HEADLESS_GROUP zirkovan-headless)
+set(CPACK_COMPONENT_HEADLESS_DEBIAN_GROUP zirkovan-headless)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ZK_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
@@ -78,4 +97,40 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_DEBIAN_ZIRKOVAN_PACKAGE_NAME zirkovan)
+set(CPACK_DEBIAN_ZIRKOVAN-HEADLESS_PACKAGE_NAME zirkovan-headless)
+set(CPACK_COMPONENT_ZIRKOVAN_DESCRIPTION
+    "caterpillar arcade game in a fenced garden
+A small arcade game for an emulated DOS PC with a VGA display: the player
+steers a hungry caterpillar through a fenced garden of 14 by 10 cells. Every
+leaf, healing herb or pile of poison eaten scores a point, every fourth leaf
+makes the caterpillar longer, and a herb protects against one pile of poison.
+The best score is kept. The game's texts are in Czech.
+.
+The game plays in a window (SDL2) or in a terminal.")
+set(CPACK_COMPONENT_ZIRKOVAN-HEADLESS_DESCRIPTION
+    "caterpillar arcade game on a virtual clock, for tests
+zirkovan-headless runs the caterpillar game Zirkovan on a virtual clock with
+scripted or recorded keys, and saves screenshots of what it shows as PNG
+files, without a display. It is meant for tests and scripts: a whole game
+takes milliseconds, the same way every time.")
+# A tool for tests and scripts, not a game of its own.
+set(CPACK_DEBIAN_ZIRKOVAN-HEADLESS_PACKAGE_SECTION utils)
+
+# The source: the tracked files only (git ls-files), as
+# zirkovan-<version>.tar.xz; `cmake --build BUILD --target dist`.
+find_program(ZK_GIT git)
+find_program(ZK_TAR tar)
+if(ZK_GIT AND ZK_TAR AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+  set(dist_name ${PROJECT_NAME}-${PROJECT_VERSION})
+  add_custom_target(dist
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C sh -c "${ZK_GIT} -C ${PROJECT_SOURCE_DIR} ls-files -z | ${ZK_TAR} --null -C ${PROJECT_SOURCE_DIR} -T - --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 --transform=s,^,${dist_name}/, -cJf ${PROJECT_BINARY_DIR}/${dist_name}.tar.xz"
+    COMMENT "The source as ${dist_name}.tar.xz"
+    VERBATIM)
+endif()
+# cpack --config CPackSourceConfig.cmake makes the same kind of tarball; it
+# leaves out what is not source.
+set(CPACK_SOURCE_GENERATOR TXZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/node_modules/" "/ZIRKOVAN\\.REK$" "\\.swp$" "/\\.cache/")
 include(CPack)

@@ -101,11 +101,16 @@ else
 fi
 
 section "hostile standard input (terminal front end) and the runner's keys"
-run hostile bench/hostile_input.sh "$build"
+# The quick pass leaves it to the end-to-end tests, which feed the same inputs.
+if [ "$quick" = 1 ]; then
+  echo "skipped in the quick pass: tests/e2e's HostileInputTest feeds the same inputs"
+else
+  run hostile bench/hostile_input.sh "$build"
+fi
 
 section "terminal pictures: bytes and CPU in the menu and during a game, per mode"
-if [ "$quick" = 1 ]; then game_seconds=3; else game_seconds=20; fi
-run terminal "$bin/zk-bench-terminal" "$build/zirkovan" "$game_seconds"
+if [ "$quick" = 1 ]; then spans=(2 1); else spans=(20 5); fi  # seconds of a game, of the idle menu
+run terminal "$bin/zk-bench-terminal" "$build/zirkovan" "${spans[@]}"
 
 section "start-up, key to screen and memory under Xvfb, beside a bare SDL2 program"
 if have Xvfb && cmake --build --preset bench --target zk-bench-startup zk-bench-floor >/dev/null 2>&1; then

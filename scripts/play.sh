@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the game (release) and starts it. The record file ZIRKOVAN.REK is
-# kept in the directory this script is started from.
+# Builds the game (release) and starts it with the options given. The record
+# file ZIRKOVAN.REK is kept in the directory this script is started from.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
@@ -12,4 +12,4 @@ ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin
   cmake --preset release >/dev/null
   cmake --build --preset release --target zirkovan -j "$(nproc)"
 )
-exec "$root/build/release/zirkovan"
+exec "$root/build/release/zirkovan" "$@"

@@ -39,8 +39,8 @@ done
 printf '%8d  bytes in all\n' "$total"
 
 case "$mode" in
-  # One file at a time: the game's pace is measured in one of them.
-  test) cd tests/web && node --test --test-concurrency=1 game.test.mjs page.test.mjs ;;
+  # One file at a time (package.json): the game's pace is measured in one of them.
+  test) npm test --prefix tests/web ;;
   serve) node tests/web/server.mjs build/web 8000 ;;
   build) ;;
 esac

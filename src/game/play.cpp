@@ -13,6 +13,7 @@
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "platform/platform.hpp"
+#include "timing/key_codes.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
 
@@ -34,8 +35,6 @@ pc::HeapMarker HeapMark = 0;
 
 constexpr std::uint16_t kFramePeriod = 220;  // TickCounter units, about 0.2 s
 constexpr std::uint8_t kCaterpillarColour = 5;
-constexpr std::uint8_t kEscKey = 27;
-constexpr std::uint8_t kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
 constexpr std::int16_t kScoreX = 500, kScoreY = 10;
 constexpr std::int16_t kMessageX = 100, kMessageY = 200;
 constexpr int kFenceWidth = 15;            // around the lawn
@@ -126,19 +125,19 @@ void Pause() {
 void TakeKey() {
   if (!KeyPressed()) return;
   LastKey = ReadKey();
-  if (LastKey == 0) {
+  if (LastKey == keys::kExtended) {
     LastKey = ReadKey();
     switch (LastKey) {
-      case kScanLeft:
+      case keys::kLeft:
         Direction = static_cast<std::uint8_t>(Heading::Left);
         break;
-      case kScanRight:
+      case keys::kRight:
         Direction = static_cast<std::uint8_t>(Heading::Right);
         break;
-      case kScanUp:
+      case keys::kUp:
         Direction = static_cast<std::uint8_t>(Heading::Up);
         break;
-      case kScanDown:
+      case keys::kDown:
         Direction = static_cast<std::uint8_t>(Heading::Down);
         break;
       default:
@@ -334,7 +333,7 @@ void PlayGame() {
       const Outcome outcome = PlayFrame();
       if (outcome != Outcome::Goes) break;
       Observe(PlayMoment::FrameDone);
-      if (LastKey == kEscKey) break;
+      if (LastKey == keys::kEsc) break;
     }
   }
   Observe(PlayMoment::GameOver);

@@ -14,6 +14,7 @@
 #include "platform/platform.hpp"
 #include "platform/pstring.hpp"
 #include "textmode/splash.hpp"
+#include "timing/key_codes.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
 
@@ -45,11 +46,6 @@ namespace {
 constexpr std::uint8_t kNoChoice = 5;
 constexpr std::uint8_t kEntryCount = 4;
 enum Entry : std::uint8_t { StartEntry = 0, RecordEntry = 1, StoryEntry = 2, QuitEntry = 3 };
-
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kExtended = 0;
-constexpr std::uint8_t kArrowUp = 72;
-constexpr std::uint8_t kArrowDown = 80;
 
 constexpr std::array<const char*, kEntryCount> kEntries = {"Start!", "rekord", "o hre", "konec"};
 
@@ -85,13 +81,13 @@ void MenuPass() {
   DrawMenu();
   FlushKeys();
   LastKey = ReadKey();
-  if (LastKey == kEnter) {
+  if (LastKey == keys::kEnter) {
     MenuChoice = MenuSelection;
-  } else if (LastKey == kExtended) {
+  } else if (LastKey == keys::kExtended) {
     const std::uint8_t scan = ReadKey();
-    if (scan == kArrowUp) {
+    if (scan == keys::kUp) {
       MenuSelection = MenuSelection == 0 ? kEntryCount - 1 : MenuSelection - 1;
-    } else if (scan == kArrowDown) {
+    } else if (scan == keys::kDown) {
       MenuSelection = MenuSelection == kEntryCount - 1 ? 0 : MenuSelection + 1;
     }
   }

@@ -15,6 +15,7 @@
 namespace pc::host {
 
 inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+inline constexpr std::int64_t kMillis = 1'000'000;  // a millisecond, in nanoseconds
 
 // The host's monotonic clock in nanoseconds, on the epoch of
 // std::chrono::steady_clock, so that a condition variable can wait for it.
@@ -66,7 +67,8 @@ class SteadyClock {
     }
     if (outside >= HeldTime::kNever) return kNeverNanos;
     const __int128 scaled = static_cast<__int128>(outside) * kNanosPerSecond;
-    return startNanos_ + static_cast<std::int64_t>((scaled + kPitInputHz - 1) / kPitInputHz);
+    const __int128 nanos = startNanos_ + (scaled + kPitInputHz - 1) / kPitInputHz;
+    return nanos >= kNeverNanos ? kNeverNanos : static_cast<std::int64_t>(nanos);
   }
   std::int64_t StartNanos() const { return startNanos_; }
 

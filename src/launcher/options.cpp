@@ -1,7 +1,5 @@
 #include "launcher/options.hpp"
 
-#include <getopt.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -10,30 +8,22 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string_view>
-#include <vector>
+#include <system_error>
 
 #include "host/folders.hpp"
+#include "launcher/option_table.hpp"
 #include "zirkovan_version.hpp"
 
 namespace launcher {
 namespace {
-
-enum class Takes {
-  Nothing,
-  Value,
-  Path,  // a file or folder, made absolute before --dir changes the folder
-};
 
 // Applies one option to the record; returns what was wrong with its value,
 // or an empty text.
 using Apply = std::string (*)(Options&, std::string_view value);
 
 struct OptionRow {
-  std::string_view name;  // the long name, without the dashes
-  char shortName;         // 0 when there is none
-  Takes takes;
-  std::string_view valueName;  // for the help text
-  std::string_view help;       // lines after the first start with '\n'
+  OptionName option;
+  bool path;  // a file or folder, made absolute before --dir changes the folder
   Apply apply;
 };
 
@@ -58,109 +48,107 @@ std::string ApplyScale(Options& o, std::string_view value) {
 }
 
 std::string ApplyTerminalGraphics(Options& o, std::string_view value) {
-  static constexpr std::array<std::pair<std::string_view, TerminalGraphics>, 5> kModes = {{
-      {"auto", TerminalGraphics::Auto},
-      {"kitty", TerminalGraphics::Kitty},
-      {"sixel", TerminalGraphics::Sixel},
-      {"blocks", TerminalGraphics::Blocks},
-      {"none", TerminalGraphics::None},
-  }};
-  for (const auto& [name, mode] : kModes) {
-    if (name == value) {
-      o.terminalGraphics = mode;
-      o.terminal = true;
-      return {};
-    }
+  if (auto mode = pc::term::ParseGraphicsMode(value)) {
+    o.terminalGraphics = *mode;
+    o.terminal = true;
+    return {};
   }
-  return "auto, kitty, sixel, blocks or none";
+  // "auto, kitty, ... or none"
+  std::string names;
+  for (const auto& [name, mode] : pc::term::kGraphicsModeNames) {
+    if (!names.empty()) names += name == pc::term::kGraphicsModeNames.back().name ? " or " : ", ";
+    names += name;
+  }
+  return names;
 }
 
 // Every option of the game, in the order of the help text. A new option is
 // one row here and a field in Options.
 constexpr std::array kTable = {
-    OptionRow{"help", 'h', Takes::Nothing, "", "show this text and exit",
+    OptionRow{{"help", 'h', "", "show this text and exit"},
+              false,
               [](Options& o, std::string_view) {
                 o.action = Action::ShowHelp;
                 return std::string();
               }},
-    OptionRow{"version", 0, Takes::Nothing, "", "show the version and exit",
+    OptionRow{{"version", 0, "", "show the version and exit"},
+              false,
               [](Options& o, std::string_view) {
                 o.action = Action::ShowVersion;
                 return std::string();
               }},
-    OptionRow{"fullscreen", 'f', Takes::Nothing, "", "start full screen",
+    OptionRow{{"fullscreen", 'f', "", "start full screen"},
+              false,
               [](Options& o, std::string_view) {
                 o.windowMode = WindowMode::Fullscreen;
                 return std::string();
               }},
-    OptionRow{"window", 'w', Takes::Nothing, "", "start in a window (the default)",
+    OptionRow{{"window", 'w', "", "start in a window (the default)"},
+              false,
               [](Options& o, std::string_view) {
                 o.windowMode = WindowMode::Window;
                 return std::string();
               }},
-    OptionRow{"scale", 0, Takes::Value, "N",
-              "make the window N times 640 x 480 (1 to 8; the default\nis the largest that fits the screen)",
+    OptionRow{{"scale", 0, "N",
+               "make the window N times 640 x 480 (1 to {max-scale}; the default\nis the largest that fits "
+               "the screen)"},
+              false,
               ApplyScale},
-    OptionRow{"terminal", 0, Takes::Nothing, "", "play in the terminal even where a display exists",
+    OptionRow{{"terminal", 0, "", "play in the terminal even where a display exists"},
+              false,
               [](Options& o, std::string_view) {
                 o.terminal = true;
                 return std::string();
               }},
-    OptionRow{"terminal-graphics", 0, Takes::Value, "MODE",
-              "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
-              "sixel, blocks (colour half blocks) or none",
+    OptionRow{{"terminal-graphics", 0, "MODE",
+               "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
+               "sixel, blocks (colour half blocks) or none"},
+              false,
               ApplyTerminalGraphics},
-    OptionRow{"dir", 0, Takes::Path, "DIR",
-              "run in DIR, where the record file is kept\n(default: the current folder)",
+    OptionRow{{"dir", 0, "DIR", "run in DIR, where the record file is kept\n(default: the current folder)"},
+              true,
               [](Options& o, std::string_view value) {
                 o.folder = Folder::Given;
                 o.directory = value;
                 return std::string();
               }},
-    OptionRow{"user-dir", 0, Takes::Nothing, "",
-              "run in the per-user folder " ZK_USER_FOLDER_NAME "\n(" ZK_USER_FOLDER_USUALLY
-              "), created when missing",
+    OptionRow{{"user-dir", 0, "",
+               "run in the per-user folder " ZK_USER_FOLDER_NAME "\n(" ZK_USER_FOLDER_USUALLY
+               "), created when missing"},
+              false,
               [](Options& o, std::string_view) {
                 o.folder = Folder::User;
                 return std::string();
               }},
-    OptionRow{"no-pause-when-inactive", 0, Takes::Nothing, "",
-              "go on while the window has lost the\nfocus (it always holds still while minimised)",
+    OptionRow{{"no-pause-when-inactive", 0, "",
+               "go on while the window has lost the\nfocus (it always holds still while minimised)"},
+              false,
               [](Options& o, std::string_view) {
                 o.pauseWhenInactive = false;
                 return std::string();
               }},
-    OptionRow{"record-input", 0, Takes::Path, "FILE",
-              "write the run's keys to FILE, each\nwith the tick it came after, to replay it",
+    OptionRow{{"record-input", 0, "FILE",
+               "write the run's keys to FILE, each\nwith the tick it came after, to replay it"},
+              true,
               [](Options& o, std::string_view value) {
                 o.recordInput = value;
                 return std::string();
               }},
-    OptionRow{"replay", 0, Takes::Path, "FILE",
-              "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)",
+    OptionRow{{"replay", 0, "FILE",
+               "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)"},
+              true,
               [](Options& o, std::string_view value) {
                 o.replay = value;
                 return std::string();
               }},
 };
 
-// getopt_long's value for an option without a short name.
-constexpr int kLongOnly = 256;
-
-int ValueOf(std::size_t index) {
-  return kTable[index].shortName != 0 ? kTable[index].shortName : kLongOnly + static_cast<int>(index);
-}
-
-const OptionRow* FindByValue(int value) {
-  for (std::size_t i = 0; i < kTable.size(); ++i) {
-    if (ValueOf(i) == value) return &kTable[i];
-  }
-  return nullptr;
-}
-
-std::string Named(const OptionRow& row) {
-  return Join({"'--", row.name, "'"});
-}
+// The names alone, for the reader and the help.
+constexpr auto kNames = [] {
+  std::array<OptionName, kTable.size()> names{};
+  for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].option;
+  return names;
+}();
 
 Options Misused(std::string problem) {
   Options o;
@@ -172,57 +160,38 @@ Options Misused(std::string problem) {
 }  // namespace
 
 Options ParseOptions(int argc, char* const* argv) {
-  std::vector<option> longOptions;
-  std::string shortOptions = ":";  // a missing value is reported as ':'
-  for (std::size_t i = 0; i < kTable.size(); ++i) {
-    const OptionRow& row = kTable[i];
-    const int hasArg = row.takes == Takes::Nothing ? no_argument : required_argument;
-    longOptions.push_back({row.name.data(), hasArg, nullptr, ValueOf(i)});
-    if (row.shortName != 0) {
-      shortOptions += row.shortName;
-      if (hasArg == required_argument) shortOptions += ':';
-    }
-  }
-  longOptions.push_back({nullptr, 0, nullptr, 0});
-
   Options options;
-  opterr = 0;
-  optind = 0;  // start afresh, also when parsed before
-  for (;;) {
-    const int c = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr);
-    if (c == -1) break;
-    if (c == '?' || c == ':') {
-      // getopt_long leaves the option's value in optopt, 0 for an unknown
-      // long option, whose word is then the one just passed.
-      const OptionRow* row = FindByValue(optopt);
-      if (c == ':') return Misused(Join({"option ", Named(*row), " needs a value"}));
-      if (optopt == 0) {
-        const std::string_view word = argv[optind - 1];
-        return Misused(Join({"unknown option '", word.substr(0, word.find('=')), "'"}));
+  OptionReader reader(argc, argv, kNames);
+  while (reader.Next()) {
+    const OptionRow& row = kTable[reader.Row()];
+    std::string value = reader.Value();
+    if (row.path) {
+      // Relative to the folder the program was started in, which may have
+      // been deleted since.
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+      if (error) {
+        return Misused(Join({"cannot use '", value, "' for ", Quoted(row.option),
+                             ": the current folder is gone (", error.message(), ")"}));
       }
-      if (row != nullptr) return Misused(Join({"option ", Named(*row), " takes no value"}));
-      return Misused(Join({"unknown option '-", std::string(1, static_cast<char>(optopt)), "'"}));
+      value = absolute.lexically_normal().string();
     }
-    const OptionRow& row = *FindByValue(c);
-    std::string value = optarg != nullptr ? optarg : "";
-    if (row.takes != Takes::Nothing && value.empty())
-      return Misused(Join({"option ", Named(row), " needs a value"}));
-    if (row.takes == Takes::Path) value = std::filesystem::absolute(value).lexically_normal().string();
     if (std::string problem = row.apply(options, value); !problem.empty()) {
-      return Misused(Join({"bad value '", optarg, "' for ", Named(row), ": ", problem}));
+      return Misused(Join({"bad value '", reader.Value(), "' for ", Quoted(row.option), ": ", problem}));
     }
   }
-  if (optind < argc) return Misused(Join({"unexpected argument '", argv[optind], "'"}));
+  if (!reader.Problem().empty()) return Misused(reader.Problem());
   if (!options.recordInput.empty() && !options.replay.empty()) {
     return Misused("'--record-input' and '--replay' do not go together");
   }
 #ifdef _WIN32
   // The terminal front end speaks to a Unix terminal; Windows' console is
   // not one, and the window runs everywhere there.
-  if (options.terminal)
+  if (options.terminal) {
     return Misused(
         "'--terminal' and '--terminal-graphics' need a Unix terminal; on Windows the game plays in its "
         "window");
+  }
 #endif
   if (options.terminal && (!options.recordInput.empty() || !options.replay.empty())) {
     return Misused("'--record-input' and '--replay' need the window, not '--terminal'");
@@ -238,18 +207,12 @@ std::string HelpText() {
       "fence and your own body. The game speaks Czech.\n"
       "\n"
       "Options:\n";
-  constexpr std::size_t kHelpColumn = 24;
-  for (const OptionRow& row : kTable) {
-    std::string line = row.shortName != 0 ? std::string("  -") + row.shortName + ", " : std::string(6, ' ');
-    line += Join({"--", row.name});
-    if (row.takes != Takes::Nothing) line += Join({" ", row.valueName});
-    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
-    std::string_view help = row.help;
-    for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1)) {
-      line += Join({help.substr(0, end), "\n", std::string(kHelpColumn, ' ')});
-    }
-    text += line + std::string(help) + "\n";
-  }
+  // The scale's bound is written once, here in the code.
+  const std::string options = OptionHelp(kNames, 24);
+  constexpr std::string_view kMaxScalePlace = "{max-scale}";
+  const std::size_t at = options.find(kMaxScalePlace);
+  text += Join({std::string_view(options).substr(0, at), std::to_string(kMaxScale),
+                std::string_view(options).substr(at + kMaxScalePlace.size())});
   text +=
       "\n"
       "Keys:\n"

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "frontends/terminal/graphics_mode.hpp"
+
 namespace launcher {
 
 enum class Action { Run, ShowHelp, ShowVersion, Misuse };
 enum class WindowMode { Window, Fullscreen };
 enum class Folder { Current, Given, User };
-// How the terminal draws the VGA picture; Auto asks the terminal.
-enum class TerminalGraphics { Auto, Kitty, Sixel, Blocks, None };
 
 struct Options {
   Action action = Action::Run;
@@ -19,7 +19,7 @@ struct Options {
   WindowMode windowMode = WindowMode::Window;
   int scale = 0;  // window size in multiples of 640 x 480; 0: the largest that fits
   bool terminal = false;
-  TerminalGraphics terminalGraphics = TerminalGraphics::Auto;
+  pc::term::GraphicsMode terminalGraphics = pc::term::GraphicsMode::Auto;
   Folder folder = Folder::Current;
   std::string directory;  // with Folder::Given, made absolute
   bool pauseWhenInactive = true;

@@ -1,18 +1,20 @@
-// DOS's file services, handed over to the host's file service.
+// DOS's file services, handed over to the host's file service, or to a
+// replay's own files in memory.
 #include "platform/file_host.hpp"
 #include "platform/machine_state.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 using namespace detail;
 
 std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
   DeliverDue();
-  return host::ReadFile(name, bytes);
+  return run_input::KeepsFiles() ? run_input::ReadFile(name, bytes) : host::ReadFile(name, bytes);
 }
 
 bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   DeliverDue();
-  return host::SaveFile(name, bytes);
+  return run_input::KeepsFiles() ? run_input::SaveFile(name, bytes) : host::SaveFile(name, bytes);
 }
 
 }  // namespace pc

@@ -29,7 +29,9 @@ class HeldTime {
   std::int64_t Inside(std::int64_t outside) const { return held_ ? heldAt_ - total_ : outside - total_; }
   // The first front-end time at which the machine's time reaches `inside`;
   // kNever while held.
-  std::int64_t Outside(std::int64_t inside) const { return held_ ? kNever : inside + total_; }
+  std::int64_t Outside(std::int64_t inside) const {
+    return held_ || inside >= kNever - total_ ? kNever : inside + total_;
+  }
   bool Held() const { return held_; }
   // The front end's time spent held before its time `outside`.
   std::int64_t HeldFor(std::int64_t outside) const { return outside - Inside(outside); }

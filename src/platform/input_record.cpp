@@ -1,11 +1,14 @@
 // Writing and reading input records.
 #include "platform/input_record.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <istream>
+#include <sstream>
+
+#include "host/bounded_file.hpp"
 
 namespace pc {
 namespace {
@@ -142,12 +145,14 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
   bool header = false, start = false, file = false;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    std::string_view text = StripComment(line);
-    if (text.empty()) continue;
     auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(number) + ": " + why;
       return false;
     };
+    if (line.size() > kMaxRunLineBytes)
+      return fail("longer than " + std::to_string(kMaxRunLineBytes) + " bytes");
+    std::string_view text = StripComment(line);
+    if (text.empty()) continue;
     if (!header) {
       if (text != kInputRecordMagic) return fail("not an input record (expected \"zirkovan-input 1\")");
       header = true;
@@ -173,8 +178,8 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
       file = true;
     } else if (word == "key" || word == "break" || word == "close") {
       TickKey key;
-      if (!ParseNumber(NextWord(text), key.afterTick, ~std::uint64_t{0}))
-        return fail("expected a tick number");
+      if (!ParseNumber(NextWord(text), key.afterTick, kMaxRunTick))
+        return fail("expected a tick number up to " + std::to_string(kMaxRunTick));
       if (!record.keys.empty() && key.afterTick < record.keys.back().afterTick)
         return fail("ticks must not go back");
       if (word == "key") {
@@ -199,8 +204,18 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
 }
 
 bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error) {
-  std::ifstream in(path);
-  if (!in) return error = "cannot read " + path.string(), false;
+  std::string text;
+  const host::FileRead read = host::ReadRegularFile(path, kMaxRunFileBytes, text);
+  if (read == host::FileRead::TooLarge) {
+    const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    error = path.string() + ": line " + std::to_string(line) + ": the file goes on beyond " +
+            std::to_string(kMaxRunFileBytes >> 20) + " MB";
+    return false;
+  }
+  if (read != host::FileRead::Read)
+    return error = "cannot read " + path.string() + ": " + host::FileReadProblem(read, kMaxRunFileBytes),
+           false;
+  std::istringstream in(std::move(text));
   if (!ParseInputRecord(in, record, error)) return error = path.string() + ": " + error, false;
   return true;
 }

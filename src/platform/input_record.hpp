@@ -60,6 +60,13 @@ std::string InputRecordHeader(const TimeOfDay& start,
 std::string InputRecordLine(const TickKey& key);
 std::string InputRecordCloseLine(std::uint64_t afterTick);
 
+// The bounds of every text form of a run: a line of at most 4 KB, a file of
+// at most 64 MB, and ticks up to 2^32 (136 days at 364 ticks a second), so
+// no hostile file can fill the memory or make the clock's sums overflow.
+inline constexpr std::size_t kMaxRunLineBytes = 4096;
+inline constexpr std::size_t kMaxRunFileBytes = std::size_t{64} << 20;
+inline constexpr std::uint64_t kMaxRunTick = std::uint64_t{1} << 32;
+
 // Reads a whole record. On failure error says where and why.
 bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error);
 bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error);

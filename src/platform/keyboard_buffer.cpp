@@ -1,6 +1,7 @@
 // The BIOS keyboard buffer: a ring of 15 keys, the scan code pending after a
 // key read as 0, the break flag, and the front end's ended input.
 #include "platform/machine_state.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 using namespace detail;
@@ -31,13 +32,12 @@ void CheckBreak() {
   }
 }
 
+// A recorded run holds only keys, so there its input never ends.
 bool InputEnded() {
-  return !KeyWaiting() && M.frontEnd->StandardInputEnded();
+  return !KeyWaiting() && !run_input::Exact() && M.frontEnd->StandardInputEnded();
 }
 
-}  // namespace detail
-
-void PushKey(const Key& key) {
+void TypeKey(const Key& key) {
   if (key.ctrlBreak) {
     M.breakFlag = true;
     return;
@@ -45,6 +45,13 @@ void PushKey(const Key& key) {
   if (M.keyCount == kTypeAheadCapacity) return;  // the PC beeps and drops it
   M.typeAhead[(M.keyHead + M.keyCount) % kTypeAheadCapacity] = key;
   ++M.keyCount;
+}
+
+}  // namespace detail
+
+// A recorded or replayed run takes the front end's keys first.
+void PushKey(const Key& key) {
+  if (!run_input::TakeKey(key)) TypeKey(key);
 }
 
 std::size_t TypeAheadCount() {

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/held_time.hpp"
 #include "platform/machine_state.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 using namespace detail;
@@ -38,10 +40,10 @@ void Deliver() {
 
 }  // namespace
 
-// Handlers run with interrupts off: nothing is delivered while one runs. A
-// front end that types keys right after a tick stops the delivery there, so
-// the program sees them before the next tick. When the front end asks for
-// it, ticks come only while the program halts.
+// Handlers run with interrupts off: nothing is delivered while one runs. Keys
+// typed right after a tick (a recorded or replayed run, run_input.cpp) stop
+// the delivery there, so the program sees them before the next tick; such a
+// run gets its ticks only while the program halts.
 int DeliverDue(int limit, bool halted) {
   if (M.inHandler || !M.frontEnd) return 0;
   M.frontEnd->Service();
@@ -58,7 +60,7 @@ int DeliverDue(int limit, bool halted) {
       M.irqPending = false;
       Deliver();
       ++delivered;
-      typed = M.frontEnd->AfterTick(M.delivered);
+      typed = run_input::AfterTick(M.delivered, TypeKey);
       continue;
     }
     if (M.now >= M.nextTickAt) {
@@ -68,7 +70,7 @@ int DeliverDue(int limit, bool halted) {
     }
     break;
   }
-  if (!M.terminating && M.frontEnd->CloseRequested()) Terminate(255);
+  if (!M.terminating && run_input::EndsNow(M.frontEnd->CloseRequested())) Terminate(255);
   return delivered;
 }
 
@@ -137,35 +139,51 @@ void WaitForInput() {
   DeliverDue(std::numeric_limits<int>::max(), true);
   while (!KeyWaiting() && !M.breakFlag && !InputEnded()) {
     // Nothing reads the count meanwhile, so no wake-up per tick is needed;
-    // the ticks that fell due are delivered, in order, on waking.
-    M.frontEnd->SleepUntil(M.now + kPitInputHz / 2, true);
+    // the ticks that fell due are delivered, in order, on waking. A key that
+    // waits for its tick wakes the halt when that tick is due.
+    std::int64_t deadline = M.now + kPitInputHz / 2;
+    if (const auto wake = run_input::WakeClocks()) deadline = std::min(deadline, *wake);
+    M.frontEnd->SleepUntil(deadline, true);
     DeliverDue(std::numeric_limits<int>::max(), true);
   }
 }
 
 // ----------------------------------------------------------- machine side
 
-void ResetMachine(FrontEnd& frontEnd) {
+namespace {
+
+void Reset(FrontEnd& frontEnd, RunInput input) {
   ReleaseHeap();
   RandomHook hook = std::move(M.randomHook);
   M = Machine{};
   M.randomHook = std::move(hook);
   M.frontEnd = &frontEnd;
-  M.ticksOnlyWhenHalted = frontEnd.TicksOnlyWhenHalted();
+  StartTimeOfDay(run_input::Begin(std::move(input), frontEnd));
+  M.ticksOnlyWhenHalted = run_input::Exact();
   M.now = frontEnd.NowClocks();
   M.nextTickAt = M.now + M.divisor;
   M.vectors[kTimerVector] = SystemTimerHandler();
-  StartTimeOfDay(frontEnd.StartTimeOfDay());
   ClearTextScreen();
   M.textSeen = M.text;
   LoadStandardColours();
 }
 
+}  // namespace
+
+void ResetMachine(FrontEnd& frontEnd) {
+  Reset(frontEnd, RunInput{});
+}
+
 int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain) {
-  ResetMachine(frontEnd);
+  return RunProgram(frontEnd, programMain, RunInput{});
+}
+
+int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain, RunInput input) {
+  Reset(frontEnd, std::move(input));
   struct RunEnd {
     ~RunEnd() {
       ReleaseHeap();
+      run_input::End();
       M.randomHook = nullptr;
       // The front end may go now; calls after the run deliver no interrupts.
       M.frontEnd = nullptr;
@@ -191,6 +209,9 @@ std::int64_t TickDueClocks(std::uint64_t tick) {
     if (ahead == 0) return M.now;
     --ahead;
   }
+  // Beyond any run's end (a hostile record's tick): never, not an overflow.
+  const auto most = static_cast<std::uint64_t>(HeldTime::kNever - std::min(M.nextTickAt, HeldTime::kNever));
+  if (ahead > most / static_cast<std::uint64_t>(M.divisor)) return HeldTime::kNever;
   return M.nextTickAt + static_cast<std::int64_t>(ahead) * M.divisor;
 }
 

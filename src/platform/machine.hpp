@@ -20,6 +20,12 @@ struct Key {
 };
 inline constexpr std::size_t kTypeAheadCapacity = 15;
 
+// A key without a character (a cursor or function key, Alt with a key): read
+// as 0, then its scan code. Every front end makes its keys so.
+constexpr Key ExtendedKey(std::uint8_t scan) {
+  return Key{0, scan, false};
+}
+
 // What a front end provides. Time is counted in interval-timer input clocks
 // (1 193 182 Hz) since the front end started: exact for a virtual clock.
 class FrontEnd {
@@ -30,35 +36,28 @@ class FrontEnd {
   virtual bool CanSetVgaMode() const { return HasGraphicsDisplay(); }
   virtual std::int64_t NowClocks() = 0;
   // Sleeps until deadline (in clocks), or until input has arrived when
-  // wakeOnInput. Input is handed to the machine with PushKey.
+  // wakeOnInput, or until a close is wanted that CloseRequested has not yet
+  // reported (a recorded run ends only at the next tick, so the machine may
+  // sleep on after one). Input is handed to the machine with PushKey.
   virtual void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) = 0;
   // Called on every call into the platform: pump events, present if due.
   // Must be cheap when nothing is to be done.
   virtual void Service() {}
   virtual void WriteStandardOutput(std::uint8_t ch) = 0;
   virtual bool StandardInputEnded() const { return false; }
-  // The front end wants the program to end like the break key (window closed).
-  virtual bool CloseRequested() const { return false; }
+  // The front end wants the program to end like the break key (window
+  // closed, a stop signal).
+  virtual bool CloseRequested() { return false; }
   virtual TimeOfDay StartTimeOfDay() = 0;
   // Whether console output is also written onto the text screen at the
   // cursor, as DOS's character output did.
   virtual bool EchoConsoleToTextScreen() const { return true; }
-  // Called right after the machine has delivered timer interrupt number
-  // tick (counted from 1 since power-on), before the program runs on. A
-  // front end that must place keys exactly between two ticks (recording or
-  // replaying a run) pushes them here and returns true: the machine then
-  // delivers no further tick before the program has run on.
-  virtual bool AfterTick(std::uint64_t /*tick*/) { return false; }
-  // Whether ticks are to come only while the program halts (waits for a
-  // tick or a key), never in the middle of its work: so the program sees
-  // every tick at the same point of its work whatever the host's speed, as
-  // on a virtual clock, and a recorded run plays again the same way.
-  virtual bool TicksOnlyWhenHalted() const { return false; }
 };
 
 // Runs programMain on a fresh machine (devices at their power-on state) on
 // the given front end and returns its exit code. A program that returns
-// normally ends with code 0 through the exit chain.
+// normally ends with code 0 through the exit chain. (run_input.hpp has the
+// same with the run recorded or replayed.)
 int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain);
 // Thrown by Terminate through the program's own frames; caught by RunProgram.
 struct ProgramExit {

@@ -42,7 +42,7 @@ struct Machine {
   bool inService = false;
   bool irqPending = false;
   bool inHandler = false;
-  bool ticksOnlyWhenHalted = false;  // the front end's wish, read at reset
+  bool ticksOnlyWhenHalted = false;  // while recording or replaying, read at reset
   std::uint64_t delivered = 0;
   std::uint64_t eois = 0;
 
@@ -101,6 +101,8 @@ bool KeyWaiting();
 Key PopKey();
 void CheckBreak();
 bool InputEnded();
+// Puts a key into the type-ahead buffer (or raises the break flag).
+void TypeKey(const Key& key);
 // time_of_day.cpp
 void StartTimeOfDay(const TimeOfDay& start);
 // runtime.cpp

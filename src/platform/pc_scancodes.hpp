@@ -2,7 +2,9 @@
 // front ends translate.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace pc::scan {
 
@@ -16,6 +18,33 @@ inline constexpr std::uint8_t kInsert = 0x52, kDelete = 0x53;
 inline constexpr std::uint8_t kCtrlLeft = 0x73, kCtrlRight = 0x74, kCtrlEnd = 0x75, kCtrlPageDown = 0x76;
 inline constexpr std::uint8_t kCtrlHome = 0x77, kCtrlPageUp = 0x84, kCtrlUp = 0x8D, kCtrlDown = 0x91;
 inline constexpr std::uint8_t kAlt1 = 0x78;  // Alt+1 .. Alt+0, Alt+-, Alt+= follow
+
+// The cursor block (and the keypad without Num Lock): each key's name (as
+// the runner's scripts spell it), its code, and the code the BIOS gives it
+// with Ctrl held. Every front end takes Ctrl with a cursor key from here.
+struct CursorKeyCodes {
+  std::string_view name;
+  std::uint8_t plain, withCtrl;
+};
+inline constexpr std::array<CursorKeyCodes, 8> kCursorKeys = {{
+    {"Up", kUp, kCtrlUp},
+    {"Down", kDown, kCtrlDown},
+    {"Left", kLeft, kCtrlLeft},
+    {"Right", kRight, kCtrlRight},
+    {"Home", kHome, kCtrlHome},
+    {"End", kEnd, kCtrlEnd},
+    {"PageUp", kPageUp, kCtrlPageUp},
+    {"PageDown", kPageDown, kCtrlPageDown},
+}};
+
+// The code of a key with Ctrl held: its own for a cursor key, the plain one
+// for the others (Insert, Delete, the keypad's centre).
+constexpr std::uint8_t WithCtrl(std::uint8_t plain) {
+  for (const CursorKeyCodes& key : kCursorKeys) {
+    if (key.plain == plain) return key.withCtrl;
+  }
+  return plain;
+}
 
 // The scan code of the US-layout key that types c (0 when none does).
 constexpr std::uint8_t ForAscii(char c) {

@@ -1,6 +1,8 @@
 #include "png/png_writer.hpp"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -64,8 +66,22 @@ bool WritePng(std::FILE* file, const Picture& picture) {
 }  // namespace
 
 bool SavePng(const std::string& path, const Picture& picture) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+#ifdef _WIN32
+  // Binary, or every '\n' in the picture's bytes would gain a '\r'.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
+#else
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC;
+#endif
+  return SavePng(::open(path.c_str(), kFlags, 0644), picture);
+}
+
+bool SavePng(int fd, const Picture& picture) {
+  if (fd < 0) return false;
+  std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "wb"));
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
   if (!WritePng(file.get(), picture)) return false;
   return std::fclose(file.release()) == 0;
 }

@@ -8,42 +8,18 @@
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "host/program_arguments.hpp"
+#include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
 #include "launcher/options.hpp"
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
+#include "platform/run_input.hpp"
 #ifdef ZK_HAVE_SDL
-#include "frontends/shared/tick_input.hpp"
 #include "frontends/window/sdl_frontend.hpp"
-#include "host/host_clock.hpp"
-#include "host/host_files.hpp"
 #endif
 #ifndef _WIN32
 #include "frontends/terminal/terminal_frontend.hpp"
 #endif
-
-namespace {
-
-#ifndef _WIN32
-
-pc::term::GraphicsMode TerminalMode(launcher::TerminalGraphics mode) {
-  switch (mode) {
-    case launcher::TerminalGraphics::Kitty:
-      return pc::term::GraphicsMode::Kitty;
-    case launcher::TerminalGraphics::Sixel:
-      return pc::term::GraphicsMode::Sixel;
-    case launcher::TerminalGraphics::Blocks:
-      return pc::term::GraphicsMode::Blocks;
-    case launcher::TerminalGraphics::None:
-      return pc::term::GraphicsMode::None;
-    case launcher::TerminalGraphics::Auto:
-      break;
-  }
-  return pc::term::GraphicsMode::Auto;
-}
-#endif
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
@@ -68,14 +44,9 @@ int main(int argc, char** argv) {
     return launcher::kMisuseStatus;
   }
 
-  std::unique_ptr<pc::FrontEnd> frontEnd;
-  std::string whyNoWindow;
-#ifdef ZK_HAVE_SDL
-  pc::host::TickInput input;
-  pc::WindowOptions window;
-  window.fullscreen = options.windowMode == launcher::WindowMode::Fullscreen;
-  window.scale = options.scale;
-  window.pauseWhenInactive = options.pauseWhenInactive;
+  // A replay is read whole before anything starts; it plays against a
+  // record file of its own and leaves the player's alone.
+  pc::RunInput input;
   if (!options.replay.empty()) {
     pc::InputRecord record;
     std::string error;
@@ -83,34 +54,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zirkovan: %s\n", error.c_str());
       return launcher::kMisuseStatus;
     }
-    // The run starts from the time of day and the record file it started from.
-    window.startTime = record.start;
-    if (!pc::host::RestoreFile(kRecordFileName, record.recordFile)) {
-      std::fprintf(stderr, "zirkovan: cannot put back %s as the run found it\n", kRecordFileName);
-      return launcher::kMisuseStatus;
-    }
-    input.Replay(std::move(record));
-    window.tickInput = &input;
-  } else if (!options.recordInput.empty()) {
-    window.startTime = pc::host::LocalTimeOfDay();
-    std::string error;
-    if (!input.Record(options.recordInput, *window.startTime, pc::host::SnapshotFile(kRecordFileName),
-                      error)) {
-      std::fprintf(stderr, "zirkovan: cannot record: %s\n", error.c_str());
-      return launcher::kMisuseStatus;
-    }
-    window.tickInput = &input;
+    input = pc::ReplayOf(std::move(record), kRecordFileName);
   }
+
+  std::unique_ptr<pc::FrontEnd> frontEnd;
+  std::string whyNoWindow;
+#ifdef ZK_HAVE_SDL
+  pc::WindowOptions window;
+  window.fullscreen = options.windowMode == launcher::WindowMode::Fullscreen;
+  window.scale = options.scale;
+  window.pauseWhenInactive = options.pauseWhenInactive;
   if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
-  if (!frontEnd && window.tickInput != nullptr) {
-    std::fprintf(stderr, "zirkovan: recording and replaying need a window: %s\n", whyNoWindow.c_str());
-    return launcher::kMisuseStatus;
-  }
-#else
-  if (!options.recordInput.empty() || !options.replay.empty()) {
-    std::fputs("zirkovan: recording and replaying need the window, which this build lacks\n", stderr);
-    return launcher::kMisuseStatus;
-  }
 #endif
 #ifdef _WIN32
   // No terminal to fall back on (the launcher refuses one).
@@ -119,10 +73,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 #else
-  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(TerminalMode(options.terminalGraphics));
+  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics);
 #endif
-  const int status = pc::RunProgram(*frontEnd, ZirkovanMain);
+
+  // The recording is begun once the front end runs.
+  pc::host::RecordingFile recording;
+  if (!options.recordInput.empty()) {
+    std::string error;
+    if (!recording.Open(options.recordInput, error)) {
+      frontEnd.reset();
+      std::fprintf(stderr, "zirkovan: cannot record: %s\n", error.c_str());
+      return launcher::kMisuseStatus;
+    }
+    input = pc::RecordingTo(recording, kRecordFileName);
+  }
+  const int status = pc::RunProgram(*frontEnd, ZirkovanMain, std::move(input));
   frontEnd.reset();  // the terminal is itself again before anything more is written
+  if (const auto problem = recording.Finish())
+    std::fprintf(stderr, "zirkovan: the recording could not be written: %s\n", problem->c_str());
 
   // A display was named but could not be opened: say why the game ran in
   // the terminal, once the terminal can show it.

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
-#include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +16,12 @@
 #include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
-#include "host/host_files.hpp"
+#include "host/bounded_file.hpp"
 #include "host/program_arguments.hpp"
 #include "host/standard_descriptors.hpp"
+#include "launcher/option_table.hpp"
 #include "platform/input_record.hpp"
+#include "platform/run_input.hpp"
 #include "zirkovan_version.hpp"
 
 namespace {
@@ -27,30 +29,14 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kTimedOutStatus = 124;
 
-constexpr const char* kUsage = R"(Usage: zirkovan-headless [options]
+constexpr std::string_view kUsageHead = R"(Usage: zirkovan-headless [options]
 
 Runs the game on an emulated PC whose clock is virtual: time passes only
 while the game waits, so a long session takes a moment.
 
 Options:
-  --start H:MM[:SS[.hh]]  time of day the machine starts at (default 12:00:00)
-  --key TIME:KEY          type KEY at virtual time TIME (repeatable)
-  --script FILE           keys from FILE, one "TIME KEY" a line, '#' comments;
-                          or an input record of zirkovan --record-input,
-                          replayed tick for tick from its start time and
-                          record file (which it writes into the run's folder)
-  --shot TIME:FILE        save the screen as a PNG at TIME, or at the run's
-                          end when TIME is "end" (repeatable)
-  --hold TIME:DURATION    hold the PC still from TIME for DURATION, as the
-                          window does while minimised (repeatable)
-  --dir DIR               run in DIR, where the record file ZIRKOVAN.REK lives
-  --limit TIME            cut the run off at TIME (default 3600s)
-  --display KIND          vga (default), none (a terminal without graphics)
-                          or novga (graphics, but no 640 x 480 x 16 mode)
-  --input-ends            standard input ends once the last key is typed
-  --help                  this text
-  --version               the version
-
+)";
+constexpr std::string_view kUsageTail = R"(
 TIME is a whole number with a unit: 1500ms (or plain 1500), 40t for fast
 timer ticks of 3276 clocks (about 2.75 ms), or 3s. Times are those of the
 world outside, which a hold does not stop: a key given for a time inside a
@@ -82,9 +68,10 @@ struct Options {
   std::optional<pc::InputRecord> replay;
 };
 
-// The latest virtual time the runner accepts: far beyond any session, and
-// far enough below the clock's range that nothing added to it overflows.
-constexpr std::int64_t kMaxClocks = std::numeric_limits<std::int64_t>::max() / 4;
+// The latest virtual time the runner accepts: as far as a recorded tick may
+// go (136 days), far beyond any session, and so far below the clock's range
+// that no sum of times, holds and ticks on its path can overflow.
+constexpr std::int64_t kMaxClocks = static_cast<std::int64_t>(pc::kMaxRunTick) * pc::kClocksPerFastTick;
 
 enum class TimeProblem { None, Malformed, TooLarge };
 
@@ -105,7 +92,8 @@ std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& proble
     if (!text.ends_with(unit.suffix)) continue;
     const std::string_view digits = text.substr(0, text.size() - unit.suffix.size());
     std::uint64_t n = 0;
-    if (!pc::ParseWholeNumber(digits, n, static_cast<std::uint64_t>(kMaxClocks / unit.clocksPer))) {
+    if (!pc::ParseWholeNumber(digits, n,
+                              static_cast<std::uint64_t>(kMaxClocks / unit.clocksPer * unit.perDivisor))) {
       const bool allDigits =
           !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
       if (allDigits) problem = TimeProblem::TooLarge;
@@ -186,32 +174,46 @@ bool AddKey(Options& options, std::string_view text, char separator, TimeProblem
 }
 
 bool ReadScript(Options& options, const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "zirkovan-headless: cannot read %s\n", path.c_str());
+  std::string text;
+  const pc::host::FileRead read = pc::host::ReadRegularFile(path, pc::kMaxRunFileBytes, text);
+  if (read == pc::host::FileRead::TooLarge) {
+    const auto line = std::count(text.begin(), text.end(), '\n') + 1;
+    std::fprintf(stderr, "zirkovan-headless: %s:%lld: the file goes on beyond %zu MB\n", path.c_str(),
+                 static_cast<long long>(line), pc::kMaxRunFileBytes >> 20);
     return false;
   }
-  std::string line;
-  if (std::getline(in, line) && pc::IsInputRecordHeader(line)) {
-    in.seekg(0);
+  if (read != pc::host::FileRead::Read) {
+    std::fprintf(stderr, "zirkovan-headless: cannot read %s: %s\n", path.c_str(),
+                 pc::host::FileReadProblem(read, pc::kMaxRunFileBytes).c_str());
+    return false;
+  }
+  const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
+  if (pc::IsInputRecordHeader(firstLine)) {
+    std::istringstream in(std::move(text));
     pc::InputRecord record;
     std::string error;
     if (!pc::ParseInputRecord(in, record, error)) {
       std::fprintf(stderr, "zirkovan-headless: %s: %s\n", path.c_str(), error.c_str());
       return false;
     }
-    options.config.startTime = record.start;
     options.replay = std::move(record);
     return true;
   }
-  in.clear();
-  in.seekg(0);
-  for (int number = 1; std::getline(in, line); ++number) {
-    const std::string_view text = pc::StripComment(line);
-    if (text.empty()) continue;
+  std::string_view rest = text;
+  for (int number = 1; !rest.empty(); ++number) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.size() > pc::kMaxRunLineBytes) {
+      std::fprintf(stderr, "zirkovan-headless: %s:%d: longer than %zu bytes\n", path.c_str(), number,
+                   pc::kMaxRunLineBytes);
+      return false;
+    }
+    const std::string_view item = pc::StripComment(line);
+    if (item.empty()) continue;
     TimeProblem problem = TimeProblem::None;
-    if (!AddKey(options, text, ' ', problem)) {
-      if (BadTime(problem, text)) return false;
+    if (!AddKey(options, item, ' ', problem)) {
+      if (BadTime(problem, item)) return false;
       std::fprintf(stderr, "zirkovan-headless: %s:%d: expected \"TIME KEY\"\n", path.c_str(), number);
       return false;
     }
@@ -219,89 +221,151 @@ bool ReadScript(Options& options, const std::string& path) {
   return true;
 }
 
+std::string Usage();
+
+// Reports a value that cannot be used; the exit status to leave with.
+std::optional<int> Bad(const char* what, const char* value) {
+  std::fprintf(stderr, "zirkovan-headless: bad %s '%s' (see --help)\n", what, value);
+  return kUsageError;
+}
+
+// Applies one option; returns the exit status to leave with when the run
+// ends here.
+using Apply = std::optional<int> (*)(Options&, const char* value);
+
+struct OptionRow {
+  launcher::OptionName option;
+  Apply apply;
+};
+
+// Every option of the runner, in the order of the help text. A new option
+// is one row here.
+constexpr std::array kTable = {
+    OptionRow{{"start", 0, "H:MM[:SS[.hh]]", "time of day the machine starts at (default\n12:00:00)"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                auto time = pc::ParseTimeOfDay(value, 2);  // at least hours and minutes
+                if (!time) return Bad("time of day", value);
+                o.config.startTime = *time;
+                return std::nullopt;
+              }},
+    OptionRow{{"key", 0, "TIME:KEY", "type KEY at virtual time TIME (repeatable)"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                TimeProblem problem = TimeProblem::None;
+                if (!AddKey(o, value, ':', problem))
+                  return BadTime(problem, value) ? std::optional(kUsageError) : Bad("key", value);
+                return std::nullopt;
+              }},
+    OptionRow{{"script", 0, "FILE",
+               "keys from FILE, one \"TIME KEY\" a line, '#'\ncomments; or an input record of zirkovan\n"
+               "--record-input, replayed tick for tick from its\nstart time and record file (its own: the "
+               "folder's\nis left alone)"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                if (!ReadScript(o, value)) return kUsageError;
+                return std::nullopt;
+              }},
+    OptionRow{{"shot", 0, "TIME:FILE",
+               "save the screen as a PNG at TIME, or at the\nrun's end when TIME is \"end\" (repeatable)"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                const std::string_view text = value;
+                if (text.starts_with("end:") && text.size() > 4) {
+                  o.endShots.emplace_back(text.substr(4));
+                  return std::nullopt;
+                }
+                std::int64_t at = 0;
+                std::string_view path;
+                TimeProblem problem = TimeProblem::None;
+                if (!SplitTimed(text, ':', at, path, problem))
+                  return BadTime(problem, value) ? std::optional(kUsageError) : Bad("screenshot", value);
+                o.shots.push_back({at, std::string(path)});
+                return std::nullopt;
+              }},
+    OptionRow{{"hold", 0, "TIME:DURATION",
+               "hold the PC still from TIME for DURATION, as\nthe window does while minimised (repeatable)"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                std::int64_t at = 0;
+                std::string_view duration;
+                TimeProblem problem = TimeProblem::None;
+                if (!SplitTimed(value, ':', at, duration, problem))
+                  return BadTime(problem, value) ? std::optional(kUsageError) : Bad("hold", value);
+                auto length = ParseTime(duration, problem);
+                if (!length) return BadTime(problem, value) ? std::optional(kUsageError) : Bad("hold", value);
+                o.holds.push_back({at, *length});
+                return std::nullopt;
+              }},
+    OptionRow{{"dir", 0, "DIR", "run in DIR, where the record file ZIRKOVAN.REK\nlives"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                o.directory = value;
+                return std::nullopt;
+              }},
+    OptionRow{{"limit", 0, "TIME", "cut the run off at TIME (default 3600s)"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                TimeProblem problem = TimeProblem::None;
+                auto limit = ParseTime(value, problem);
+                if (!limit)
+                  return BadTime(problem, value) ? std::optional(kUsageError) : Bad("time limit", value);
+                o.config.limitClocks = *limit;
+                return std::nullopt;
+              }},
+    OptionRow{
+        {"display", 0, "KIND",
+         "vga (default), none (a terminal without\ngraphics) or novga (graphics, but no\n640 x 480 x 16 "
+         "mode)"},
+        [](Options& o, const char* value) -> std::optional<int> {
+          static constexpr std::pair<std::string_view, pc::HeadlessDisplay> kKinds[] = {
+              {"vga", pc::HeadlessDisplay::Vga},
+              {"none", pc::HeadlessDisplay::NoGraphics},
+              {"novga", pc::HeadlessDisplay::NoVgaMode},
+          };
+          for (const auto& [name, kind] : kKinds) {
+            if (name == value) {
+              o.config.display = kind;
+              return std::nullopt;
+            }
+          }
+          return Bad("display", value);
+        }},
+    OptionRow{{"input-ends", 0, "", "standard input ends once the last key is typed"},
+              [](Options& o, const char*) -> std::optional<int> {
+                o.config.inputEndsAfterScript = true;
+                return std::nullopt;
+              }},
+    OptionRow{{"help", 'h', "", "this text"},
+              [](Options&, const char*) -> std::optional<int> {
+                std::fputs(Usage().c_str(), stdout);
+                return 0;
+              }},
+    OptionRow{{"version", 0, "", "the version"},
+              [](Options&, const char*) -> std::optional<int> {
+                std::printf("zirkovan-headless %.*s\n", static_cast<int>(kZirkovanVersion.size()),
+                            kZirkovanVersion.data());
+                return 0;
+              }},
+};
+
+// The names alone, for the reader and the help.
+constexpr auto kNames = [] {
+  std::array<launcher::OptionName, kTable.size()> names{};
+  for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].option;
+  return names;
+}();
+
+std::string Usage() {
+  constexpr std::size_t kHelpColumn = 30;
+  std::string text(kUsageHead);
+  text += launcher::OptionHelp(kNames, kHelpColumn);
+  text += kUsageTail;
+  return text;
+}
+
 // Returns the exit status to leave with when parsing ends the run early.
 std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
-  auto bad = [](const char* what, const char* value) {
-    std::fprintf(stderr, "zirkovan-headless: bad %s '%s' (see --help)\n", what, value);
-    return std::optional(kUsageError);
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view option = argv[i];
-    if (option == "--help" || option == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (option == "--version") {
-      std::printf("zirkovan-headless %.*s\n", static_cast<int>(kZirkovanVersion.size()),
-                  kZirkovanVersion.data());
-      return 0;
-    }
-    if (option == "--input-ends") {
-      options.config.inputEndsAfterScript = true;
-      continue;
-    }
-    // Every option below that takes a value (the launcher's tests check this
-    // list against the help text).
-    static constexpr std::string_view kWithValue[] = {"--start", "--key", "--script", "--shot",
-                                                      "--hold",  "--dir", "--limit",  "--display"};
-    if (std::find(std::begin(kWithValue), std::end(kWithValue), option) == std::end(kWithValue)) {
-      std::fprintf(stderr, "zirkovan-headless: unknown option '%s' (see --help)\n", argv[i]);
-      return kUsageError;
-    }
-    if (i + 1 == argc) {
-      std::fprintf(stderr, "zirkovan-headless: option '%s' needs a value (see --help)\n", argv[i]);
-      return kUsageError;
-    }
-    const char* value = argv[++i];
-    if (option == "--start") {
-      auto time = pc::ParseTimeOfDay(value, 2);  // at least hours and minutes
-      if (!time) return bad("time of day", value);
-      options.config.startTime = *time;
-    } else if (option == "--key") {
-      TimeProblem problem = TimeProblem::None;
-      if (!AddKey(options, value, ':', problem))
-        return BadTime(problem, value) ? std::optional(kUsageError) : bad("key", value);
-    } else if (option == "--script") {
-      if (!ReadScript(options, value)) return kUsageError;
-    } else if (option == "--shot") {
-      std::int64_t at = 0;
-      std::string_view path;
-      if (std::string_view(value).starts_with("end:") && std::string_view(value).size() > 4) {
-        options.endShots.emplace_back(value + 4);
-        continue;
-      }
-      TimeProblem problem = TimeProblem::None;
-      if (!SplitTimed(value, ':', at, path, problem))
-        return BadTime(problem, value) ? std::optional(kUsageError) : bad("screenshot", value);
-      options.shots.push_back({at, std::string(path)});
-    } else if (option == "--hold") {
-      std::int64_t at = 0;
-      std::string_view duration;
-      TimeProblem problem = TimeProblem::None;
-      if (!SplitTimed(value, ':', at, duration, problem))
-        return BadTime(problem, value) ? std::optional(kUsageError) : bad("hold", value);
-      auto length = ParseTime(duration, problem);
-      if (!length) return BadTime(problem, value) ? std::optional(kUsageError) : bad("hold", value);
-      options.holds.push_back({at, *length});
-    } else if (option == "--dir") {
-      options.directory = value;
-    } else if (option == "--limit") {
-      TimeProblem problem = TimeProblem::None;
-      auto limit = ParseTime(value, problem);
-      if (!limit) return BadTime(problem, value) ? std::optional(kUsageError) : bad("time limit", value);
-      options.config.limitClocks = *limit;
-    } else if (option == "--display") {
-      const std::string_view kind = value;
-      if (kind == "vga") {
-        options.config.display = pc::HeadlessDisplay::Vga;
-      } else if (kind == "none") {
-        options.config.display = pc::HeadlessDisplay::NoGraphics;
-      } else if (kind == "novga") {
-        options.config.display = pc::HeadlessDisplay::NoVgaMode;
-      } else {
-        return bad("display", value);
-      }
-    }
+  launcher::OptionReader reader(argc, argv, kNames);
+  while (reader.Next()) {
+    if (auto status = kTable[reader.Row()].apply(options, reader.Value())) return status;
+  }
+  if (!reader.Problem().empty()) {
+    std::fprintf(stderr, "zirkovan-headless: %s (see --help)\n", reader.Problem().c_str());
+    return kUsageError;
   }
   return std::nullopt;
 }
@@ -320,15 +384,6 @@ int main(int argc, char** argv) {
 
   pc::HeadlessMachine machine(options.config);
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
-  if (options.replay) {
-    // The run starts from the record file it started from.
-    if (!pc::host::RestoreFile(kRecordFileName, options.replay->recordFile)) {
-      std::fprintf(stderr, "zirkovan-headless: cannot restore %s\n", kRecordFileName);
-      return kUsageError;
-    }
-    for (const pc::TickKey& key : options.replay->keys) machine.TypeKeyAfterTick(key.afterTick, key.key);
-    if (options.replay->closedAfterTick) machine.CloseAfterTick(*options.replay->closedAfterTick);
-  }
   for (const Options::Shot& shot : options.shots) {
     machine.AtTime(shot.atClocks, [path = shot.path] {
       if (!pc::SaveScreenshot(path))
@@ -338,15 +393,20 @@ int main(int argc, char** argv) {
 
   for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
 
-  const pc::RunResult result = machine.Run(ZirkovanMain);
+  // A replay plays against a record file of its own and leaves the folder's alone.
+  pc::RunInput input;
+  if (options.replay) input = pc::ReplayOf(std::move(*options.replay), kRecordFileName);
+  const pc::RunResult result = machine.Run(ZirkovanMain, std::move(input));
   for (const std::string& path : options.endShots) {
     if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
   }
   std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);
   std::fflush(stdout);
   if (result.timedOut) {
-    std::fprintf(stderr, "time limit reached at %lld ms\n",
-                 static_cast<long long>(machine.Now() * 1000 / pc::kPitInputHz));
+    // Whole seconds first: the clock times a thousand could overflow.
+    const std::int64_t now = machine.Now();
+    const std::int64_t ms = now / pc::kPitInputHz * 1000 + now % pc::kPitInputHz * 1000 / pc::kPitInputHz;
+    std::fprintf(stderr, "time limit reached at %lld ms\n", static_cast<long long>(ms));
     return kTimedOutStatus;
   }
   std::fprintf(stderr, "exit code %d\n", result.exitCode);

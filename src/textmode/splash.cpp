@@ -17,7 +17,6 @@ constexpr std::int8_t kLogoTopRow = 9;
 constexpr std::int8_t kCreditRow = 17;
 constexpr std::uint8_t kCreditAttribute = 7;
 constexpr int kLogoRows = 7;
-constexpr int kRowBytes = 160;
 
 // Pauses and waits, in TickCounter units.
 constexpr std::uint16_t kBlackPause = 700;
@@ -33,7 +32,7 @@ constexpr std::uint16_t kWipeRowWait = 150;
 // Everything the splash works with while it plays.
 struct SplashState {
   ScreenImage image;
-  std::array<bool, 81> todo;  // positions of a random-order way still to do
+  std::array<bool, pc::kTextColumns + 1> todo;  // positions of a random-order way still to do
   std::uint8_t creditLength;
 };
 SplashState S;
@@ -56,8 +55,8 @@ void CaptureScreen() {
 }
 
 void MoveImageRow(int to, int from) {
-  std::memmove(S.image.data() + static_cast<std::ptrdiff_t>(to - 1) * kRowBytes,
-               S.image.data() + static_cast<std::ptrdiff_t>(from - 1) * kRowBytes, kRowBytes);
+  std::memmove(S.image.data() + static_cast<std::ptrdiff_t>(to - 1) * kTextRowBytes,
+               S.image.data() + static_cast<std::ptrdiff_t>(from - 1) * kTextRowBytes, kTextRowBytes);
 }
 
 void MarkTodo(int last) {
@@ -152,7 +151,7 @@ void CreditInOrder(int first, int step) {
 }
 
 void CreditAtRandom() {
-  MarkTodo(80);
+  MarkTodo(pc::kTextColumns);
   const int positions = S.creditLength + 1;
   for (int i = 0; i < positions; ++i) {
     StartTimer();
@@ -219,17 +218,17 @@ void SlideLeft() {
 }
 
 void WipeColumns() {
-  MarkTodo(80);
+  MarkTodo(pc::kTextColumns);
   for (int step = 0; step < 80; ++step) {
     StartTimer();
-    ClearColumn(DrawTodo(80, 1));
+    ClearColumn(DrawTodo(pc::kTextColumns, 1));
     WaitTimer(kWipeColumnWait);
     if (KeyPressed()) break;
   }
 }
 
 void WipeRows() {
-  MarkTodo(80);
+  MarkTodo(pc::kTextColumns);
   for (int step = 0; step < 10; ++step) {
     StartTimer();
     ClearRow(DrawTodo(10, kLogoTopRow));
@@ -268,14 +267,7 @@ void PlaySplash() {
   // Line 16 lies below the 16-line character cell: no cursor shows.
   pc::SetCursorShape(16, 0);
 
-  std::uint8_t* screen = TextScreen();
-  for (int column = 1; column <= 80; ++column) {
-    for (int row = 1; row <= 25; ++row) {
-      const int at = (row - 1) * kRowBytes + (column - 1) * 2;
-      screen[at] = ' ';
-      screen[at + 1] = 0;
-    }
-  }
+  ClearScreen();
 
   // The black pause runs in full, key or not.
   StartTimer();

@@ -6,13 +6,12 @@
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-constexpr int kRowBytes = kColumns * 2;
+constexpr int kColumns = pc::kTextColumns;
+constexpr int kRows = pc::kTextRows;
 constexpr std::uint8_t kSpace = 0x20;
 
 int CellOffset(int column, int row) {
-  return (row - 1) * kRowBytes + (column - 1) * 2;
+  return (row - 1) * kTextRowBytes + (column - 1) * 2;
 }
 
 void PutTextInto(std::uint8_t* cells, std::int8_t column, std::int8_t row, std::uint8_t attribute,
@@ -58,14 +57,26 @@ void PutChar(std::int8_t column, std::int8_t row, std::uint8_t attribute, char c
   cells[at + 1] = attribute;
 }
 
-void ClearBuffer(ScreenImage& image) {
+namespace {
+
+void ClearCells(std::uint8_t* cells) {
   for (int column = 1; column <= kColumns; ++column) {
     for (int row = 1; row <= kRows; ++row) {
-      const auto at = static_cast<std::size_t>(CellOffset(column, row));
-      image[at] = kSpace;
-      image[at + 1] = 0;
+      const int at = CellOffset(column, row);
+      cells[at] = kSpace;
+      cells[at + 1] = 0;
     }
   }
+}
+
+}  // namespace
+
+void ClearBuffer(ScreenImage& image) {
+  ClearCells(image.data());
+}
+
+void ClearScreen() {
+  ClearCells(TextScreen());
 }
 
 // The clears touch only the character bytes; on black, a space shows nothing

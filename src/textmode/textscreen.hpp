@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/platform.hpp"
 #include "platform/pstring.hpp"
 
-using ScreenImage = std::array<std::uint8_t, 4000>;
+using ScreenImage = std::array<std::uint8_t, pc::kTextScreenBytes>;
+inline constexpr int kTextRowBytes = pc::kTextColumns * 2;
 
 // The screen itself, 4000 bytes in the same layout as a ScreenImage.
 std::uint8_t* TextScreen();
@@ -17,5 +19,7 @@ void PutTextTo(ScreenImage& image, std::int8_t column, std::int8_t row, std::uin
                const PString& text);
 void PutChar(std::int8_t column, std::int8_t row, std::uint8_t attribute, char character);
 void ClearBuffer(ScreenImage& image);
+// Every cell of the screen a space, black on black.
+void ClearScreen();
 void ClearColumn(std::int8_t column);
 void ClearRow(std::int8_t row);

@@ -24,7 +24,6 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game_screens.hpp"
-#include "host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
 #include "support/test_files.hpp"
@@ -112,6 +111,7 @@ class PlayerTest : public XvfbTest {
     fs::create_directories(dir_ / "home" / ".config");
     fs::create_directories(dir_ / "game");
     std::ofstream(dir_ / "home" / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Obrazky\"\n";
+    fs::create_directories(Pictures());  // a folder user-dirs.dirs names is used only where it exists
   }
   void TearDown() override {
     program_.reset();
@@ -392,9 +392,9 @@ TEST_F(PlayerTest, AVirtualControllerPluggedInGivesKeys) {
 // A game played in the window by xdotool and recorded, then the menu moved,
 // and the run ended by closing the window; the headless runner plays the
 // record to the same end: the same final screen (the window's own screenshot
-// of it) and the same record file. Where the keys come between the screens'
-// drawing and their dropping of keys typed ahead decides the end, so the
-// record has to place them exactly.
+// of it). Where the keys come between the screens' drawing and their
+// dropping of keys typed ahead decides the end, so the record has to place
+// them exactly. Neither replay touches the record file of its folder.
 TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWindow) {
   // A record to beat, so the game's end also tells whether the score beat it.
   std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x01\x00", 2);
@@ -421,7 +421,6 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   ASSERT_TRUE(windowEnd.has_value());
   ASSERT_TRUE(CloseWindow(Display(), window_));
   ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
-  const auto windowRecord = pc::host::SnapshotFile((dir_ / "game" / "ZIRKOVAN.REK").string());
 
   const std::string text = zk_test::ReadText(record);
   ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
@@ -444,17 +443,17 @@ TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   EXPECT_GE(lit, 0) << "the run ended on the menu";
   EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
                                 << headlessEnd;
-  EXPECT_EQ(pc::host::SnapshotFile((dir_ / "replay" / "ZIRKOVAN.REK").string()), windowRecord);
+  EXPECT_FALSE(fs::exists(dir_ / "replay" / "ZIRKOVAN.REK")) << "the replay made no record file";
 
-  // And in the window again: the record file put back as it was, the keyboard
-  // left alone, the run ends where the record was closed, with the same record.
+  // And in the window again: the keyboard left alone, the run ends where the
+  // record was closed, and the folder's record file stays as it is.
   std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x07\x07", 2);
   const auto replayStart = Clock::now();
   ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH, "--replay", record.string()}));
   ASSERT_TRUE(Keys({"Escape", "Return"}));
   ASSERT_EQ(program_->WaitExit(60s), 255) << program_->Output();
   EXPECT_GT(Clock::now() - replayStart, 5s) << "it played the run at its pace";
-  EXPECT_EQ(pc::host::SnapshotFile((dir_ / "game" / "ZIRKOVAN.REK").string()), windowRecord);
+  EXPECT_EQ(zk_test::ReadText(dir_ / "game" / "ZIRKOVAN.REK"), std::string("\x07\x07", 2));
 }
 
 }  // namespace

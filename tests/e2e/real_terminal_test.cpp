@@ -187,9 +187,7 @@ TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
   type("Return", "\\r");  // "Start!"; kitty takes the text with escapes
   // The garden's fence above and below the lawn, as the headless game shows
   // it. (The caterpillar meets the fence about 2.5 s after the start: look
-  // often, from the moment the key is sent.) kitty on llvmpipe shows the
-  // quick changes of a game's first seconds late, so there the picture only
-  // has to leave the menu; the menu above was exact in both.
+  // often, from the moment the key is sent.)
   const pc::Picture& game = HeadlessPictures().second;
   int fence = 0, wrong = 0, changed = 0;
   for (int attempt = 0; attempt < 30; ++attempt) {
@@ -206,13 +204,10 @@ TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
         changed += !Near(shown, menu.pixels[static_cast<std::size_t>(y * 640 + x)], c.tolerance);
       }
     }
-    if (c.terminal == Terminal::Xterm ? wrong == 0 : changed > fence / 3) break;
+    if (wrong == 0) break;
   }
-  if (c.terminal == Terminal::Xterm) {
-    EXPECT_EQ(wrong, 0) << "of " << fence << " fence pixels";
-  } else {
-    EXPECT_GT(changed, fence / 3) << "the picture never left the menu";
-  }
+  EXPECT_EQ(wrong, 0) << "of " << fence << " fence pixels";
+  EXPECT_GT(changed, fence / 3) << "the picture never left the menu";
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTest,

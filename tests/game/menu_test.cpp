@@ -145,9 +145,9 @@ TEST_P(MenuKeys, MoveTheHighlight) {
   QuitFrom(param.selection);
 }
 
+using pc::ExtendedKey;
 using pc::KeyChar;
 using pc::KeyDown;
-using pc::KeyExtended;
 using pc::KeyUp;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                 .selection = 1,
                 .lastKey = 'P'},
         KeyCase{.name = "LeftRightAndF1ChangeNothing",
-                .presses = {{KeyDown()}, {pc::KeyLeft()}, {pc::KeyRight()}, {KeyExtended(59)}},
+                .presses = {{KeyDown()}, {pc::KeyLeft()}, {pc::KeyRight()}, {ExtendedKey(59)}},
                 .selection = 1,
                 .lastKey = 0},
         // An extended key whose second code is that of Enter chooses nothing.
         KeyCase{.name = "ExtendedThirteenChoosesNothing",
-                .presses = {{KeyDown()}, {KeyExtended(13)}},
+                .presses = {{KeyDown()}, {ExtendedKey(13)}},
                 .selection = 1,
                 .lastKey = 0},
         KeyCase{.name = "KeysTypedTogetherCountOnce",

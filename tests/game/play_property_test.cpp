@@ -109,7 +109,7 @@ struct PropertyRun {
         const pc::Key key = pick < 16   ? arrows[static_cast<std::size_t>(pick % 4)]
                             : pick < 18 ? pc::KeyChar('x')
                             : pick < 19 ? pc::KeyChar('p')
-                                        : pc::KeyExtended(0x3B);  // F1: an extended key without a meaning
+                                        : pc::ExtendedKey(0x3B);  // F1: an extended key without a meaning
         game.keysAt.push_back({t, key});
       }
       game.keysAt.push_back({t + kFrameClocks, pc::KeyEsc()});

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/test_files.hpp"
 #include "zirkovan_version.hpp"
@@ -94,21 +95,191 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"HeadlessUnknownBeforeAValue", kHeadless + " --bogus --key 1s:Enter", 2, "",
                     "zirkovan-headless: unknown option '--bogus' (see --help)\n"},
         CommandCase{"HeadlessMissingValue", kHeadless + " --key", 2, "",
-                    "zirkovan-headless: option '--key' needs a value (see --help)\n"}),
+                    "zirkovan-headless: option '--key' needs a value (see --help)\n"},
+        // The runner reads its options as the game does: a value joined by
+        // '=' or in the next word, abbreviations, no value for a flag.
+        CommandCase{"HeadlessValueJoined", kHeadless + " --limit=5s", 124, "",
+                    "time limit reached at 5000 ms\n", true},
+        CommandCase{"HeadlessValueApart", kHeadless + " --limit 5s", 124, "",
+                    "time limit reached at 5000 ms\n", true},
+        CommandCase{"HeadlessAbbreviated", kHeadless + " --lim=2s --input", 124, "",
+                    "time limit reached at 2000 ms\n", true},
+        CommandCase{"HeadlessValueForAFlag", kHeadless + " --input-ends=yes", 2, "",
+                    "zirkovan-headless: option '--input-ends' takes no value (see --help)\n"},
+        CommandCase{"HeadlessEmptyValue", kHeadless + " --dir=", 2, "",
+                    "zirkovan-headless: option '--dir' needs a value (see --help)\n"},
+        CommandCase{"HeadlessArgument", kHeadless + " now", 2, "",
+                    "zirkovan-headless: unexpected argument 'now' (see --help)\n"},
+        CommandCase{"HeadlessBadValue", kHeadless + " --display=cga", 2, "",
+                    "zirkovan-headless: bad display 'cga' (see --help)\n"}),
     [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
+
+// Hostile files and numbers given to the two programs: each is refused
+// with a message and exit 2 (or, for the time limit, cut off at it), in
+// bounded time and memory. "@" in a case stands for its scratch folder.
+struct HostileCase {
+  const char* name;
+  std::string setup;    // shell commands run first, in the scratch folder
+  std::string command;  // the program's run, from the scratch folder
+  int status;
+  std::string err;  // a part of standard error
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::string Placed(std::string text, const std::string& folder) {
+  for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
+  return text;
+}
+
+class HostileInputTest : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInputTest, RefusedInBoundedTimeAndMemory) {
+  const HostileCase& c = GetParam();
+  const zk_test::TempDir scratch;
+  const std::string folder = scratch.Path();
+  ASSERT_EQ(std::system(("cd " + folder + " && " + Placed(c.setup, folder)).c_str()), 0);
+  // A reader without a bound would take gigabytes; here it fails instead.
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string memory;
+#else
+  const std::string memory = "ulimit -v 4000000; ";
+#endif
+  const Outcome o = RunCommand("sh -c '" + memory + "cd " + folder + " && exec timeout -s KILL 60 " +
+                               Placed(c.command, folder) + "'");
+  EXPECT_EQ(o.status, c.status) << o.err;
+  EXPECT_NE(o.err.find(Placed(c.err, folder)), std::string::npos) << o.err;
+}
+
+const std::string kRecordStart = "printf \"zirkovan-input 1\\nstart 12:00:00.00\\nrecord none\\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, HostileInputTest,
+    testing::Values(
+        HostileCase{"ScriptFolder", "mkdir d", kHeadless + " --script d --limit 1s", 2,
+                    "cannot read d: not a regular file"},
+        HostileCase{"ScriptFifo", "mkfifo f", kHeadless + " --script f --limit 1s", 2,
+                    "cannot read f: not a regular file"},
+        HostileCase{"ScriptEndless", "true", kHeadless + " --script /dev/zero --limit 1s", 2,
+                    "cannot read /dev/zero: not a regular file"},
+        HostileCase{"ScriptHuge", "truncate -s 3G big", kHeadless + " --script big --limit 1s", 2,
+                    "big:1: the file goes on beyond 64 MB"},
+        HostileCase{"ScriptLongLine", "head -c 10000 /dev/zero | tr \"\\0\" x >long",
+                    kHeadless + " --script long --limit 1s", 2, "long:1: longer than 4096 bytes"},
+        HostileCase{"ScriptTickTooLarge", kRecordStart + "key 3000000000000000 13 28\\n\" >r",
+                    kHeadless + " --script r --dir @ --limit 1s", 2,
+                    "r: line 4: expected a tick number up to 4294967296"},
+        HostileCase{"ScriptLastTickKeepsTheLimit", kRecordStart + "key 4294967296 13 28\\n\" >r",
+                    kHeadless + " --script r --dir @ --limit 10s", 124, "time limit reached at 10000 ms"},
+        HostileCase{"HoldTooLong", "true", kHeadless + " --hold 5s:1932515751338s --limit 1932515751338s", 2,
+                    "time '5s:1932515751338s' is too large (at most 11792260s)"},
+        HostileCase{"ReplayFifo", "mkfifo f", kGame + " --replay f", 2,
+                    "cannot read @/f: not a regular file"},
+        HostileCase{"ReplayEndless", "true", kGame + " --replay /dev/zero", 2,
+                    "cannot read /dev/zero: not a regular file"},
+        HostileCase{"ReplayHuge", "truncate -s 3G big", kGame + " --replay big", 2,
+                    "@/big: line 1: the file goes on beyond 64 MB"},
+        HostileCase{"ReplayLongLine", kRecordStart + "#\" >r && head -c 10000 /dev/zero | tr \"\\0\" x >>r",
+                    kGame + " --replay r", 2, "@/r: line 4: longer than 4096 bytes"},
+        HostileCase{"ReplayTickTooLarge", kRecordStart + "key 9223372036854775808 13 28\\n\" >r",
+                    kGame + " --replay r", 2, "@/r: line 4: expected a tick number up to 4294967296"},
+        // A relative path from a folder deleted since: no path can be made.
+        HostileCase{"DirFromDeletedFolder", "mkdir gone",
+                    "sh -c \"cd gone && rmdir ../gone && exec " + kGame + " --dir rel\"", 2,
+                    "zirkovan: cannot use 'rel' for '--dir': the current folder is gone"},
+        HostileCase{"ReplayFromDeletedFolder", "mkdir gone",
+                    "sh -c \"cd gone && rmdir ../gone && exec " + kGame + " --replay old.rec\"", 2,
+                    "zirkovan: cannot use 'old.rec' for '--replay': the current folder is gone"}),
+    [](const testing::TestParamInfo<HostileCase>& c) { return std::string(c.param.name); });
+
+// The option lines of a help text: "  -h, --help  ..." and "      --dir DIR  ...",
+// up to the two spaces before the option's help ("-h, --help", "--dir DIR").
+std::vector<std::string> HelpOptions(const std::string& help) {
+  std::vector<std::string> options;
+  for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.substr(start, end - start);
+    if (!line.starts_with("  -") && !line.starts_with("      --")) continue;
+    const std::size_t from = line.find('-');
+    options.push_back(line.substr(from, line.find("  ", from) - from));
+  }
+  return options;
+}
 
 // Every option the runner's help names is one it knows, with or without a
 // value.
 TEST(HeadlessOptions, EveryOptionInTheHelpIsKnown) {
-  const std::string help = RunCommand(kHeadless + " --help").out;
-  int checked = 0;
-  for (std::size_t at = 0; (at = help.find("\n  --", at)) != std::string::npos; ++checked) {
-    at += 3;
-    const std::string option = help.substr(at, help.find_first_of(" \n", at) - at);
+  const std::vector<std::string> options = HelpOptions(RunCommand(kHeadless + " --help").out);
+  for (const std::string& line : options) {
+    const std::string option =
+        line.substr(line.rfind("--"), line.find(' ', line.rfind("--")) - line.rfind("--"));
     const Outcome o = RunCommand(kHeadless + " " + option + " '' --limit 0s");
-    EXPECT_EQ(o.err.find("unknown option '" + option + "'"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("unknown option"), std::string::npos) << o.err;
   }
-  EXPECT_GE(checked, 10);
+  EXPECT_GE(options.size(), 10u);
+}
+
+// The options section of a help text: from "Options:" to the blank line.
+std::string HelpOptionsSection(const std::string& help) {
+  const std::size_t from = help.find("Options:\n") + 9;
+  return help.substr(from, help.find("\n\n", from) + 1 - from);
+}
+
+// The README's block that starts with the line `first`: the lines after it,
+// up to the closing fence.
+std::string ReadmeBlock(const std::string& readme, const std::string& first) {
+  const std::size_t start = readme.find("```\n" + first + "\n");
+  if (start == std::string::npos) return "(no block starting with " + first + ")";
+  const std::size_t from = start + 4 + first.size() + 1;
+  return readme.substr(from, readme.find("```", from) - from);
+}
+
+// The options a man page's OPTIONS section lists: the line after each .TP,
+// with the fonts and escapes taken out ("-h, --help", "--scale N").
+std::vector<std::string> ManOptions(const std::string& page) {
+  std::vector<std::string> options;
+  const std::size_t section = page.find("\n.SH OPTIONS\n");
+  const std::size_t end = page.find("\n.SH ", section + 1);
+  for (std::size_t at = section; (at = page.find("\n.TP\n", at)) < end;) {
+    at += 5;
+    const std::string line = page.substr(at, page.find('\n', at) - at);
+    const std::size_t space = line.find(' ');
+    const bool alternating = line.substr(0, space).size() == 3;  // .BR, .BI: the words joined
+    std::string words, option;
+    bool quoted = false;
+    for (std::size_t i = space + 1; i < line.size(); ++i) {
+      if (line[i] == '"') {
+        quoted = !quoted;
+      } else if (line[i] == ' ' && !quoted) {
+        if (!alternating) option += ' ';
+      } else if (line.compare(i, 2, "\\-") == 0) {
+        option += '-';
+        ++i;
+      } else {
+        option += line[i] == '=' ? ' ' : line[i];
+      }
+    }
+    options.push_back(option);
+  }
+  return options;
+}
+
+// The README and the man pages list the options each program's table gives
+// its help text, in the same order, so neither can drift from the code.
+TEST(OptionDocs, ReadmeAndManPagesListWhatTheHelpSays) {
+  const std::string readme = zk_test::ReadText(fs::path(ZK_SOURCE_DIR) / "README.md");
+  struct Program {
+    std::string path, usage, manPage;
+  };
+  for (const Program& p :
+       {Program{kGame, "zirkovan [OPTION]...", "data/man/zirkovan.6.in"},
+        Program{kHeadless, "zirkovan-headless [options]", "data/man/zirkovan-headless.6.in"}}) {
+    SCOPED_TRACE(p.usage);
+    const std::string help = RunCommand(p.path + " --help").out;
+    EXPECT_EQ(ReadmeBlock(readme, p.usage), HelpOptionsSection(help));
+    EXPECT_EQ(ManOptions(zk_test::ReadText(fs::path(ZK_SOURCE_DIR) / p.manPage)), HelpOptions(help));
+  }
 }
 
 // An ordinary player (nobody) and folders that only root may use.

@@ -32,7 +32,7 @@ Options Run(WindowMode mode = WindowMode::Window, int scale = 0, bool terminal =
   o.terminal = terminal;
   return o;
 }
-Options InTerminal(TerminalGraphics graphics) {
+Options InTerminal(pc::term::GraphicsMode graphics) {
   Options o = Run(WindowMode::Window, 0, true);
   o.terminalGraphics = graphics;
   return o;
@@ -107,9 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Scale", {"--scale", "3"}, Run(WindowMode::Window, 3)},
         ParseCase{"ScaleJoined", {"--scale=2", "--fullscreen"}, Run(WindowMode::Fullscreen, 2)},
         ParseCase{"Terminal", {"--terminal"}, Run(WindowMode::Window, 0, true)},
-        ParseCase{"TerminalGraphics", {"--terminal-graphics=sixel"}, InTerminal(TerminalGraphics::Sixel)},
         ParseCase{
-            "TerminalGraphicsNone", {"--terminal-graphics", "none"}, InTerminal(TerminalGraphics::None)},
+            "TerminalGraphics", {"--terminal-graphics=sixel"}, InTerminal(pc::term::GraphicsMode::Sixel)},
+        ParseCase{"TerminalGraphicsNone",
+                  {"--terminal-graphics", "none"},
+                  InTerminal(pc::term::GraphicsMode::None)},
         ParseCase{"TerminalGraphicsBad",
                   {"--terminal-graphics=vga"},
                   Misuse("bad value 'vga' for '--terminal-graphics': auto, kitty, sixel, blocks or none")},

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it: built with cpack in a Release build
-# of its own, installed for real with dpkg, the installed game started under
-# a private X server until its menu shows and quit from there, and the
-# package removed again without a trace. Installs packages, so runs as root.
+# The Debian packages as a player gets them: zirkovan (the game) and
+# zirkovan-headless (the runner), built with cpack from one Release build (a
+# tree of its own, or an existing Release tree such as the benchmarks'),
+# checked with lintian, installed for real with dpkg, the installed game
+# started under a private X server until its menu shows and quit from there,
+# and both packages removed again without a trace. Installs packages, so runs
+# as root.
 # Usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 source_dir=$1 build_dir=$2 version=$3
@@ -15,10 +18,14 @@ fi
 source "$source_dir/scripts/packages.sh"
 ensure_packages cmake g++ pkg-config libsdl2-dev libpng-dev librsvg2-bin dpkg-dev file \
   xvfb xdotool x11-utils x11-apps imagemagick lintian desktop-file-utils appstream
-if dpkg-query -W -f='${Status}' zirkovan 2>/dev/null | grep -q 'install ok installed'; then
-  echo "error: zirkovan is installed already; this test would remove it" >&2
-  exit 1
-fi
+packages=(zirkovan zirkovan-headless)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "${2:-install ok installed}"; }
+for package in "${packages[@]}"; do
+  if installed "$package"; then
+    echo "error: $package is installed already; this test would remove it" >&2
+    exit 1
+  fi
+done
 
 fail() {
   echo "FAIL: $*" >&2
@@ -30,41 +37,48 @@ xvfb_pid='' game_pid=''
 cleanup() {
   [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  if dpkg-query -W -f='${Status}' zirkovan 2>/dev/null | grep -q installed; then dpkg -r zirkovan >/dev/null; fi
+  for package in "${packages[@]}"; do
+    if installed "$package" installed; then dpkg -r "$package" >/dev/null; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-echo "== build the package"
+echo "== build the packages"
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" >/dev/null
 (cd "$build_dir" && rm -f ./*.deb && cpack -G DEB >/dev/null)
 deb="$build_dir/zirkovan_${version}_amd64.deb"
-[ -f "$deb" ] || fail "no $deb"
+headless_deb="$build_dir/zirkovan-headless_${version}_amd64.deb"
+for file in "$deb" "$headless_deb"; do [ -f "$file" ] || fail "no $file"; done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section is not games"
 dpkg-deb -f "$deb" Depends | grep -q libsdl2 || fail "no dependency on SDL2 found by dpkg-shlibdeps"
+dpkg-deb -f "$headless_deb" Depends | grep -q libsdl2 && fail "the runner's package depends on SDL2"
 dpkg-deb -x "$deb" "$work/unpacked"
+dpkg-deb -x "$headless_deb" "$work/unpacked-headless"
 file "$work/unpacked/usr/bin/zirkovan" | grep -q ', stripped' || fail "the game is not stripped"
+file "$work/unpacked-headless/usr/bin/zirkovan-headless" | grep -q ', stripped' || fail "the runner is not stripped"
+[ -e "$work/unpacked/usr/bin/zirkovan-headless" ] && fail "the game's package holds the runner"
 
 echo "== check it with Debian's tools"
 desktop-file-validate "$work/unpacked/usr/share/applications/io.github.zirkovan.Zirkovan.desktop" ||
   fail "desktop-file-validate found faults in the desktop entry"
 appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/io.github.zirkovan.Zirkovan.metainfo.xml" ||
   fail "appstreamcli found faults in the metainfo"
-# Errors fail the test. Its one warning stays: the game is started as
-# /usr/bin/zirkovan (with a link in /usr/games), where players look for it.
-lintian --fail-on error "$deb" || fail "lintian reports errors on the package"
+# Errors and warnings fail the test; an override in the package says why.
+lintian --fail-on error,warning "$deb" "$headless_deb" || fail "lintian reports errors or warnings"
 
-echo "== install it"
-dpkg -i "$deb" >/dev/null
-dpkg -L zirkovan | sort >"$work/files"
+echo "== install them"
+dpkg -i "$deb" "$headless_deb" >/dev/null
+dpkg -L "${packages[@]}" | sort >"$work/files"
 for path in /usr/bin/zirkovan /usr/bin/zirkovan-headless /usr/games/zirkovan \
   /usr/share/applications/io.github.zirkovan.Zirkovan.desktop \
   /usr/share/metainfo/io.github.zirkovan.Zirkovan.metainfo.xml \
   /usr/share/icons/hicolor/scalable/apps/io.github.zirkovan.Zirkovan.svg \
   /usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/io.github.zirkovan.Zirkovan.png \
   /usr/share/man/man6/zirkovan.6.gz /usr/share/man/man6/zirkovan-headless.6.gz \
-  /usr/share/doc/zirkovan/{README.md,LICENSE,copyright,changelog.gz}; do
+  /usr/share/doc/zirkovan/{README.md,LICENSE,copyright,changelog.gz} \
+  /usr/share/doc/zirkovan-headless/{copyright,changelog.gz}; do
   grep -qx "$path" "$work/files" || fail "dpkg -L does not list $path"
   [ -e "$path" ] || fail "$path is listed but not there"
 done
@@ -119,9 +133,11 @@ done
 game_pid=''
 [ "$status" = 0 ] || fail "the game did not quit with exit code 0 (status '${status:-still running}'): $(cat "$work/err")"
 
-echo "== remove it"
-dpkg -r zirkovan >/dev/null
-dpkg-query -W -f='${Status}' zirkovan 2>/dev/null | grep -q 'installed\|config-files' && fail "still known to dpkg"
+echo "== remove them"
+dpkg -r "${packages[@]}" >/dev/null
+for package in "${packages[@]}"; do
+  installed "$package" 'installed\|config-files' && fail "$package is still known to dpkg"
+done
 while read -r path; do
   [ -d "$path" ] && continue
   [ -e "$path" ] || [ -L "$path" ] && fail "$path is left behind"

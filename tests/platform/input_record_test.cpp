@@ -13,7 +13,9 @@
 
 #include "frontends/headless/headless.hpp"
 #include "host/host_files.hpp"
+#include "platform/file_host.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 #include "support/test_files.hpp"
 
 namespace {
@@ -118,44 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"UnknownItem", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nmouse 5\n", "\"mouse\""}),
     [](const ::testing::TestParamInfo<FaultCase>& c) { return std::string(c.param.name); });
 
-// The record file as a run finds it and put back so, by the host's file
-// rules: what the program cannot use is no file, and is never replaced.
-TEST(InputRecordFile, SnapshotsAndRestoresTheRecordFileOrItsAbsence) {
+// The record file as a run finds it, by the host's file rules: what the
+// program cannot use is no file.
+TEST(InputRecordFile, SnapshotsWhatTheProgramCanReadOfTheRecordFile) {
   const zk_test::TempDir scratch;
   const std::filesystem::path dir = scratch.Path();
   const std::string file = (dir / "ZIRKOVAN.REK").string();
   const std::vector<std::uint8_t> bytes = {0x34, 0x12};
 
   EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt) << "no file yet";
-  ASSERT_TRUE(pc::host::RestoreFile(file, bytes));
+  ASSERT_TRUE(pc::host::SaveFile(file, bytes));
   EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
-  ASSERT_TRUE(pc::host::RestoreFile(file, std::nullopt));
-  EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_TRUE(pc::host::RestoreFile(file, std::nullopt)) << "already as found";
 
 #ifndef _WIN32  // Windows follows no link at all (tests/host/windows)
-  // A link of the player's: its target is saved in place; "no file" takes
-  // the link away and leaves the target.
-  const std::string target = (dir / "target").string();
-  ASSERT_TRUE(pc::host::RestoreFile(target, std::vector<std::uint8_t>{1, 0}));
-  std::filesystem::create_symlink(target, file);
-  ASSERT_TRUE(pc::host::RestoreFile(file, bytes));
-  EXPECT_TRUE(std::filesystem::is_symlink(file));
-  EXPECT_EQ(pc::host::SnapshotFile(target), bytes);
-  ASSERT_TRUE(pc::host::RestoreFile(file, std::nullopt));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file)));
-  EXPECT_EQ(pc::host::SnapshotFile(target), bytes);
+  // A link of the player's leads to its target.
+  const std::string link = (dir / "link").string();
+  std::filesystem::create_symlink(file, link);
+  EXPECT_EQ(pc::host::SnapshotFile(link), bytes);
 #endif
 
-  // A read-only file is no record to the program, and is never touched.
-  ASSERT_TRUE(pc::host::RestoreFile(file, bytes));
+  // A read-only file is no record to the program.
   std::filesystem::permissions(file, std::filesystem::perms::owner_read);
   EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt);
-  EXPECT_FALSE(pc::host::RestoreFile(file, std::vector<std::uint8_t>{9, 9}));
-  EXPECT_FALSE(pc::host::RestoreFile(file, std::nullopt));
-  EXPECT_TRUE(std::filesystem::exists(file));
-  std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-  EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
 }
 
 // ------------------------------------------------ keys given for a tick
@@ -216,8 +202,9 @@ class KeyAfterTick : public ::testing::TestWithParam<TickKeyCase> {};
 TEST_P(KeyAfterTick, ReachesTheProgramRightAfterItsTick) {
   gSeenAfter.clear();
   pc::HeadlessMachine machine;
-  for (std::uint64_t tick : {3u, 250u, 251u}) machine.TypeKeyAfterTick(tick, pc::KeyEnter());
-  const pc::RunResult result = machine.Run(GetParam().program);
+  pc::InputRecord record;
+  for (std::uint64_t tick : {3u, 250u, 251u}) record.keys.push_back({tick, pc::KeyEnter()});
+  const pc::RunResult result = machine.Run(GetParam().program, pc::ReplayOf(record, "ZIRKOVAN.REK"));
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(gSeenAfter, GetParam().expected);
 }
@@ -234,11 +221,14 @@ INSTANTIATE_TEST_SUITE_P(Waits, KeyAfterTick,
 TEST(KeyAfterTick, CloseAfterATickEndsTheRunThereLikeAClosedWindow) {
   gSeenAfter.clear();
   pc::HeadlessMachine machine;
-  machine.CloseAfterTick(400);
-  const pc::RunResult result = machine.Run([] {
-    InstallFastTimer();
-    pc::ConsoleReadNoEcho();  // no key ever comes
-  });
+  pc::InputRecord record;
+  record.closedAfterTick = 400;
+  const pc::RunResult result = machine.Run(
+      [] {
+        InstallFastTimer();
+        pc::ConsoleReadNoEcho();  // no key ever comes
+      },
+      pc::ReplayOf(record, "ZIRKOVAN.REK"));
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 255);
   EXPECT_EQ(pc::TimerInterruptsDelivered(), 400u);
@@ -252,16 +242,13 @@ namespace {
 // at every look, and a halt jumps to its deadline.
 class SlowHost final : public pc::FrontEnd {
  public:
-  explicit SlowHost(bool onlyWhenHalted) : onlyWhenHalted_(onlyWhenHalted) {}
   bool HasGraphicsDisplay() const override { return false; }
   std::int64_t NowClocks() override { return now_ += 100; }
   void SleepUntil(std::int64_t deadline, bool) override { now_ = std::max(now_, deadline); }
   void WriteStandardOutput(std::uint8_t) override {}
   pc::TimeOfDay StartTimeOfDay() override { return {}; }
-  bool TicksOnlyWhenHalted() const override { return onlyWhenHalted_; }
 
  private:
-  bool onlyWhenHalted_;
   std::int64_t now_ = 0;
 };
 
@@ -277,18 +264,24 @@ void PrintTo(const WorkCase& c, std::ostream* os) {
 class TicksDuringWork : public ::testing::TestWithParam<WorkCase> {};
 
 // 2000 port writes take 200 000 clocks, some 61 ticks at the fast rate.
+// A replayed run (here of no keys) gets its ticks only while it halts.
 TEST_P(TicksDuringWork, ComeInTheWorkOrOnlyAtTheNextHalt) {
-  SlowHost host(GetParam().onlyWhenHalted);
+  SlowHost host;
   std::uint64_t before = 0, afterWork = 0, afterHalt = 0;
-  pc::RunProgram(host, [&] {
-    InstallFastTimer();
-    pc::WaitForInterrupt();
-    before = pc::TimerInterruptsDelivered();
-    for (int i = 0; i < 2000; ++i) pc::OutPort(pc::kDacWriteIndexPort, 0);
-    afterWork = pc::TimerInterruptsDelivered();
-    pc::WaitForInterrupt();
-    afterHalt = pc::TimerInterruptsDelivered();
-  });
+  pc::RunInput input;
+  if (GetParam().onlyWhenHalted) input = pc::ReplayOf(pc::InputRecord{}, "ZIRKOVAN.REK");
+  pc::RunProgram(
+      host,
+      [&] {
+        InstallFastTimer();
+        pc::WaitForInterrupt();
+        before = pc::TimerInterruptsDelivered();
+        for (int i = 0; i < 2000; ++i) pc::OutPort(pc::kDacWriteIndexPort, 0);
+        afterWork = pc::TimerInterruptsDelivered();
+        pc::WaitForInterrupt();
+        afterHalt = pc::TimerInterruptsDelivered();
+      },
+      std::move(input));
   if (GetParam().onlyWhenHalted) {
     EXPECT_EQ(afterWork, before);
     EXPECT_EQ(afterHalt, before + 1) << "a halt takes one tick, however many are due";
@@ -303,8 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Hosts, TicksDuringWork,
                            return std::string(c.param.name);
                          });
 
-// A host that wakes late, with many ticks due at once, and types a key right
-// after tick 5: the program sees it before any later tick.
+// A host that wakes late, with many ticks due at once, and a replay that
+// types a key right after tick 5: the program sees it before any later tick.
 class LateHost final : public pc::FrontEnd {
  public:
   bool HasGraphicsDisplay() const override { return false; }
@@ -312,11 +305,6 @@ class LateHost final : public pc::FrontEnd {
   void SleepUntil(std::int64_t deadline, bool) override { now_ = std::max(now_, deadline) + 40 * 3276; }
   void WriteStandardOutput(std::uint8_t) override {}
   pc::TimeOfDay StartTimeOfDay() override { return {}; }
-  bool AfterTick(std::uint64_t tick) override {
-    if (tick != 5) return false;
-    pc::PushKey(pc::KeyEnter());
-    return true;
-  }
 
  private:
   std::int64_t now_ = 0;
@@ -325,11 +313,16 @@ class LateHost final : public pc::FrontEnd {
 TEST(KeyAfterTick, NoFurtherTickComesBeforeTheProgramHasSeenTheKey) {
   LateHost host;
   std::uint64_t seenAfter = 0;
-  pc::RunProgram(host, [&] {
-    InstallFastTimer();
-    pc::ConsoleReadNoEcho();
-    seenAfter = pc::TimerInterruptsDelivered();
-  });
+  pc::InputRecord record;
+  record.keys.push_back({5, pc::KeyEnter()});
+  pc::RunProgram(
+      host,
+      [&] {
+        InstallFastTimer();
+        pc::ConsoleReadNoEcho();
+        seenAfter = pc::TimerInterruptsDelivered();
+      },
+      pc::ReplayOf(record, "ZIRKOVAN.REK"));
   EXPECT_EQ(seenAfter, 5u);
 }
 

@@ -3,6 +3,10 @@
 #include "platform/machine.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +17,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 #include "support/case_names.hpp"
 
 namespace {
@@ -318,6 +323,44 @@ TEST(Hold, AHaltEndsAsWithoutTheHoldOnlyLater) {
 }
 
 // ---------------------------------------------------------------- keyboard
+
+// A key due after a tick so far off that the clock's sums would overflow
+// (a hostile record's 3e15, or 2^63) is simply never due: the run waits
+// for it, sleeping, up to its time limit, which it honours. The run is a
+// child's, which must be done within 20 s: a clock that overflowed would spin.
+// (POSIX only: the child is forked.)
+#ifndef _WIN32
+TEST(Timer, KeyAfterAFarTickIsNeverDueAndTheLimitHolds) {
+  for (const std::uint64_t tick :
+       {std::uint64_t{3'000'000'000'000'000}, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
+    SCOPED_TRACE(tick);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(20);
+      pc::HeadlessConfig config;
+      config.limitClocks = 10 * pc::kPitInputHz;
+      pc::HeadlessMachine machine(config);
+      pc::InputRecord record;
+      record.keys.push_back({tick, pc::KeyChar('k')});
+      int sleeps = 0;
+      const pc::RunResult result = machine.Run(
+          [&] {
+            for (;;) {
+              pc::WaitForInput();
+              ++sleeps;
+              if (pc::ConsoleInputReady()) pc::ConsoleReadNoEcho();
+            }
+          },
+          pc::ReplayOf(record, "ZIRKOVAN.REK"));
+      _exit(result.timedOut && machine.Now() == config.limitClocks && sleeps < 1000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+}
+#endif
 
 TEST(Keyboard, ExtendedKeysReadAsZeroThenScanCodeAndCountAsWaitingBetween) {
   struct Case {

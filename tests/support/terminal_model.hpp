@@ -244,7 +244,12 @@ class TerminalModel {
     }
     if (semi != std::string_view::npos) payload_ += body.substr(semi + 1);
     if (chunkKeys_.empty()) chunkKeys_ = keys;
-    if (keys['m'] == "1") return;  // more chunks follow
+    if (keys['m'] == "1") {  // more chunks follow
+      // kitty 0.26 takes the later chunks of a frame edit for a new image:
+      // an edit must come in one escape.
+      if (chunkKeys_['a'] == "f") ++errors_;
+      return;
+    }
     std::map<char, std::string> k = chunkKeys_;
     chunkKeys_.clear();
     const std::string data = Inflate(Unbase64(payload_));

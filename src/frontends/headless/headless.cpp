@@ -48,25 +48,6 @@ void HeadlessMachine::TypeKeyNow(Key key) {
   TypeKeyAt(now_, key);
 }
 
-void HeadlessMachine::TypeKeyAfterTick(std::uint64_t afterTick, Key key) {
-  tickKeys_.Add(TickKeyAt{afterTick, key});
-}
-
-void HeadlessMachine::CloseAfterTick(std::uint64_t afterTick) {
-  closeAfterTick_ = afterTick;
-}
-
-bool HeadlessMachine::AfterTick(std::uint64_t tick) {
-  std::size_t due = 0;
-  for (; !tickKeys_.Empty() && tickKeys_.Front().atClocks <= tick; ++due) {
-    PushKey(tickKeys_.Front().key);
-    tickKeys_.Pop();
-  }
-  const bool closes = closeAfterTick_ != 0 && tick >= closeAfterTick_ && !closing_;
-  if (closes) closing_ = true;
-  return due > 0 || closes;
-}
-
 void HeadlessMachine::AtTime(std::int64_t atClocks, std::function<void()> action) {
   actions_.Add(TimedAction{atClocks, std::move(action)});
 }
@@ -76,15 +57,14 @@ void HeadlessMachine::HoldAt(std::int64_t atClocks, std::int64_t forClocks) {
   AtTime(atClocks + forClocks, [this] { held_.Set(--holds_ > 0, now_); });
 }
 
-RunResult HeadlessMachine::Run(const std::function<void()>& programMain) {
+RunResult HeadlessMachine::Run(const std::function<void()>& programMain, RunInput input) {
   now_ = 0;
-  closing_ = false;
   held_ = HeldTime{};
   holds_ = 0;
   stdout_.clear();
   RunResult result;
   try {
-    result.exitCode = RunProgram(*this, programMain);
+    result.exitCode = RunProgram(*this, programMain, std::move(input));
   } catch (const TimeLimitReached&) {
     result.timedOut = true;
     result.exitCode = -1;
@@ -102,7 +82,7 @@ bool HeadlessMachine::CanSetVgaMode() const {
 }
 
 bool HeadlessMachine::StandardInputEnded() const {
-  return config_.inputEndsAfterScript && keys_.Empty() && tickKeys_.Empty();
+  return config_.inputEndsAfterScript && keys_.Empty();
 }
 
 void HeadlessMachine::Service() {
@@ -132,20 +112,12 @@ bool HeadlessMachine::FireDue() {
 }
 
 void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) {
-  // A key or the close due after a tick wakes a wait for input when that tick
-  // is due, so the program sees it right after that tick, as it did when the
-  // run was recorded. A tick still waiting for its acknowledgement never comes.
-  std::int64_t tickEvent = deadlineClocks;
-  if (wakeOnInput && !InterruptInService()) {
-    if (!tickKeys_.Empty()) tickEvent = std::min(tickEvent, TickDueClocks(tickKeys_.Front().atClocks));
-    if (closeAfterTick_ != 0 && !closing_) tickEvent = std::min(tickEvent, TickDueClocks(closeAfterTick_));
-  }
   bool typed = false;
   for (;;) {
     typed |= FireDue();
-    if (NowClocks() >= deadlineClocks || (wakeOnInput && typed) || NowClocks() >= tickEvent) return;
+    if (NowClocks() >= deadlineClocks || (wakeOnInput && typed)) return;
     // The deadline is on the machine's clock; while held it never comes.
-    std::int64_t target = held_.Outside(std::min(deadlineClocks, tickEvent));
+    std::int64_t target = held_.Outside(deadlineClocks);
     if (!keys_.Empty() && !held_.Held()) target = std::min(target, keys_.Front().atClocks);
     if (!actions_.Empty()) target = std::min(target, actions_.Front().atClocks);
     if (target > config_.limitClocks) {
@@ -159,9 +131,6 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
 Key KeyChar(char c) {
   return Key{static_cast<std::uint8_t>(c), scan::ForByte(static_cast<unsigned char>(c))};
 }
-Key KeyExtended(std::uint8_t scan) {
-  return Key{0, scan};
-}
 Key KeyEnter() {
   return KeyChar('\r');
 }
@@ -169,16 +138,16 @@ Key KeyEsc() {
   return KeyChar(27);
 }
 Key KeyUp() {
-  return KeyExtended(scan::kUp);
+  return ExtendedKey(scan::kUp);
 }
 Key KeyDown() {
-  return KeyExtended(scan::kDown);
+  return ExtendedKey(scan::kDown);
 }
 Key KeyLeft() {
-  return KeyExtended(scan::kLeft);
+  return ExtendedKey(scan::kLeft);
 }
 Key KeyRight() {
-  return KeyExtended(scan::kRight);
+  return ExtendedKey(scan::kRight);
 }
 Key KeyCtrlC() {
   return KeyChar(3);

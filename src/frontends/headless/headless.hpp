@@ -11,6 +11,7 @@
 
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 
@@ -49,11 +50,6 @@ class HeadlessMachine final : public FrontEnd {
   void TypeKeyAt(std::int64_t atClocks, Key key);
   // Typed right away, at the current virtual time.
   void TypeKeyNow(Key key);
-  // Typed right after timer tick number afterTick (counted from 1 since
-  // power-on), before the program runs on: how a recorded run is replayed.
-  void TypeKeyAfterTick(std::uint64_t afterTick, Key key);
-  // Ends the run like a closed window right after that tick.
-  void CloseAfterTick(std::uint64_t afterTick);
   // Runs an action when virtual time reaches atClocks (a screenshot, a check).
   void AtTime(std::int64_t atClocks, std::function<void()> action);
   // Holds the PC still from atClocks for forClocks, as a window does while it
@@ -64,8 +60,8 @@ class HeadlessMachine final : public FrontEnd {
   void HoldAt(std::int64_t atClocks, std::int64_t forClocks);
   bool Held() const { return held_.Held(); }
 
-  RunResult Run(const std::function<void()>& programMain);
-  const std::string& StandardOutput() const { return stdout_; }
+  // The run's input may be recorded or replayed (run_input.hpp).
+  RunResult Run(const std::function<void()>& programMain, RunInput input = {});
 
   // FrontEnd
   bool HasGraphicsDisplay() const override;
@@ -77,8 +73,6 @@ class HeadlessMachine final : public FrontEnd {
   bool StandardInputEnded() const override;
   TimeOfDay StartTimeOfDay() override { return config_.startTime; }
   void Service() override;
-  bool AfterTick(std::uint64_t tick) override;
-  bool CloseRequested() const override { return closing_; }
   // The virtual time, which runs on through holds.
   std::int64_t Now() const { return now_; }
 
@@ -111,19 +105,11 @@ class HeadlessMachine final : public FrontEnd {
   int holds_ = 0;  // holds begun and not yet ended
   TimeQueue<ScriptedKey> keys_;
   TimeQueue<TimedAction> actions_;
-  struct TickKeyAt {
-    std::uint64_t atClocks;  // the tick, named so for TimeQueue
-    Key key;
-  };
-  TimeQueue<TickKeyAt> tickKeys_;
-  std::uint64_t closeAfterTick_ = 0;  // 0: never
-  bool closing_ = false;
   std::string stdout_;
 };
 
 // Keys by name, as the runner's scripts and tests spell them.
 Key KeyChar(char c);  // printable character, Enter '\r', Esc 27, Backspace 8, Tab 9
-Key KeyExtended(std::uint8_t scan);
 Key KeyEnter();
 Key KeyEsc();
 Key KeyUp();

@@ -60,13 +60,13 @@ std::optional<Key> ButtonKey(PadButton button) {
 Key DirectionKey(PadDirection direction) {
   switch (direction) {
     case PadDirection::Up:
-      return Key{0, scan::kUp};
+      return ExtendedKey(scan::kUp);
     case PadDirection::Down:
-      return Key{0, scan::kDown};
+      return ExtendedKey(scan::kDown);
     case PadDirection::Left:
-      return Key{0, scan::kLeft};
+      return ExtendedKey(scan::kLeft);
     case PadDirection::Right:
-      return Key{0, scan::kRight};
+      return ExtendedKey(scan::kRight);
     case PadDirection::None:
       break;
   }

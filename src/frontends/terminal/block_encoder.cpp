@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "frontends/terminal/terminal_layout.hpp"
+
 namespace pc::term {
 namespace {
 
@@ -73,7 +75,7 @@ std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColu
                      layout.fits != shownLayout_.fits || trueColour != shownTrueColour_;
   std::string out;
   if (!layout.fits) {
-    if (whole) out = std::string("\x1b[0m\x1b[2J\x1b[1;1H") + kEnlargeRequest;
+    if (whole) out = EnlargeRequest(kBlockMinColumns, kBlockMinRows);
     shownLayout_ = layout;
     valid_ = true;
     return out;

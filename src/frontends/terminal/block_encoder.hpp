@@ -17,7 +17,6 @@ namespace pc::term {
 // an eighth of 640 x 480 each way.
 inline constexpr int kBlockMinColumns = 80;
 inline constexpr int kBlockMinRows = 30;
-inline constexpr char kEnlargeRequest[] = "Zvetsete terminal alespon na 80 x 30 znaku.";
 
 struct BlockLayout {
   int columns = 0, rows = 0;       // cells the picture takes (rows * 2 pixels high)

@@ -14,10 +14,6 @@ constexpr int kBand = 16;
 // The protocol's limit for the data of one escape.
 constexpr std::size_t kChunk = 4096;
 
-struct Rect {
-  int x0, y0, x1, y1;  // x1, y1 exclusive
-};
-
 std::string Deflate(const std::string& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::string out(size, '\0');
@@ -30,7 +26,7 @@ std::string Deflate(const std::string& raw) {
 
 // RGBA, opaque: kitty takes sub-rectangles of 24-bit data whose rows are no
 // whole number of 4 bytes with their rows shifted, RGBA it takes as sent.
-std::string Rgba(const IndexedPicture& picture, const Rect& r) {
+std::string Rgba(const RgbPicture& picture, const KittyRect& r) {
   std::string raw;
   raw.reserve(PixelIndex(0, r.y1 - r.y0, r.x1 - r.x0) * 4);
   for (int y = r.y0; y < r.y1; ++y) {
@@ -87,7 +83,7 @@ std::string KittyEncoder::DeleteAll() {
   return "\x1b_Ga=d,d=A,q=2\x1b\\";
 }
 
-std::string KittyEncoder::Update(const IndexedPicture& picture) {
+std::string KittyEncoder::Update(const RgbPicture& picture) {
   std::string out;
   const int w = picture.width, h = picture.height;
   if (!valid_ || shown_.width != w || shown_.height != h) {
@@ -99,7 +95,7 @@ std::string KittyEncoder::Update(const IndexedPicture& picture) {
     valid_ = true;
     return out;
   }
-  std::vector<Rect> changed;
+  std::vector<KittyRect> changed;
   for (int y0 = 0; y0 < h; y0 += kBand) {
     const int y1 = std::min(h, y0 + kBand);
     int x0 = w, x1 = -1;
@@ -121,15 +117,41 @@ std::string KittyEncoder::Update(const IndexedPicture& picture) {
     }
   }
   if (changed.empty()) return out;
-  for (const Rect& r : changed) {
-    Command(out,
-            "a=f,r=1,f=32,o=z,q=2,i=" + std::to_string(kKittyImageId) + ",x=" + std::to_string(r.x0) +
-                ",y=" + std::to_string(r.y0) + ",s=" + std::to_string(r.x1 - r.x0) +
-                ",v=" + std::to_string(r.y1 - r.y0),
-            Deflate(Rgba(picture, r)));
+  std::int64_t area = 0;
+  for (const KittyRect& r : changed) area += static_cast<std::int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+  // Most of it changed (a fade): sent whole, in one deflate, rather than
+  // cut into edits that each fit one escape.
+  if (area * 2 > static_cast<std::int64_t>(w) * h) {
+    valid_ = false;
+    return Update(picture);
   }
+  for (const KittyRect& r : changed) Edit(out, picture, r);
   shown_ = picture;
   return out;
+}
+
+// kitty (0.26) takes the later chunks of a chunked frame edit for a new
+// image of the edit's size, shown stretched over the placement: every edit
+// goes in one escape, the rectangle halved until its data fits.
+void KittyEncoder::Edit(std::string& out, const RgbPicture& picture, const KittyRect& r) {
+  const std::string payload = Deflate(Rgba(picture, r));
+  const int width = r.x1 - r.x0, height = r.y1 - r.y0;
+  if ((payload.size() + 2) / 3 * 4 > kChunk && width * height > 1) {
+    if (height > 1) {
+      const int middle = r.y0 + height / 2;
+      Edit(out, picture, {r.x0, r.y0, r.x1, middle});
+      Edit(out, picture, {r.x0, middle, r.x1, r.y1});
+    } else {
+      const int middle = r.x0 + width / 2;
+      Edit(out, picture, {r.x0, r.y0, middle, r.y1});
+      Edit(out, picture, {middle, r.y0, r.x1, r.y1});
+    }
+    return;
+  }
+  Command(out,
+          "a=f,r=1,f=32,o=z,q=2,i=" + std::to_string(kKittyImageId) + ",x=" + std::to_string(r.x0) +
+              ",y=" + std::to_string(r.y0) + ",s=" + std::to_string(width) + ",v=" + std::to_string(height),
+          payload);
 }
 
 }  // namespace pc::term

@@ -11,18 +11,23 @@ namespace pc::term {
 
 inline constexpr int kKittyImageId = 1;
 
+struct KittyRect {
+  int x0, y0, x1, y1;  // x1, y1 exclusive
+};
+
 class KittyEncoder {
  public:
   // The bytes that bring the image from what it shows to this picture. The
   // first (after Reset, or at a new size) transmits it whole and places it
   // at the cursor without moving it; later ones edit the changed parts.
-  std::string Update(const IndexedPicture& picture);
+  std::string Update(const RgbPicture& picture);
   void Reset() { valid_ = false; }
   // Removes every image this program placed.
   static std::string DeleteAll();
 
  private:
-  IndexedPicture shown_;
+  void Edit(std::string& out, const RgbPicture& picture, const KittyRect& r);
+  RgbPicture shown_;
   bool valid_ = false;
 };
 

@@ -26,41 +26,52 @@ std::string SixelImage(const IndexedPicture& picture, int y0, int y1) {
   const int w = picture.width;
   // P2 = 1: bits that are 0 leave the screen as it is.
   std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(w) + ';' + std::to_string(y1 - y0);
-  std::array<bool, 16> used{};
+  std::array<bool, 256> used{};
   for (int y = y0; y < y1; ++y) {
-    for (int x = 0; x < w; ++x) used[picture.pixels[PixelIndex(x, y, w)] & 15] = true;
+    for (int x = 0; x < w; ++x) used[picture.pixels[PixelIndex(x, y, w)]] = true;
   }
-  for (std::size_t c = 0; c < 16; ++c) {
+  for (std::size_t c = 0; c < used.size(); ++c) {
     if (!used[c]) continue;
     const std::uint32_t rgb = picture.colours[c];
     out += '#' + std::to_string(c) + ";2;" + std::to_string(Percent(rgb >> 16 & 255)) + ';' +
            std::to_string(Percent(rgb >> 8 & 255)) + ';' + std::to_string(Percent(rgb & 255));
   }
-  std::vector<std::array<std::uint8_t, 16>> bits(static_cast<std::size_t>(w));
+  // The sixels of one colour across the six rows: only the colours present
+  // in them get a row of their own.
+  std::vector<std::uint8_t> bits;
+  std::vector<std::uint8_t> present;
   for (int top = y0; top < y1; top += 6) {
-    for (auto& column : bits) column.fill(0);
-    std::array<bool, 16> here{};
-    for (int r = 0; r < 6 && top + r < y1; ++r) {
+    std::array<bool, 256> here{};
+    present.clear();
+    const int rows = std::min(6, y1 - top);
+    for (int r = 0; r < rows; ++r) {
       const std::uint8_t* row = &picture.pixels[PixelIndex(0, top + r, w)];
       for (int x = 0; x < w; ++x) {
-        bits[static_cast<std::size_t>(x)][row[x] & 15] |= static_cast<std::uint8_t>(1 << r);
-        here[row[x] & 15] = true;
+        if (!here[row[x]]) present.push_back(row[x]);
+        here[row[x]] = true;
       }
     }
+    std::sort(present.begin(), present.end());
     bool firstColour = true;
-    for (std::size_t c = 0; c < 16; ++c) {
-      if (!here[c]) continue;
+    for (const std::uint8_t c : present) {
+      bits.assign(static_cast<std::size_t>(w), 0);
+      for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* row = &picture.pixels[PixelIndex(0, top + r, w)];
+        for (int x = 0; x < w; ++x) {
+          if (row[x] == c) bits[static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << r);
+        }
+      }
       if (!firstColour) out += '$';  // back to the start of these six rows
       firstColour = false;
       out += '#' + std::to_string(c);
       // Runs of one sixel; the trailing empty ones are not needed.
-      int end = w;
-      while (end > 0 && bits[static_cast<std::size_t>(end - 1)][c] == 0) --end;
-      for (int x = 0; x < end;) {
-        const std::uint8_t b = bits[static_cast<std::size_t>(x)][c];
-        int n = 1;
-        while (x + n < end && bits[static_cast<std::size_t>(x) + static_cast<std::size_t>(n)][c] == b) ++n;
-        Run(out, static_cast<char>(63 + b), n);
+      std::size_t end = bits.size();
+      while (end > 0 && bits[end - 1] == 0) --end;
+      for (std::size_t x = 0; x < end;) {
+        const std::uint8_t b = bits[x];
+        std::size_t n = 1;
+        while (x + n < end && bits[x + n] == b) ++n;
+        Run(out, static_cast<char>(63 + b), static_cast<int>(n));
         x += n;
       }
     }

@@ -1,4 +1,4 @@
-// The picture as sixel images in 16 colour registers. The picture is cut
+// The picture as sixel images in its colour registers. The picture is cut
 // into bands of whole text rows (sixel images are placed at the cursor, which
 // moves by cells); only the bands that changed are sent again.
 #pragma once
@@ -26,7 +26,7 @@ class SixelEncoder {
   bool valid_ = false;
 };
 
-// One sixel image of the picture's rows [y0, y1): its 16 registers, then the
+// One sixel image of the picture's rows [y0, y1): the registers it uses, then the
 // rows six at a time, every colour run-length encoded. Pixels beyond y1 in
 // the last six are left transparent, so the band covers only its own rows.
 std::string SixelImage(const IndexedPicture& picture, int y0, int y1);

@@ -30,6 +30,7 @@
 #include "frontends/terminal/kitty_encoder.hpp"
 #include "frontends/terminal/sixel_encoder.hpp"
 #include "frontends/terminal/terminal_input.hpp"
+#include "frontends/terminal/terminal_layout.hpp"
 #include "frontends/terminal/terminal_picture.hpp"
 #include "frontends/terminal/terminal_query.hpp"
 #include "frontends/terminal/terminal_screen.hpp"
@@ -42,7 +43,7 @@
 namespace pc {
 namespace {
 
-constexpr std::int64_t kMillis = 1'000'000;
+using host::kMillis;
 constexpr std::int64_t kInputPollInterval = 2 * kMillis;
 // Drawing more often than this only floods a slow terminal.
 constexpr std::int64_t kDrawInterval = 1000 * kMillis / 30;
@@ -139,7 +140,8 @@ struct Snapshot {
 // thread, newest first: one waiting is replaced by the next.
 class Writer {
  public:
-  Writer(term::GraphicsMode mode, bool trueColour) : mode_(mode), trueColour_(trueColour) {
+  Writer(term::GraphicsMode mode, bool trueColour, const term::TerminalReplies& replies)
+      : mode_(mode), trueColour_(trueColour), replies_(replies) {
     thread_ = std::thread([this] { Loop(); });
   }
   ~Writer() {
@@ -203,6 +205,7 @@ class Writer {
       kitty_.Reset();
       sixel_.Reset();
       blocks_.Reset();
+      requestShown_ = false;
       showingGraphics_ = s.graphics;
     }
     if (!s.graphics) {
@@ -210,36 +213,38 @@ class Writer {
       return out;
     }
     switch (mode_) {
-      case term::GraphicsMode::Kitty: {
-        const int k = term::WholeStepToFit(s.picture.width, s.picture.height, s.cellWidth * s.columns,
-                                           s.cellHeight * s.rows);
-        const term::IndexedPicture picture = term::ReduceByWholeStep(s.picture, k);
-        const std::string update = kitty_.Update(picture);
+      case term::GraphicsMode::Kitty:
+      case term::GraphicsMode::Sixel: {
+        const term::PictureLayout layout = term::LayoutPicture(
+            mode_, s.picture.width, s.picture.height,
+            {s.columns, s.rows, s.cellWidth, s.cellHeight, replies_.sixelWidth, replies_.sixelHeight, false});
+        if (!layout.fits) {
+          if (!requestShown_) {
+            if (mode_ == term::GraphicsMode::Kitty) out += term::KittyEncoder::DeleteAll();
+            out += term::EnlargeRequest(layout.neededColumns, layout.neededRows);
+          }
+          requestShown_ = true;
+          kitty_.Reset();
+          sixel_.Reset();
+          break;
+        }
+        if (requestShown_) out += "\x1b[0m\x1b[2J";
+        requestShown_ = false;
+        if (mode_ == term::GraphicsMode::Sixel) {
+          const term::IndexedPicture picture =
+              term::ScaleToRegisters(s.picture, layout.size, replies_.colourRegisters);
+          out += sixel_.Update(picture, {layout.cellHeight, layout.topRow, layout.leftColumn});
+          break;
+        }
+        const std::string update = kitty_.Update(term::ScaleToRgb(s.picture, layout.size));
         if (update.empty()) break;
-        // The image goes where the cursor is, centred when the cell size is known.
-        const int left = s.cellWidth > 0 ? std::max(0, (s.columns - picture.width / s.cellWidth) / 2) : 0;
-        const int top = s.cellHeight > 0 ? std::max(0, (s.rows - picture.height / s.cellHeight) / 2) : 0;
-        out += "\x1b[" + std::to_string(top + 1) + ';' + std::to_string(left + 1) + 'H' + update;
+        out += "\x1b[" + std::to_string(layout.topRow + 1) + ';' + std::to_string(layout.leftColumn + 1) +
+               'H' + update;
         // With the cursor hidden kitty shows a new or edited image only when
         // text changes too: a cell in the bottom row, under or beside the
         // picture, black on black, turns from '.' to ' ' and back.
         kittyNudge_ = !kittyNudge_;
         out += "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;40m" + (kittyNudge_ ? '.' : ' ') + "\x1b[0m";
-        break;
-      }
-      case term::GraphicsMode::Sixel: {
-        // The picture must end above the last row: a sixel image that
-        // reaches it scrolls the screen.
-        const int cellHeight = s.cellHeight > 0 ? s.cellHeight : 16;
-        const int cellWidth = s.cellWidth > 0 ? s.cellWidth : 8;
-        const int k = term::WholeStepToFit(s.picture.width, s.picture.height, cellWidth * s.columns,
-                                           cellHeight * (s.rows - 1));
-        const term::IndexedPicture picture = term::ReduceByWholeStep(s.picture, k);
-        const int usedRows = (picture.height + cellHeight - 1) / cellHeight;
-        const int usedColumns = (picture.width + cellWidth - 1) / cellWidth;
-        const term::SixelPlacement placement{cellHeight, std::max(0, (s.rows - 1 - usedRows) / 2),
-                                             std::max(0, (s.columns - usedColumns) / 2)};
-        out += sixel_.Update(picture, placement);
         break;
       }
       case term::GraphicsMode::Blocks:
@@ -254,6 +259,7 @@ class Writer {
 
   const term::GraphicsMode mode_;
   const bool trueColour_;
+  const term::TerminalReplies replies_;  // sixel's registers and largest image
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   Snapshot slot_;
@@ -267,6 +273,7 @@ class Writer {
   term::BlockEncoder blocks_;
   bool showingGraphics_ = false;
   bool kittyNudge_ = false;
+  bool requestShown_ = false;
   std::thread thread_;
 };
 
@@ -306,7 +313,7 @@ class TerminalFrontEnd final : public FrontEnd {
       // Only a terminal on both sides can be asked; "none" asks nothing, so
       // it behaves exactly as a terminal without graphics always did.
       if (requested != term::GraphicsMode::None && inputIsTerminal && restore.modeChanged != 0) {
-        QueryTerminal();
+        QueryTerminal(requested);
       }
       if (pixelWidth_ > 0 && pixelHeight_ > 0 && replies_.cellHeight <= 0) {
         replies_.cellWidth = pixelWidth_ / columns_;
@@ -315,7 +322,7 @@ class TerminalFrontEnd final : public FrontEnd {
       graphics_ = term::ChooseMode(requested, replies_);
       const char* colourTerm = std::getenv("COLORTERM");
       const std::string_view colours = colourTerm ? colourTerm : "";
-      writer_ = std::make_unique<Writer>(graphics_, colours == "truecolor" || colours == "24bit");
+      writer_ = std::make_unique<Writer>(graphics_, colours == "truecolor" || colours == "24bit", replies_);
       restore.screenEntered = 1;
       host::WriteFully(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
     }
@@ -350,7 +357,10 @@ class TerminalFrontEnd final : public FrontEnd {
   std::int64_t NowClocks() override { return clock_.NowClocks(); }
   TimeOfDay StartTimeOfDay() override { return host::LocalTimeOfDay(); }
   bool StandardInputEnded() const override { return inputEnded_; }
-  bool CloseRequested() const override { return restore.breakSignals != 0; }
+  bool CloseRequested() override {
+    closeReported_ = restore.breakSignals != 0;
+    return closeReported_;
+  }
   // On a terminal the text screen shows the program's output where DOS put
   // it; elsewhere the output goes out as bytes and nobody sees a screen.
   bool EchoConsoleToTextScreen() const override { return drawing_; }
@@ -384,8 +394,10 @@ class TerminalFrontEnd final : public FrontEnd {
     for (;;) {
       std::int64_t now = host::MonotonicNanos();
       ReadInput(now);
-      if (CloseRequested() || (wakeOnInput && (keysPushed_ != keysBefore || (inputEnded_ && !endedBefore))))
-        break;
+      // A close already reported does not end the sleep: a recorded run
+      // ends only at the next tick.
+      const bool closing = restore.breakSignals != 0 && !closeReported_;
+      if (closing || (wakeOnInput && (keysPushed_ != keysBefore || (inputEnded_ && !endedBefore)))) break;
       if (now >= nextDraw_ && DrawWanted()) {
         Draw(now);
         now = host::MonotonicNanos();
@@ -420,12 +432,25 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   // Asks what the terminal can show and waits for the device attributes,
-  // which end the answers, up to a second. Keys typed meanwhile are kept.
-  void QueryTerminal() {
-    const std::string query = term::QueryBytes();
+  // which end the answers, up to a second; a sixel terminal is then asked
+  // how many colour registers it has. Keys typed meanwhile are kept.
+  void QueryTerminal(term::GraphicsMode requested) {
+    std::string keys;
+    Ask(term::QueryBytes(), keys);
+    if (term::WantsSixelLimits(requested, replies_)) {
+      replies_.attributes = false;
+      Ask(term::SixelLimitsQueryBytes(), keys);
+      replies_.attributes = true;  // the first answer came: the mode stands
+    }
+    std::vector<Key> typed;
+    decoder_.Feed(keys.data(), keys.size(), typed);
+    typedDuringQuery_ = typed;
+  }
+
+  void Ask(const std::string& query, std::string& keys) {
     host::WriteFully(STDOUT_FILENO, query.data(), query.size());
     const std::int64_t until = host::MonotonicNanos() + kQueryTimeout;
-    std::string buffer, keys;
+    std::string buffer;
     while (!replies_.attributes && buffer.size() < kReadChunk) {
       const std::int64_t left = until - host::MonotonicNanos();
       if (left <= 0) break;
@@ -439,9 +464,6 @@ class TerminalFrontEnd final : public FrontEnd {
       term::TakeReplies(buffer, replies_, keys);
     }
     keys += buffer;  // a reply cut off: the decoder drops it as a sequence
-    std::vector<Key> typed;
-    decoder_.Feed(keys.data(), keys.size(), typed);
-    typedDuringQuery_ = typed;
   }
 
   void ReadTerminalSize() {
@@ -570,6 +592,7 @@ class TerminalFrontEnd final : public FrontEnd {
   bool inputEnded_ = false;
   bool outputPending_ = false;
   bool busy_ = false;
+  bool closeReported_ = false;  // CloseRequested has said yes
   std::uint64_t drawnGeneration_ = ~std::uint64_t{0};
   std::uint64_t keysPushed_ = 0;
   std::int64_t nextInputPoll_ = 0;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "frontends/terminal/terminal_query.hpp"
+#include "frontends/terminal/graphics_mode.hpp"
 #include "platform/machine.hpp"
 
 namespace pc {

@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_input.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/pc_scancodes.hpp"
 
@@ -12,14 +13,10 @@ namespace {
 constexpr std::size_t kMaxSequence = 64;
 constexpr std::size_t kMaxString = 4096;
 
-constexpr Key Extended(std::uint8_t code) {
-  return Key{0, code, false};
-}
-
 // The key of a single byte outside any sequence (Esc starts one).
 bool ByteKey(unsigned char c, Key& key) {
   if (c == 0) {
-    key = Extended(0x03);  // Ctrl+2 / Ctrl+@
+    key = ExtendedKey(0x03);  // Ctrl+2 / Ctrl+@
     return true;
   }
   if (c == 27 || c > 0x7F) return false;
@@ -144,11 +141,16 @@ void InputDecoder::Decode(bool final, std::vector<Key>& out) {
     if (next == 'O') {
       if (i + 2 >= n) {
         if (!final) break;
-        out.push_back(Extended(scan::ForAscii('o')));  // Alt+O
+        out.push_back(ExtendedKey(scan::ForAscii('o')));  // Alt+O
         i += 2;
         continue;
       }
-      if (std::uint8_t code = LetterKey(pending_[i + 2])) out.push_back(Extended(code));
+      // rxvt sends Ctrl with an arrow as the lower-case letter.
+      const char letter = pending_[i + 2];
+      const bool ctrl = letter >= 'a' && letter <= 'd';
+      if (std::uint8_t code = LetterKey(ctrl ? static_cast<char>(letter - 'a' + 'A') : letter)) {
+        out.push_back(ExtendedKey(ctrl ? scan::WithCtrl(code) : code));
+      }
       i += 3;
       continue;
     }
@@ -163,19 +165,33 @@ void InputDecoder::Decode(bool final, std::vector<Key>& out) {
         i = n;  // a cut-off or endless sequence is dropped
         continue;
       }
+      // The key's number, then xterm's modifiers: 1 + Shift 1, Alt 2, Ctrl 4.
+      // Sub-parameters after a ':' (kitty's event types) are not needed.
       bool plain = true;
-      int first = 0;
-      for (std::size_t k = i + 2; k < j && pending_[k] != ';'; ++k) {
-        if (pending_[k] < '0' || pending_[k] > '9') {
+      bool sub = false;
+      std::array<int, 2> numbers = {0, 0};
+      std::size_t number = 0;
+      for (std::size_t k = i + 2; k < j; ++k) {
+        const char p = pending_[k];
+        if (p == ';') {
+          ++number;
+          sub = false;
+        } else if (p == ':') {
+          plain &= number > 0;
+          sub = true;
+        } else if (p < '0' || p > '9') {
           plain = false;
-          break;
+        } else if (!sub && number < numbers.size()) {
+          numbers[number] = std::min(numbers[number] * 10 + (p - '0'), 1000);
         }
-        first = std::min(first * 10 + (pending_[k] - '0'), 1000);
       }
-      for (std::size_t k = i + 2; k < j; ++k) plain &= pending_[k] <= ';';
       const char last = pending_[j];
-      const std::uint8_t code = !plain ? 0 : last == '~' ? TildeKey(first) : LetterKey(last);
-      if (code != 0) out.push_back(Extended(code));
+      // rxvt ends a numbered key with '^' for Ctrl.
+      const bool ctrl = last == '^' || (numbers[1] >= 1 && ((numbers[1] - 1) & 4) != 0);
+      const std::uint8_t code = !plain                       ? 0
+                                : last == '~' || last == '^' ? TildeKey(numbers[0])
+                                                             : LetterKey(last);
+      if (code != 0) out.push_back(ExtendedKey(ctrl ? scan::WithCtrl(code) : code));
       i = j + 1;
       continue;
     }
@@ -202,7 +218,7 @@ void InputDecoder::Decode(bool final, std::vector<Key>& out) {
     if (next >= '1' && next <= '9') altScan = static_cast<std::uint8_t>(scan::kAlt1 + (next - '1'));
     if (next == '0') altScan = scan::kAlt1 + 9;
     if (altScan != 0 && next != ' ') {
-      out.push_back(Extended(altScan));
+      out.push_back(ExtendedKey(altScan));
     } else {
       out.push_back(Key{27, scan::kEsc, false});
       Key key;

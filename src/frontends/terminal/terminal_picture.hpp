@@ -1,6 +1,6 @@
 // The VGA screen as the terminal's picture encoders take it: colour numbers
-// and the 16 colours they show as, and the two ways it is made smaller for a
-// terminal it does not fit.
+// and the colours they show as, and the picture brought to the size the
+// terminal has room for.
 #pragma once
 
 #include <array>
@@ -15,23 +15,51 @@ constexpr std::size_t PixelIndex(int x, int y, int width) {
   return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
 }
 
+// Colour numbers and the colours they stand for: the VGA's 16, or the colour
+// registers of a sixel picture made smaller.
 struct IndexedPicture {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;         // colour numbers 0..15, row by row
-  std::array<std::uint32_t, 16> colours{};  // 0xRRGGBB of each colour number
-  std::uint32_t At(int x, int y) const { return colours[pixels[PixelIndex(x, y, width)] & 15]; }
+  std::vector<std::uint8_t> pixels;          // colour numbers, row by row
+  std::array<std::uint32_t, 256> colours{};  // 0xRRGGBB of each colour number
+  int colourCount = 16;                      // numbers 0 .. colourCount - 1 are used
+  std::uint32_t At(int x, int y) const { return colours[pixels[PixelIndex(x, y, width)]]; }
+};
+
+struct RgbPicture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0xRRGGBB, row by row
+  std::uint32_t At(int x, int y) const { return pixels[PixelIndex(x, y, width)]; }
 };
 
 // The VGA screen now: video memory through the attribute map and the DAC.
 IndexedPicture CaptureVgaPicture();
 
-// The smallest whole step k >= 1 at which width / k x height / k fits the
-// available pixels (k = 1 when they are unknown, 0 or less).
-int WholeStepToFit(int width, int height, int availableWidth, int availableHeight);
-// Every k x k block becomes one pixel of the colour number most frequent in
-// it (the lowest of equally frequent ones), so the picture keeps its 16
-// colours, thin lines survive where they dominate, and nothing is blurred.
-IndexedPicture ReduceByWholeStep(const IndexedPicture& picture, int k);
+struct PictureSize {
+  int width = 0, height = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
+// The size a width x height picture is shown at in roomWidth x roomHeight
+// pixels: the largest whole multiple of it that fits, or, where not even the
+// picture itself does, the largest size of exactly its shape (4:3 for the
+// VGA) that does. Its own size where the room is unknown (0 or less).
+PictureSize FitPicture(int width, int height, int roomWidth, int roomHeight);
+
+// The picture at a size FitPicture gave: a whole multiple repeats every pixel
+// k x k times; a smaller size averages by area (ScaleByArea). For a
+// terminal with 24-bit colour.
+RgbPicture ScaleToRgb(const IndexedPicture& picture, PictureSize size);
+// The same in at most `registers` colours (a sixel terminal's colour
+// registers). Enlarged, the picture keeps its own 16. Made smaller, the
+// averaged colours are kept as they are while there are registers for them;
+// beyond that the picture's 16 and the most frequent others are kept and
+// every other colour shows as the nearest of those. With 16 registers or
+// fewer, every colour is dithered from the pair of the picture's 16 whose mix
+// comes nearest to it, in a 4 x 4 ordered pattern, so the mixes a dither
+// pattern made smaller gives (the lawn, the menu's highlight) come back as a
+// pattern of the same two colours, and a change moves only its own pixels.
+IndexedPicture ScaleToRegisters(const IndexedPicture& picture, PictureSize size, int registers);
+
 // Scaled to width x height by area: every output pixel is the mean colour of
 // the part of the picture it covers, fractions of pixels weighted.
 std::vector<std::uint32_t> ScaleByArea(const IndexedPicture& picture, int width, int height);

@@ -6,14 +6,6 @@
 namespace pc::term {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, GraphicsMode>, 5> kNames = {{
-    {"auto", GraphicsMode::Auto},
-    {"kitty", GraphicsMode::Kitty},
-    {"sixel", GraphicsMode::Sixel},
-    {"blocks", GraphicsMode::Blocks},
-    {"none", GraphicsMode::None},
-}};
-
 // The query's image id, told apart from the picture's own.
 constexpr std::string_view kKittyQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 
@@ -31,22 +23,16 @@ std::vector<int> Numbers(std::string_view text) {
 
 }  // namespace
 
-std::optional<GraphicsMode> ParseGraphicsMode(std::string_view name) {
-  for (const auto& [text, mode] : kNames) {
-    if (text == name) return mode;
-  }
-  return std::nullopt;
-}
-
-const char* GraphicsModeName(GraphicsMode mode) {
-  for (const auto& [text, m] : kNames) {
-    if (m == mode) return text.data();
-  }
-  return "?";
-}
-
 std::string QueryBytes() {
   return std::string(kKittyQuery) + "\x1b[14t\x1b[16t\x1b[c";
+}
+
+bool WantsSixelLimits(GraphicsMode requested, const TerminalReplies& replies) {
+  return replies.attributes && ChooseMode(requested, replies) == GraphicsMode::Sixel;
+}
+
+std::string SixelLimitsQueryBytes() {
+  return "\x1b[?1;1S\x1b[?2;1S\x1b[c";
 }
 
 void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& keys) {
@@ -76,6 +62,18 @@ void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& key
         replies.attributes = true;
         const std::vector<int> attributes = Numbers(params.substr(1));
         for (std::size_t a = 1; a < attributes.size(); ++a) replies.sixel |= attributes[a] == 4;
+        i = j + 1;
+        continue;
+      }
+      if (final == 'S' && params.starts_with("?")) {
+        // CSI ? 1 ; 0 ; registers S: the colour registers; CSI ? 2 ; 0 ;
+        // width ; height S: the largest image (0: read successfully).
+        const std::vector<int> n = Numbers(params.substr(1));
+        if (n.size() == 3 && n[0] == 1 && n[1] == 0) replies.colourRegisters = n[2];
+        if (n.size() == 4 && n[0] == 2 && n[1] == 0) {
+          replies.sixelWidth = n[2];
+          replies.sixelHeight = n[3];
+        }
         i = j + 1;
         continue;
       }

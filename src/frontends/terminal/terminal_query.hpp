@@ -4,17 +4,11 @@
 // Sizes the terminal gives through TIOCGWINSZ are filled in by the caller.
 #pragma once
 
-#include <optional>
 #include <string>
-#include <string_view>
+
+#include "frontends/terminal/graphics_mode.hpp"
 
 namespace pc::term {
-
-enum class GraphicsMode { Auto, Kitty, Sixel, Blocks, None };
-
-// "auto", "kitty", "sixel", "blocks" or "none".
-std::optional<GraphicsMode> ParseGraphicsMode(std::string_view name);
-const char* GraphicsModeName(GraphicsMode mode);
 
 struct TerminalReplies {
   bool attributes = false;  // the device attributes came: nothing more will
@@ -22,10 +16,18 @@ struct TerminalReplies {
   bool sixel = false;
   int windowWidth = 0, windowHeight = 0;  // pixels, 0 when not told
   int cellWidth = 0, cellHeight = 0;
+  int colourRegisters = 0;              // sixel colour registers, 0 when not told
+  int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image, 0 when not told
 };
 
 // The queries, ending with the device attributes request.
 std::string QueryBytes();
+// Whether to ask the number of sixel colour registers and the largest sixel
+// image (CSI ? 1 ; 1 S, CSI ? 2 ; 1 S): sixel is what will be drawn in.
+// Asked only then, as a terminal without sixel may not know the questions;
+// again ended by the device attributes.
+bool WantsSixelLimits(GraphicsMode requested, const TerminalReplies& replies);
+std::string SixelLimitsQueryBytes();
 
 // Takes the replies out of what the terminal sent; the other bytes (keys
 // typed meanwhile) are appended to keys. A reply cut off at the end stays in

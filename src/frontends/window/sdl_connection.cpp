@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "host/host_clock.hpp"
+
 namespace pc::sdl {
 
 int DisplayConnectionFd(SDL_Window* window) {
@@ -63,8 +65,7 @@ host::KeyRepeat HeldKeyRepeat(SDL_Window* window) {
   if (auto get = reinterpret_cast<GetRepeat>(dlsym(xlib, "XkbGetAutoRepeatRate"));
       get != nullptr && get(info.info.x11.display, kCoreKeyboard, &delay, &interval) != 0 && delay > 0 &&
       interval > 0) {
-    constexpr std::int64_t kMs = 1'000'000;
-    repeat = {delay * kMs, interval * kMs};
+    repeat = {delay * host::kMillis, interval * host::kMillis};
   }
   dlclose(xlib);
 #else

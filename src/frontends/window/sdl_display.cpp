@@ -323,7 +323,7 @@ class Display {
   }
 
   void SaveScreenshot(const Picture& shot) {
-    notice_ = ShotNotice(SaveShot(shot));
+    notice_ = ShotNotice(SaveShot(shot, x_.shotPlace));
     noticeUntil_ = host::MonotonicNanos() + kNoticeNanos;
     UpdateTitle();
   }

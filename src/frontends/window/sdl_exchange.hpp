@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "host/host_clock.hpp"
+#include "host/screenshot_place.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
 
 namespace pc::sdl {
 
-inline constexpr std::int64_t kMillis = 1'000'000;
+using host::kMillis;
 
 // The mutex guards everything but the atomics.
 struct Exchange {
@@ -32,6 +33,7 @@ struct Exchange {
   // the screen as it is at that moment, the display thread saves it.
   std::atomic<bool> shotWanted{false};
   Picture shot;
+  host::PlaceEnvironment shotPlace;  // set before the display thread starts
   bool shotReady = false;
   bool quit = false;
   std::atomic<bool> keysWaiting{false};

@@ -43,11 +43,8 @@ constexpr std::int64_t kHeldLookInterval = 200 * sdl::kMillis;
 
 class SdlFrontEnd final : public FrontEnd {
  public:
-  SdlFrontEnd(std::unique_ptr<sdl::Exchange> exchange, std::thread display, const WindowOptions& options)
-      : x_(std::move(exchange)),
-        display_(std::move(display)),
-        input_(options.tickInput),
-        startTime_(options.startTime) {
+  SdlFrontEnd(std::unique_ptr<sdl::Exchange> exchange, std::thread display)
+      : x_(std::move(exchange)), display_(std::move(display)) {
     signals_.emplace();
   }
   ~SdlFrontEnd() override {
@@ -65,27 +62,11 @@ class SdlFrontEnd final : public FrontEnd {
 
   bool HasGraphicsDisplay() const override { return true; }
   std::int64_t NowClocks() override { return clock_.NowClocks(); }
-  TimeOfDay StartTimeOfDay() override { return startTime_ ? *startTime_ : host::LocalTimeOfDay(); }
-  // A recorded run ends right after a tick, as its replay will; a replay
-  // ends where its record did, or when the player closes it.
-  bool CloseRequested() const override {
-    if (InputMode() == Mode::Record) return input_->CloseDue();
-    if (InputMode() == Mode::Replay && (input_->CloseDue() || replayStopped_)) return true;
-    return CloseWanted();
+  TimeOfDay StartTimeOfDay() override { return host::LocalTimeOfDay(); }
+  bool CloseRequested() override {
+    closeReported_ = CloseWanted();
+    return closeReported_;
   }
-
-  bool AfterTick(std::uint64_t tick) override {
-    if (InputMode() == Mode::Live) return false;
-    std::vector<Key> keys;
-    if (InputMode() == Mode::Record && x_->keysWaiting) {
-      std::lock_guard lock(x_->mutex);
-      keys.swap(x_->keys);
-      x_->keysWaiting = false;
-    }
-    keysTaken_ += keys.size();
-    return input_->AfterTick(tick, keys, CloseWanted());
-  }
-  bool TicksOnlyWhenHalted() const override { return InputMode() != Mode::Live; }
 
   void WriteStandardOutput(std::uint8_t ch) override {
     std::fputc(ch, stdout);
@@ -112,10 +93,10 @@ class SdlFrontEnd final : public FrontEnd {
     for (;;) {
       // A recorded run ends right after a tick, so a close (an interrupt
       // while the window is minimised) lets the clock go on to that tick.
-      if (InputMode() == Mode::Record && CloseWanted() && clock_.Held()) clock_.SetHeld(false);
+      if (CloseWanted() && clock_.Held()) clock_.SetHeld(false);
       TakeKeys();
       if (x_->shotWanted) RenderShot();
-      if (CloseRequested() || (wakeOnInput && keysTaken_ != keysBefore)) break;
+      if ((CloseWanted() && !closeReported_) || (wakeOnInput && keysTaken_ != keysBefore)) break;
       // What the display thread may change meanwhile, seen now: new keys, a
       // hold begun or ended.
       std::uint64_t sentSeen = 0;
@@ -124,17 +105,10 @@ class SdlFrontEnd final : public FrontEnd {
         sentSeen = x_->keysSent;
       }
       const std::uint64_t holdsSeen = x_->holdChanges;
-      // While recording, a close waits for the next tick like a key: it wakes
-      // this sleep when it comes, not on every look after.
+      // A close wakes this sleep when it comes, not on every look after.
       const bool closeSeen = CloseWanted();
       // Looked at afresh each time: a hold moves it (to never, while held).
-      std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
-      if (wakeOnInput && InputMode() != Mode::Live) {
-        // Keys between ticks: wake when the tick they wait for is due.
-        const bool waiting = x_->keysWaiting || CloseWanted();
-        if (const auto wake = input_->WakeClocks(waiting))
-          deadline = std::min(deadline, clock_.DeadlineNanos(*wake));
-      }
+      const std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
       // A sleep through several ticks (a game step) ends punctually, as
       // host::SleepUntilNanosPunctually explains: woken early, then the clock.
       const bool punctual = !wakeOnInput && host::EndsPunctually(deadline);
@@ -162,8 +136,7 @@ class SdlFrontEnd final : public FrontEnd {
       const std::chrono::steady_clock::time_point until{std::chrono::nanoseconds(wake)};
       std::unique_lock lock(x_->mutex);
       x_->input.wait_until(lock, until, [&] {
-        const bool closing = InputMode() == Mode::Record ? CloseWanted() != closeSeen : CloseWanted();
-        return closing || x_->holdChanges != holdsSeen || x_->shotWanted ||
+        return CloseWanted() != closeSeen || x_->holdChanges != holdsSeen || x_->shotWanted ||
                (wakeOnInput && x_->keysSent != sentSeen);
       });
     }
@@ -171,24 +144,16 @@ class SdlFrontEnd final : public FrontEnd {
   }
 
  private:
-  using Mode = host::TickInput::Mode;
-  Mode InputMode() const { return input_ != nullptr ? input_->GetMode() : Mode::Live; }
   bool CloseWanted() const { return x_->closeRequested || sdl::StopSignalled(); }
 
-  // Keys go to the machine at once, but none while it holds still; while
-  // recording they wait for the next tick (AfterTick); a replay takes no
-  // keys but the break keys, which end it.
+  // Keys go to the machine at once, but none while it holds still.
   void TakeKeys() {
-    if (!x_->keysWaiting || InputMode() == Mode::Record || clock_.Held()) return;
+    if (!x_->keysWaiting || clock_.Held()) return;
     std::vector<Key> keys;
     {
       std::lock_guard lock(x_->mutex);
       keys.swap(x_->keys);
       x_->keysWaiting = false;
-    }
-    if (InputMode() == Mode::Replay) {
-      for (const Key& key : keys) replayStopped_ |= key.ctrlBreak || key.ascii == 3;
-      return;
     }
     for (const Key& key : keys) PushKey(key);
     keysTaken_ += keys.size();
@@ -245,9 +210,7 @@ class SdlFrontEnd final : public FrontEnd {
   std::thread display_;
   std::optional<sdl::StopSignals> signals_;
   host::SteadyClock& clock_ = x_->clock;
-  host::TickInput* input_;
-  std::optional<TimeOfDay> startTime_;
-  bool replayStopped_ = false;
+  bool closeReported_ = false;  // CloseRequested has said yes
   Picture picture_;
   std::int64_t nextLook_ = 0;      // Service's next look at the screen
   std::int64_t nextHandOver_ = 0;  // the next refresh a picture may go out at
@@ -284,6 +247,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   exchange->fullscreen = options.fullscreen;
   exchange->scale = options.scale;
   exchange->pauseWhenInactive = options.pauseWhenInactive;
+  exchange->shotPlace = host::PlaceEnvironment::FromProcess();
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();
   // Without a display SDL finds none, or only an invisible driver, and the
@@ -294,7 +258,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
     if (whyNot != nullptr) *whyNot = exchange->openError;
     return nullptr;
   }
-  return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display), options);
+  return std::make_unique<SdlFrontEnd>(std::move(exchange), std::move(display));
 }
 
 }  // namespace pc

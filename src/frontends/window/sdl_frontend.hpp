@@ -2,10 +2,8 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "frontends/shared/tick_input.hpp"
 #include "platform/machine.hpp"
 
 namespace pc {
@@ -16,10 +14,6 @@ struct WindowOptions {
   // Hold the machine still while the window has lost the focus (it always
   // holds while minimised or hidden).
   bool pauseWhenInactive = true;
-  // Keys recorded or replayed between ticks; none: the keyboard as it comes.
-  host::TickInput* tickInput = nullptr;
-  // The time of day the machine starts at; none: the host's.
-  std::optional<TimeOfDay> startTime;
 };
 
 // Opens the window when a real display exists; nullptr otherwise, with

@@ -63,34 +63,10 @@ constexpr std::array<std::uint8_t, SDL_NUM_SCANCODES> MakeScanTable() {
 }
 constexpr auto kScanTable = MakeScanTable();
 
-constexpr Key Extended(std::uint8_t scanCode) {
-  return Key{0, scanCode, false};
-}
-
 // A cursor-block key (or the keypad's, with Num Lock off) as the BIOS gave
 // it: plain, or its own code with Ctrl held.
 std::optional<Key> CursorKey(std::uint8_t plain, bool ctrl) {
-  if (!ctrl) return Extended(plain);
-  switch (plain) {
-    case scan::kLeft:
-      return Extended(scan::kCtrlLeft);
-    case scan::kRight:
-      return Extended(scan::kCtrlRight);
-    case scan::kUp:
-      return Extended(scan::kCtrlUp);
-    case scan::kDown:
-      return Extended(scan::kCtrlDown);
-    case scan::kHome:
-      return Extended(scan::kCtrlHome);
-    case scan::kEnd:
-      return Extended(scan::kCtrlEnd);
-    case scan::kPageUp:
-      return Extended(scan::kCtrlPageUp);
-    case scan::kPageDown:
-      return Extended(scan::kCtrlPageDown);
-    default:
-      return Extended(plain);
-  }
+  return ExtendedKey(ctrl ? scan::WithCtrl(plain) : plain);
 }
 
 bool IsKeypadCursorKey(SDL_Scancode scancode) {
@@ -131,7 +107,7 @@ std::optional<Key> TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode sym, std:
     case SDL_SCANCODE_BACKSPACE:
       return Key{static_cast<std::uint8_t>(ctrl ? 127 : 8), scan::kBackspace, false};
     case SDL_SCANCODE_TAB:
-      return shift ? Extended(scan::kTab) : Key{9, scan::kTab, false};
+      return shift ? ExtendedKey(scan::kTab) : Key{9, scan::kTab, false};
     case SDL_SCANCODE_UP:
     case SDL_SCANCODE_DOWN:
     case SDL_SCANCODE_LEFT:
@@ -147,7 +123,7 @@ std::optional<Key> TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode sym, std:
     case SDL_SCANCODE_F12: {
       const int i = scancode - SDL_SCANCODE_F11;
       const int base = alt ? scan::kAltF11 : ctrl ? scan::kCtrlF11 : shift ? scan::kShiftF11 : scan::kF11;
-      return Extended(static_cast<std::uint8_t>(base + i));
+      return ExtendedKey(static_cast<std::uint8_t>(base + i));
     }
     default:
       break;
@@ -155,7 +131,7 @@ std::optional<Key> TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode sym, std:
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
     const int i = scancode - SDL_SCANCODE_F1;
     const int base = alt ? scan::kAltF1 : ctrl ? scan::kCtrlF1 : shift ? scan::kShiftF1 : scan::kF1;
-    return Extended(static_cast<std::uint8_t>(base + i));
+    return ExtendedKey(static_cast<std::uint8_t>(base + i));
   }
   if (IsKeypadCursorKey(scancode)) {
     // With Num Lock on (or Shift held) the keypad types digits, as text.
@@ -172,11 +148,11 @@ std::optional<Key> TranslateKeyDown(SDL_Scancode scancode, SDL_Keycode sym, std:
     return std::nullopt;
   }
   if (alt) {
-    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return Extended(pcScan);
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return ExtendedKey(pcScan);
     if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0)
-      return Extended(static_cast<std::uint8_t>(scan::kAlt1 + (scancode - SDL_SCANCODE_1)));
-    if (scancode == SDL_SCANCODE_MINUS) return Extended(scan::kAlt1 + 10);
-    if (scancode == SDL_SCANCODE_EQUALS) return Extended(scan::kAlt1 + 11);
+      return ExtendedKey(static_cast<std::uint8_t>(scan::kAlt1 + (scancode - SDL_SCANCODE_1)));
+    if (scancode == SDL_SCANCODE_MINUS) return ExtendedKey(scan::kAlt1 + 10);
+    if (scancode == SDL_SCANCODE_EQUALS) return ExtendedKey(scan::kAlt1 + 11);
     return std::nullopt;
   }
   return std::nullopt;

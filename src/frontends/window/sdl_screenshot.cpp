@@ -2,14 +2,14 @@
 #include "frontends/window/sdl_screenshot.hpp"
 
 #include <ctime>
+#include <system_error>
 
-#include "host/screenshot_place.hpp"
 #include "png/png_writer.hpp"
 
 namespace pc::sdl {
 
-SavedShot SaveShot(const Picture& picture) {
-  const std::filesystem::path folder = host::ScreenshotFolder(host::PlaceEnvironment::FromProcess());
+SavedShot SaveShot(const Picture& picture, const host::PlaceEnvironment& place) {
+  const std::filesystem::path folder = host::ScreenshotFolder(place);
   SavedShot shot{false, folder.string()};
   if (picture.width <= 0 || picture.height <= 0) return shot;
   const std::time_t now = std::time(nullptr);
@@ -19,8 +19,15 @@ SavedShot SaveShot(const Picture& picture) {
 #else
   localtime_r(&now, &local);
 #endif
-  const std::filesystem::path path = host::FreeScreenshotPath(folder, host::ScreenshotBaseName(local));
-  if (SavePng(path.string(), picture)) shot = {true, path.string()};
+  std::filesystem::path path;
+  const int fd = host::CreateScreenshotFile(folder, host::ScreenshotBaseName(local), path);
+  if (fd < 0) return shot;
+  if (SavePng(fd, picture)) {
+    shot = {true, path.string()};
+  } else {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);  // the file just made, half written
+  }
   return shot;
 }
 

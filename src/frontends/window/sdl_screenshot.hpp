@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "host/screenshot_place.hpp"
 #include "platform/render.hpp"
 
 namespace pc::sdl {
@@ -13,7 +14,9 @@ struct SavedShot {
   std::string path;  // the file written, or the folder it could not be written in
 };
 
-SavedShot SaveShot(const Picture& picture);
+// In the folder the place names (taken at the window's start, so the key
+// never reads a file on the display thread).
+SavedShot SaveShot(const Picture& picture, const host::PlaceEnvironment& place);
 
 // What the window's title says about it.
 std::string ShotNotice(const SavedShot& shot);

@@ -190,18 +190,12 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   return fd.Close() && saved;
 }
 
-bool RestoreFile(const std::string& name, const std::optional<std::vector<std::uint8_t>>& bytes) {
-  if (bytes) return SaveFile(name, *bytes);
-  switch (Follow(name).found) {
-    case Found::Missing:
-      return true;
-    case Found::File:
-      // The name itself goes, a link included: nothing is removed through it.
-      return ::unlink(name.c_str()) == 0 || errno == ENOENT;
-    case Found::Refused:
-      break;
-  }
-  return false;
+std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name) {
+  std::vector<std::uint8_t> bytes(kSmallFileBytes);
+  const auto read = ReadFile(name, bytes);
+  if (!read) return std::nullopt;
+  bytes.resize(*read);
+  return bytes;
 }
 
 }  // namespace pc::host

@@ -155,18 +155,12 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   return handle.Close() && saved;
 }
 
-bool RestoreFile(const std::string& name, const std::optional<std::vector<std::uint8_t>>& bytes) {
-  if (bytes) return SaveFile(name, *bytes);
-  const std::wstring wide = Widen(name);
-  switch (Look(wide)) {
-    case Found::Missing:
-      return true;
-    case Found::File:
-      return DeleteFileW(wide.c_str()) != 0 || GetLastError() == ERROR_FILE_NOT_FOUND;
-    case Found::Refused:
-      break;
-  }
-  return false;
+std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name) {
+  std::vector<std::uint8_t> bytes(kSmallFileBytes);
+  const auto read = ReadFile(name, bytes);
+  if (!read) return std::nullopt;
+  bytes.resize(*read);
+  return bytes;
 }
 
 }  // namespace pc::host

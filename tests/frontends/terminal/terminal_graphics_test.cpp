@@ -12,6 +12,7 @@
 #include "frontends/terminal/block_encoder.hpp"
 #include "frontends/terminal/kitty_encoder.hpp"
 #include "frontends/terminal/sixel_encoder.hpp"
+#include "frontends/terminal/terminal_layout.hpp"
 #include "frontends/terminal/terminal_picture.hpp"
 #include "frontends/terminal/terminal_query.hpp"
 #include "game/program.hpp"
@@ -82,7 +83,7 @@ TEST(TerminalGraphicsTest, KittyImageIsTheScreenExactlyAndUpdatesOnlyWhatChanged
   e2e::TerminalModel terminal(100, 40, 10, 20);
   std::size_t firstBytes = 0;
   for (const Screen& s : Screens()) {
-    const std::string bytes = encoder.Update(s.picture);
+    const std::string bytes = encoder.Update(ScaleToRgb(s.picture, {640, 480}));
     terminal.Feed(bytes);
     ASSERT_EQ(terminal.Errors(), 0) << s.name;
     const auto& images = terminal.KittyImages();
@@ -102,7 +103,8 @@ TEST(TerminalGraphicsTest, KittyImageIsTheScreenExactlyAndUpdatesOnlyWhatChanged
       EXPECT_LT(bytes.size(), firstBytes / 2) << s.name;
     }
   }
-  EXPECT_EQ(encoder.Update(Screens().back().picture), "") << "nothing changed, nothing sent";
+  EXPECT_EQ(encoder.Update(ScaleToRgb(Screens().back().picture, {640, 480})), "")
+      << "nothing changed, nothing sent";
 }
 
 TEST(TerminalGraphicsTest, SixelBandsShowTheScreenWithinPercentColours) {
@@ -214,33 +216,204 @@ TEST(BlockTest, ASmallTerminalGetsTheRequestToEnlargeIt) {
     terminal.Feed(encoder.Update(Screens()[0].picture, columns, rows, true));
     std::string line;
     for (int column = 0; column < columns; ++column) line += terminal.At(column, 0).text;
-    EXPECT_EQ(line.substr(0, sizeof kEnlargeRequest - 1), kEnlargeRequest);
+    EXPECT_EQ(line.substr(0, 43), "Zvetsete terminal alespon na 80 x 30 znaku.");
     EXPECT_EQ(encoder.Update(Screens()[1].picture, columns, rows, true), "") << "said once";
   }
 }
 
-TEST(WholeStepTest, ReducedPicturesKeepTheColoursOfTheirBlocks) {
-  EXPECT_EQ(WholeStepToFit(640, 480, 1000, 800), 1);
-  EXPECT_EQ(WholeStepToFit(640, 480, 639, 800), 2);
-  EXPECT_EQ(WholeStepToFit(640, 480, 320, 200), 3);
-  EXPECT_EQ(WholeStepToFit(640, 480, 0, 0), 1);
-  for (int k : {2, 3}) {
-    const IndexedPicture& in = Screens()[3].picture;
-    const IndexedPicture out = ReduceByWholeStep(in, k);
-    ASSERT_EQ(out.width, 640 / k);
-    for (int y = 0; y < out.height; ++y) {
-      for (int x = 0; x < out.width; ++x) {
-        std::array<int, 16> counts{};
-        for (int dy = 0; dy < k; ++dy)
-          for (int dx = 0; dx < k; ++dx)
-            ++counts[in.pixels[static_cast<std::size_t>((y * k + dy) * 640 + x * k + dx)]];
-        const int shown = out.pixels[static_cast<std::size_t>(y * out.width + x)];
-        // The most frequent colour of the block: none appears more often.
-        for (int c = 0; c < 16; ++c)
-          ASSERT_LE(counts[static_cast<std::size_t>(c)], counts[static_cast<std::size_t>(shown)]);
+TEST(FitPictureTest, WholeMultiplesWhereThereIsRoomElseTheExactShapeThatFits) {
+  struct Case {
+    int roomWidth, roomHeight;
+    PictureSize size;
+  };
+  const Case cases[] = {
+      {640, 480, {640, 480}},     {1000, 800, {640, 480}}, {1280, 960, {1280, 960}}, {1590, 960, {1280, 960}},
+      {1920, 1440, {1920, 1440}}, {639, 800, {636, 477}},  {480, 299, {396, 297}},   {320, 240, {320, 240}},
+      {321, 1000, {320, 240}},    {2, 2, {4, 3}},          {0, 0, {640, 480}},       {-5, 300, {640, 480}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitPicture(640, 480, c.roomWidth, c.roomHeight), c.size)
+        << c.roomWidth << " x " << c.roomHeight;
+  }
+}
+
+enum class Shown { Kitty, Sixel16, Sixel256 };
+
+struct SizeCase {
+  const char* name;
+  Shown shown;
+  int columns, rows, cellWidth, cellHeight;
+  PictureSize size;  // what the picture is shown at
+};
+
+// Through the layout, the scaling and the encoder, as the writer does, and
+// back out of the model terminal as the picture it shows.
+class PictureSizeTest : public ::testing::TestWithParam<SizeCase> {
+ protected:
+  RgbPicture Show(const IndexedPicture& screen) {
+    const SizeCase& c = GetParam();
+    const GraphicsMode mode = c.shown == Shown::Kitty ? GraphicsMode::Kitty : GraphicsMode::Sixel;
+    // A sixel terminal that says it draws images up to 2000 x 2000.
+    const PictureLayout layout = LayoutPicture(mode, screen.width, screen.height,
+                                               {c.columns, c.rows, c.cellWidth, c.cellHeight, 2000, 2000});
+    EXPECT_TRUE(layout.fits);
+    RgbPicture out;
+    out.width = layout.size.width;
+    out.height = layout.size.height;
+    if (c.shown == Shown::Kitty) {
+      terminal_.Feed(kitty_.Update(ScaleToRgb(screen, layout.size)));
+      const auto& image = terminal_.KittyImages().at(kKittyImageId);
+      EXPECT_EQ(image.width, layout.size.width);
+      EXPECT_EQ(image.height, layout.size.height);
+      out.pixels = image.pixels;
+    } else {
+      const IndexedPicture picture =
+          ScaleToRegisters(screen, layout.size, c.shown == Shown::Sixel16 ? 16 : 256);
+      EXPECT_LE(picture.colourCount, c.shown == Shown::Sixel16 ? 16 : 256);
+      terminal_.Feed(sixel_.Update(picture, {layout.cellHeight, layout.topRow, layout.leftColumn}));
+      const int left = layout.leftColumn * layout.cellWidth, top = layout.topRow * layout.cellHeight;
+      for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.pixels.push_back(terminal_.SixelPixel(left + x, top + y));
+      EXPECT_LE(top + out.height, (c.rows - 1) * c.cellHeight) << "sixel leaves the bottom row free";
+    }
+    EXPECT_EQ(terminal_.Errors(), 0);
+    return out;
+  }
+
+  e2e::TerminalModel terminal_{GetParam().columns, GetParam().rows, GetParam().cellWidth,
+                               GetParam().cellHeight};
+  KittyEncoder kitty_;
+  SixelEncoder sixel_;
+};
+
+// The mean colour of the shown picture over [x0, x1) x [y0, y1) of the
+// screen's own pixels, and of the rendering over the same part.
+std::array<double, 3> ShownMean(const RgbPicture& shown, double x0, double x1, double y0, double y1) {
+  const double sx = shown.width / 640.0, sy = shown.height / 480.0;
+  Picture p;
+  p.width = shown.width;
+  p.height = shown.height;
+  p.pixels = shown.pixels;
+  return AreaMean(p, x0 * sx, x1 * sx, y0 * sy, y1 * sy);
+}
+double Green(const std::array<double, 3>& mean) {
+  return mean[1];
+}
+
+TEST_P(PictureSizeTest, ThePictureKeepsTheMenuHighlightAndTheLawnAtEverySize) {
+  const SizeCase& c = GetParam();
+  for (const Screen& s : Screens()) {
+    const RgbPicture shown = Show(s.picture);
+    ASSERT_EQ(shown.width, c.size.width) << s.name;
+    ASSERT_EQ(shown.height, c.size.height) << s.name;
+    int worst = 0;
+    if (c.shown == Shown::Kitty) {
+      // 24-bit colour: every pixel the mean of the part of the screen it covers, rounded.
+      const double sx = 640.0 / shown.width, sy = 480.0 / shown.height;
+      for (int y = 0; y < shown.height; ++y) {
+        for (int x = 0; x < shown.width; ++x) {
+          const auto want = AreaMean(s.rendered, x * sx, (x + 1) * sx, y * sy, (y + 1) * sy);
+          for (std::size_t k = 0; k < 3; ++k)
+            worst = std::max(worst, static_cast<int>(std::lround(std::abs(
+                                        want[k] - Channel(shown.At(x, y), 16 - 8 * static_cast<int>(k))))));
+        }
+      }
+      EXPECT_LE(worst, 1) << s.name << ": the worst channel of a pixel";
+    } else {
+      // In registers, the means of 16 x 16 pixel squares of the screen: 256
+      // registers hold the most frequent colours and show the others as the
+      // nearest of them; 16 dither from two of the screen's colours in
+      // sixteenths. Both are also percentages in sixel.
+      for (int y = 0; y < 480; y += 16) {
+        for (int x = 0; x < 640; x += 16) {
+          const auto want = AreaMean(s.rendered, x, x + 16, y, y + 16);
+          const auto got = ShownMean(shown, x, x + 16, y, y + 16);
+          for (std::size_t k = 0; k < 3; ++k)
+            worst = std::max(worst, static_cast<int>(std::lround(std::abs(want[k] - got[k]))));
+        }
+      }
+      EXPECT_LE(worst, 16) << s.name << ": the worst channel of a 16 x 16 square's mean";
+    }
+
+    if (s.name == "Menu" || s.name == "MenuAfterDown") {
+      // The bars of the four entries, left of their text: the highlighted
+      // one is lighter than every other, as on the screen.
+      const int selected = s.name == "Menu" ? 0 : 1;
+      auto bar = [&](int entry) {
+        return Green(ShownMean(shown, 204, 244, 232 + 30 * entry, 258 + 30 * entry));
+      };
+      for (int entry = 0; entry < 4; ++entry) {
+        if (entry != selected) {
+          EXPECT_GT(bar(selected), bar(entry) + 20) << s.name << ", entry " << entry;
+        }
       }
     }
+    if (s.name == "Game") {
+      const double lawn = Green(ShownMean(shown, 40, 600, 50, 450));
+      EXPECT_GT(lawn, Green(AreaMean(s.rendered, 40, 600, 50, 450)) * 0.8) << "the lawn is not black";
+    }
+    if (c.size.width == 1280) {
+      // Twice the size: every pixel of the screen is a 2 x 2 block.
+      int wrong = 0;
+      for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x)
+          wrong += MaxChannelDifference(shown.At(x, y),
+                                        s.rendered.pixels[static_cast<std::size_t>(y / 2 * 640 + x / 2)]) > 2;
+      EXPECT_EQ(wrong, 0) << s.name;
+    }
   }
+}
+
+// 40 x 16 cells of 8 x 16 hold 320 x 240 pixels (with the bottom row, which
+// sixel leaves free); an 80 x 24 xterm of 6 x 13 cells 480 x 312 (480 x 299
+// for sixel); 170 x 50 cells of 8 x 20 more than twice the screen.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureSizeTest,
+    ::testing::Values(SizeCase{"KittyHalf", Shown::Kitty, 40, 16, 8, 16, {320, 240}},
+                      SizeCase{"Sixel16Half", Shown::Sixel16, 40, 16, 8, 16, {320, 240}},
+                      SizeCase{"Sixel256Half", Shown::Sixel256, 40, 16, 8, 16, {320, 240}},
+                      SizeCase{"KittyXterm80x24", Shown::Kitty, 80, 24, 6, 13, {416, 312}},
+                      SizeCase{"Sixel16Xterm80x24", Shown::Sixel16, 80, 24, 6, 13, {396, 297}},
+                      SizeCase{"Sixel256Xterm80x24", Shown::Sixel256, 80, 24, 6, 13, {396, 297}},
+                      SizeCase{"KittyDouble", Shown::Kitty, 170, 50, 8, 20, {1280, 960}},
+                      SizeCase{"Sixel16Double", Shown::Sixel16, 170, 50, 8, 20, {1280, 960}},
+                      SizeCase{"Sixel256Double", Shown::Sixel256, 170, 50, 8, 20, {1280, 960}}),
+    zk_test::RowNames{});
+
+TEST(PictureLayoutTest, TooSmallBelowHalfTheScreenAndTheRequestSaysHowBig) {
+  struct Case {
+    GraphicsMode mode;
+    int columns, rows, cellWidth, cellHeight;
+    bool fits;
+    int neededColumns, neededRows;
+  };
+  const Case cases[] = {
+      {GraphicsMode::Sixel, 40, 16, 8, 16, true, 40, 16},
+      {GraphicsMode::Sixel, 39, 16, 8, 16, false, 40, 16},
+      {GraphicsMode::Kitty, 40, 15, 8, 16, true, 40, 15},
+      {GraphicsMode::Kitty, 40, 14, 8, 16, false, 40, 15},
+      {GraphicsMode::Kitty, 54, 19, 6, 13, true, 54, 19},
+      {GraphicsMode::Sixel, 54, 20, 6, 13, true, 54, 20},
+      {GraphicsMode::Kitty, 10, 5, 0, 0, true, 40, 15},
+      {GraphicsMode::Blocks, 80, 30, 0, 0, true, 80, 30},
+      {GraphicsMode::Blocks, 79, 40, 8, 16, false, 80, 30},
+  };
+  for (const Case& c : cases) {
+    const PictureLayout layout =
+        LayoutPicture(c.mode, 640, 480, {c.columns, c.rows, c.cellWidth, c.cellHeight});
+    EXPECT_EQ(layout.fits, c.fits) << static_cast<int>(c.mode) << ' ' << c.columns << " x " << c.rows;
+    EXPECT_EQ(layout.neededColumns, c.neededColumns) << static_cast<int>(c.mode);
+    EXPECT_EQ(layout.neededRows, c.neededRows) << static_cast<int>(c.mode);
+  }
+  e2e::TerminalModel terminal(60, 20, 8, 16);
+  terminal.Feed(EnlargeRequest(54, 20));
+  std::string czech, english;
+  for (int column = 0; column < 60; ++column) {
+    czech += terminal.At(column, 0).text;
+    english += terminal.At(column, 1).text;
+  }
+  EXPECT_EQ(czech.substr(0, 43), "Zvetsete terminal alespon na 54 x 20 znaku.");
+  EXPECT_EQ(english.substr(0, 52), "Enlarge the terminal to at least 54 x 20 characters.");
 }
 
 TEST(TerminalQueryTest, RepliesChooseTheModeAndKeysTypedMeanwhileAreKept) {
@@ -271,6 +444,56 @@ TEST(TerminalQueryTest, RepliesChooseTheModeAndKeysTypedMeanwhileAreKept) {
     EXPECT_EQ(ChooseMode(GraphicsMode::None, replies), GraphicsMode::None) << c.name;
   }
   EXPECT_EQ(ParseGraphicsMode("sixel"), GraphicsMode::Sixel);
+}
+
+TEST(TerminalQueryTest, ASixelTerminalIsAskedItsColourRegisters) {
+  struct Case {
+    std::string name, first;
+    GraphicsMode requested;
+    bool asked;
+    std::string second;
+    int registers;
+  };
+  const Case cases[] = {
+      {"Vt340", "\x1b[6;13;6t\x1b[?63;1;2;4;6;9;15;22c", GraphicsMode::Auto, true, "\x1b[?1;0;16S\x1b[?63;4c",
+       16},
+      {"Many", "\x1b[6;20;10t\x1b[?62;4c", GraphicsMode::Auto, true, "\x1b[?1;0;1024S\x1b[?62;4c", 1024},
+      {"Failed", "\x1b[6;20;10t\x1b[?62;4c", GraphicsMode::Sixel, true, "\x1b[?1;3;0S\x1b[?62;4c", 0},
+      {"NotKnown", "\x1b[6;20;10t\x1b[?62;4c", GraphicsMode::Auto, true, "\x1b[?62;4c", 0},
+      {"KittyWins", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;4c", GraphicsMode::Auto, false, "", 0},
+      {"NoSixel", "\x1b[6;20;10t\x1b[?62;22c", GraphicsMode::Auto, false, "", 0},
+      {"BlocksAskedFor", "\x1b[6;20;10t\x1b[?62;4c", GraphicsMode::Blocks, false, "", 0},
+  };
+  for (const Case& c : cases) {
+    TerminalReplies replies;
+    std::string buffer = c.first, keys;
+    TakeReplies(buffer, replies, keys);
+    ASSERT_EQ(WantsSixelLimits(c.requested, replies), c.asked) << c.name;
+    buffer = c.second;
+    TakeReplies(buffer, replies, keys);
+    EXPECT_EQ(replies.colourRegisters, c.registers) << c.name;
+    EXPECT_EQ(keys + buffer, "") << c.name;
+  }
+  EXPECT_EQ(SixelLimitsQueryBytes(), "\x1b[?1;1S\x1b[?2;1S\x1b[c");
+  TerminalReplies replies;
+  std::string buffer = "\x1b[?1;0;16S\x1b[?2;0;1000;1000S\x1b[?63;4c", keys;
+  TakeReplies(buffer, replies, keys);
+  EXPECT_EQ(replies.sixelWidth, 1000);
+  EXPECT_EQ(replies.sixelHeight, 1000);
+  // xterm's largest image keeps a big terminal's picture at its own size,
+  // and so does not knowing it; kitty has no such limit.
+  EXPECT_EQ(LayoutPicture(GraphicsMode::Sixel, 640, 480, {230, 80, 6, 13, 1000, 1000}).size,
+            (PictureSize{640, 480}));
+  EXPECT_EQ(LayoutPicture(GraphicsMode::Sixel, 640, 480, {230, 80, 6, 13}).size, (PictureSize{640, 480}));
+  EXPECT_EQ(LayoutPicture(GraphicsMode::Sixel, 640, 480, {230, 80, 6, 13, 2000, 2000}).size,
+            (PictureSize{1280, 960}));
+  EXPECT_EQ(LayoutPicture(GraphicsMode::Kitty, 640, 480, {230, 80, 6, 13}).size, (PictureSize{1280, 960}));
+  // A 1590 x 980 kitty of 9 x 18 cells: twice the screen over all its 54
+  // rows; while the status line shows, the picture leaves it the bottom row.
+  EXPECT_EQ(LayoutPicture(GraphicsMode::Kitty, 640, 480, {176, 54, 9, 18}).size, (PictureSize{1280, 960}));
+  const PictureLayout held = LayoutPicture(GraphicsMode::Kitty, 640, 480, {176, 54, 9, 18, 0, 0, true});
+  EXPECT_EQ(held.size, (PictureSize{640, 480}));
+  EXPECT_LE((held.topRow + 27) * 18, 53 * 18);
   EXPECT_EQ(ParseGraphicsMode("Sixel"), std::nullopt);
 }
 

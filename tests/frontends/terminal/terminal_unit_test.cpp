@@ -34,7 +34,7 @@ TEST(InputDecoderTest, BytesAndSequencesBecomeDosKeys) {
       {{"pP"}, false, "112/25 80/25 "},
       {{"\x1b[A\x1b[B\x1b[D\x1b[C"}, false, "0/72 0/80 0/75 0/77 "},
       {{"\x1bOA\x1bOB"}, false, "0/72 0/80 "},            // application cursor mode
-      {{"\x1b[1;5A"}, false, "0/72 "},                    // with a modifier
+      {{"\x1b[1;2A\x1b[1;3B"}, false, "0/72 0/80 "},      // Shift, Alt: the plain key
       {{"\x1b[", "5~", "\x1b[6~"}, false, "0/73 0/81 "},  // split across reads
       {{"\x1bOP\x1b[15~\x1b[24~"}, false, "0/59 0/63 0/134 "},
       {{"\x1b"}, false, ""},      // may still become a sequence

@@ -1,6 +1,6 @@
 // The record file's rules in Windows' terms, on the Windows host itself:
 // what the program may read and save, what it leaves alone, names with
-// Czech letters, and the bytes written exactly as given.
+// Czech letters, the bytes written exactly as given, and the bounded reader.
 #include "host/host_files.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/bounded_file.hpp"
 #include "host/windows/wide_names.hpp"
 #include "platform/file_host.hpp"
 #include "support/case_names.hpp"
@@ -148,16 +149,20 @@ TEST(SavedBytes, AreWrittenExactly) {
   EXPECT_EQ(Read(record), bytes);
 }
 
-// A replay puts the record back as it was, or takes it away.
-TEST(RestoredRecord, IsAsTheRunFoundIt) {
+// The one bounded reader: only a disk file is read, and never more than
+// the bound.
+TEST(BoundedRead, TakesOnlyDiskFilesUpToTheBound) {
   zk_test::TempDir dir;
-  const std::string record = dir.File("ZIRKOVAN.REK");
-  Put(record, "zz");
-  ASSERT_TRUE(pc::host::RestoreFile(record, Bytes{1, 2, 3}));
-  EXPECT_EQ(Read(record), (Bytes{1, 2, 3}));
-  ASSERT_TRUE(pc::host::RestoreFile(record, std::nullopt));
-  EXPECT_FALSE(Exists(record));
-  EXPECT_TRUE(pc::host::RestoreFile(record, std::nullopt));
+  const std::string file = dir.File("script.txt");
+  Put(file, "0 Enter\r\n1s Esc\n");
+  std::string text;
+  EXPECT_EQ(pc::host::ReadRegularFile(file, 64, text), pc::host::FileRead::Read);
+  EXPECT_EQ(text, "0 Enter\r\n1s Esc\n");
+  EXPECT_EQ(pc::host::ReadRegularFile(file, 4, text), pc::host::FileRead::TooLarge);
+  EXPECT_EQ(text, "0 En");
+  EXPECT_EQ(pc::host::ReadRegularFile(dir.Path(), 64, text), pc::host::FileRead::NotRegular);
+  EXPECT_EQ(pc::host::ReadRegularFile("NUL", 64, text), pc::host::FileRead::NotRegular);
+  EXPECT_EQ(pc::host::ReadRegularFile(dir.File("missing"), 64, text), pc::host::FileRead::Missing);
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+// Recording and replaying a run's input between ticks.
+#include "platform/run_input.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/file_host.hpp"
+
+namespace pc {
+namespace {
+
+struct State {
+  InputMode mode = InputMode::Live;
+  RecordWriter* writer = nullptr;
+  InputRecord replay;
+  std::size_t nextKey = 0;
+  std::vector<Key> waiting;  // recording: keys typed since the last tick
+  bool closeWanted = false;  // recording: the end was asked for; it comes at the next tick
+  bool closeDue = false;     // the run ends now
+  std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;  // a replay's own
+};
+
+State S;
+
+void Write(const std::string& line) {
+  if (S.writer != nullptr) S.writer->WriteLine(line);
+}
+
+// The program's file as the run finds it: what the program could read of it.
+std::optional<std::vector<std::uint8_t>> FileAtStart(const std::string& name) {
+  std::vector<std::uint8_t> bytes(kSmallFileBytes);
+  const auto read = host::ReadFile(name, bytes);
+  if (!read) return std::nullopt;
+  bytes.resize(*read);
+  return bytes;
+}
+
+}  // namespace
+
+RunInput RecordingTo(RecordWriter& writer, std::string fileName) {
+  RunInput input;
+  input.mode = InputMode::Record;
+  input.writer = &writer;
+  input.fileName = std::move(fileName);
+  return input;
+}
+
+RunInput ReplayOf(InputRecord record, std::string fileName) {
+  RunInput input;
+  input.mode = InputMode::Replay;
+  input.record = std::move(record);
+  input.fileName = std::move(fileName);
+  return input;
+}
+
+namespace run_input {
+
+TimeOfDay Begin(RunInput input, FrontEnd& frontEnd) {
+  S = State{};
+  S.mode = input.mode;
+  switch (input.mode) {
+    case InputMode::Live:
+      return frontEnd.StartTimeOfDay();
+    case InputMode::Record: {
+      S.writer = input.writer;
+      const TimeOfDay start = frontEnd.StartTimeOfDay();
+      Write(InputRecordHeader(start, FileAtStart(input.fileName)));
+      return start;
+    }
+    case InputMode::Replay:
+      if (input.record.recordFile) S.files[input.fileName] = *input.record.recordFile;
+      S.replay = std::move(input.record);
+      return S.replay.start;
+  }
+  return frontEnd.StartTimeOfDay();
+}
+
+void End() {
+  S = State{};
+}
+
+bool Exact() {
+  return S.mode != InputMode::Live;
+}
+
+bool TakeKey(const Key& key) {
+  switch (S.mode) {
+    case InputMode::Live:
+      return false;
+    case InputMode::Record:
+      S.waiting.push_back(key);
+      return true;
+    case InputMode::Replay:
+      // The player's break keys end a replay; nothing else reaches it.
+      if (key.ctrlBreak || key.ascii == 3) S.closeDue = true;
+      return true;
+  }
+  return false;
+}
+
+bool AfterTick(std::uint64_t tick, void (*type)(const Key&)) {
+  bool typed = false;
+  if (S.mode == InputMode::Record) {
+    for (const Key& key : S.waiting) {
+      type(key);
+      Write(InputRecordLine({tick, key}));
+    }
+    typed = !S.waiting.empty();
+    S.waiting.clear();
+    if (S.closeWanted && !S.closeDue) {
+      S.closeDue = typed = true;
+      Write(InputRecordCloseLine(tick));
+    }
+  } else if (S.mode == InputMode::Replay) {
+    const std::vector<TickKey>& keys = S.replay.keys;
+    for (; S.nextKey < keys.size() && keys[S.nextKey].afterTick <= tick; ++S.nextKey) {
+      type(keys[S.nextKey].key);
+      typed = true;
+    }
+    if (S.replay.closedAfterTick && tick >= *S.replay.closedAfterTick && !S.closeDue)
+      S.closeDue = typed = true;
+  }
+  return typed;
+}
+
+bool EndsNow(bool closeWanted) {
+  // A recorded run ends right after a tick, where its replay will end too.
+  if (S.mode == InputMode::Record) {
+    S.closeWanted |= closeWanted;
+    return S.closeDue;
+  }
+  return closeWanted || S.closeDue;
+}
+
+std::optional<std::int64_t> WakeClocks() {
+  // A tick still waiting for its acknowledgement does not come by waiting.
+  if (S.mode == InputMode::Live || InterruptInService()) return std::nullopt;
+  if (S.mode == InputMode::Record) {
+    if (S.waiting.empty() && !(S.closeWanted && !S.closeDue)) return std::nullopt;
+    return TickDueClocks(TimerInterruptsDelivered() + 1);
+  }
+  std::optional<std::int64_t> wake;
+  if (S.nextKey < S.replay.keys.size()) wake = TickDueClocks(S.replay.keys[S.nextKey].afterTick);
+  if (S.replay.closedAfterTick && !S.closeDue) {
+    const std::int64_t close = TickDueClocks(*S.replay.closedAfterTick);
+    wake = wake ? std::min(*wake, close) : close;
+  }
+  return wake;
+}
+
+bool KeepsFiles() {
+  return S.mode == InputMode::Replay;
+}
+
+std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
+  const auto found = S.files.find(name);
+  if (found == S.files.end()) return std::nullopt;
+  const std::size_t length = std::min(bytes.size(), found->second.size());
+  std::copy_n(found->second.begin(), length, bytes.begin());
+  return length;
+}
+
+bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kSmallFileBytes) return false;
+  S.files[name].assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+}  // namespace run_input
+}  // namespace pc
