@@ -1,5 +1,7 @@
 # The browser build: the game compiled to WebAssembly, one page
-# (zirkovan.html with zirkovan.js and zirkovan.wasm) that draws on a canvas.
+# (zirkovan.html with zirkovan.js and zirkovan.wasm) that draws on a canvas,
+# with what installs it and keeps it for playing offline: a web app manifest,
+# the icon at 192 and 512 px (rsvg-convert), and a service worker.
 # Configured through the `web` preset with Emscripten's toolchain; included
 # before the libraries are defined, so its compile options reach them.
 if(NOT EMSCRIPTEN)
@@ -21,7 +23,9 @@ endif()
 function(zk_web_page)
   set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/browser)
   file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
-  add_executable(zirkovan ${CMAKE_CURRENT_SOURCE_DIR}/src/programs/zirkovan_web.cpp ${web_sources})
+  # The gamepad's keys come from the same table as the window's.
+  add_executable(zirkovan ${CMAKE_CURRENT_SOURCE_DIR}/src/programs/zirkovan_web.cpp ${web_sources}
+                          ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/shared/gamepad_keys.cpp)
   target_link_libraries(zirkovan PRIVATE zk_game)
   set_target_properties(zirkovan PROPERTIES SUFFIX ".html")
   target_link_options(zirkovan PRIVATE
@@ -33,17 +37,42 @@ function(zk_web_page)
     # The page is small already; the minifier it would call is not installed.
     -sMINIFY_HTML=0
     -lidbfs.js
-    --shell-file ${web_dir}/shell.html
-    --pre-js ${web_dir}/web_glue.js)
-  set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js)
+    # The touch controls hand their keys over by name.
+    -sEXPORTED_RUNTIME_METHODS=ccall
+    "SHELL:--shell-file ${web_dir}/shell.html"
+    # Each with its own flag: CMake would merge repeated flags into one.
+    "SHELL:--pre-js ${web_dir}/web_glue.js"
+    "SHELL:--pre-js ${web_dir}/web_input.js")
+  set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js
+                                                            ${web_dir}/web_input.js)
 
-  # The project's icon is the page's icon, beside it; the glob notices when
-  # the icon is added or removed.
-  file(GLOB web_icon CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/data/icons/zirkovan.svg)
-  if(web_icon)
-    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/zirkovan.svg
-                       COMMAND ${CMAKE_COMMAND} -E copy ${web_icon} ${CMAKE_CURRENT_BINARY_DIR}/zirkovan.svg
-                       DEPENDS ${web_icon})
-    add_custom_target(zirkovan_icon ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/zirkovan.svg)
+  # The project's icon beside the page, as drawn and at the sizes an
+  # installed page needs, and the manifest that names them.
+  set(icon ${CMAKE_CURRENT_SOURCE_DIR}/data/icons/zirkovan.svg)
+  find_program(ZK_RSVG_CONVERT rsvg-convert)
+  if(NOT ZK_RSVG_CONVERT)
+    message(FATAL_ERROR "the page's icons need rsvg-convert (apt-get install librsvg2-bin)")
   endif()
+  set(out ${CMAKE_CURRENT_BINARY_DIR})
+  set(offline_files zirkovan.html zirkovan.js zirkovan.wasm manifest.webmanifest zirkovan.svg)
+  add_custom_command(OUTPUT ${out}/zirkovan.svg COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${out}/zirkovan.svg
+                     DEPENDS ${icon})
+  add_custom_command(OUTPUT ${out}/manifest.webmanifest
+                     COMMAND ${CMAKE_COMMAND} -E copy ${web_dir}/manifest.webmanifest ${out}/manifest.webmanifest
+                     DEPENDS ${web_dir}/manifest.webmanifest)
+  set(page_files ${out}/zirkovan.svg ${out}/manifest.webmanifest)
+  foreach(size 192 512)
+    add_custom_command(OUTPUT ${out}/zirkovan-${size}.png
+                       COMMAND ${ZK_RSVG_CONVERT} -w ${size} -h ${size} -o ${out}/zirkovan-${size}.png ${icon}
+                       DEPENDS ${icon} VERBATIM)
+    list(APPEND page_files ${out}/zirkovan-${size}.png)
+    list(APPEND offline_files zirkovan-${size}.png)
+  endforeach()
+  add_custom_command(OUTPUT ${out}/zirkovan-sw.js
+                     COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web_dir}/zirkovan-sw.js.in -DOUTPUT=${out}/zirkovan-sw.js
+                             -DDIR=${out} -DVERSION=${PROJECT_VERSION} "-DFILES=${offline_files}"
+                             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_offline.cmake
+                     DEPENDS zirkovan ${page_files} ${web_dir}/zirkovan-sw.js.in
+                             ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_offline.cmake VERBATIM)
+  add_custom_target(zirkovan_offline ALL DEPENDS ${page_files} ${out}/zirkovan-sw.js)
 endfunction()

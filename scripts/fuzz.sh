@@ -1,13 +1,24 @@
 #!/usr/bin/env bash
 # Hostile input for the game, outside the default test suite (it runs for
 # minutes): floods of random keys through the headless runner built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then libFuzzer on the
-# headless machine (keys, start time and record file from its input).
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a libFuzzer target
+# for every parser (built with clang, ASan and UBSan):
+#   headless        the whole game on the headless machine (keys, start time, record file)
+#   run-script      input records and the headless runner's scripts
+#   terminal-input  the terminal's replies to its queries and its key decoder
+#   user-dirs       user-dirs.dirs, for the pictures folder
+#   options         the game's command line
+#   record-file     the record file's contents, read, saved, snapshotted and put back
+# Each starts from its corpus in tests/fuzz/corpus/NAME (kept in the tree) and
+# adds what it finds to build/fuzz/corpus/NAME.
 #
-# Usage: scripts/fuzz.sh [--floods N] [--minutes M] [--jobs J]
-#   --floods N   sanitized runner runs with random keys (default 400)
-#   --minutes M  how long libFuzzer runs (default 10; 0 skips it)
-#   --jobs J     build jobs (default 6)
+# Usage: scripts/fuzz.sh [--smoke] [--floods N] [--minutes M] [--parallel P] [--only NAME]... [--jobs J]
+#   --smoke       a short run for CI: 20 floods and 30 s of each fuzzer
+#   --floods N    sanitized runner runs with random keys (default 400)
+#   --minutes M   how long each fuzzer runs (default 10; 0 skips them)
+#   --parallel P  fuzzers running at once (default 4)
+#   --only NAME   only this fuzzer (repeatable)
+#   --jobs J      build jobs (default 6)
 # Findings (the inputs that failed) go to build/fuzz/findings/; the exit
 # status is 1 when there are any.
 set -euo pipefail
@@ -15,19 +26,29 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 
+all_fuzzers=(headless run-script terminal-input user-dirs options record-file)
+fuzzers=()
 floods=400
-minutes=10
+fuzz_seconds=600
+parallel=4
 jobs=6
+usage="usage: $0 [--smoke] [--floods N] [--minutes M] [--parallel P] [--only NAME]... [--jobs J]"
 while [ $# -gt 0 ]; do
   case "$1" in
+    --smoke) floods=20; fuzz_seconds=30; shift ;;
     --floods) floods="$2"; shift 2 ;;
-    --minutes) minutes="$2"; shift 2 ;;
+    --minutes) fuzz_seconds=$(($2 * 60)); shift 2 ;;
+    --parallel) parallel="$2"; shift 2 ;;
+    --only)
+      [[ " ${all_fuzzers[*]} " == *" $2 "* ]] || { echo "$0: no fuzzer '$2' (${all_fuzzers[*]})" >&2; exit 2; }
+      fuzzers+=("$2"); shift 2 ;;
     --jobs) jobs="$2"; shift 2 ;;
-    *) echo "usage: $0 [--floods N] [--minutes M] [--jobs J]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
+[ ${#fuzzers[@]} -gt 0 ] || fuzzers=("${all_fuzzers[@]}")
 
-ensure_packages cmake g++ clang libclang-rt-14-dev libpng-dev pkg-config
+ensure_packages cmake g++ clang libclang-rt-14-dev libpng-dev pkg-config zlib1g-dev
 cd "$root"
 findings="$root/build/fuzz/findings"
 mkdir -p "$findings"
@@ -74,23 +95,37 @@ done
 echo "floods: $floods sanitized runs, $total_keys random keys, $found findings"
 
 # -------------------------------------------------------------- libFuzzer
-if [ "$minutes" -gt 0 ]; then
+# One fuzzer: its figures on one line, its log in build/fuzz/NAME.log.
+run_fuzzer() {
+  local name="$1" corpus="$root/build/fuzz/corpus/$1" log="$root/build/fuzz/$1.log" status=0
+  mkdir -p "$corpus" "$findings/$name"
+  "$root/build/fuzz/zk-$name-fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 -timeout=60 \
+    -artifact_prefix="$findings/$name/" -max_len=4096 "$corpus" "$root/tests/fuzz/corpus/$name" \
+    >"$log" 2>&1 || status=$?
+  local runs
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  echo "$name: ${runs:-0} runs in ${fuzz_seconds}s, status $status, $(find "$findings/$name" -type f | wc -l) findings"
+  [ "$status" -eq 0 ]
+}
+
+if [ "$fuzz_seconds" -gt 0 ]; then
   cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZK_SANITIZE=ON \
     -DZK_FUZZ=ON -DZK_BUILD_TESTS=OFF -DZK_WARNINGS_AS_ERRORS=OFF >/dev/null
-  cmake --build build/fuzz -j "$jobs" --target zk-headless-fuzz >/dev/null
-  corpus="$root/build/fuzz/corpus"
-  mkdir -p "$corpus"
-  # Seeds: a game started after the splash and steered, and a record shown.
-  printf '\x0c\x00\x00\x00\x02\x05\x00\x00\x00\x28\x00\x05\x05\x04\x02\x05\x03\x05\x04' >"$corpus/seed-game"
-  printf '\x17\x3b\x3b\x63\x02\xff\xff\x00\x00\x28\x03\x05\x00\x05\x00\x01\x00' >"$corpus/seed-record"
-  status=0
-  "$root/build/fuzz/zk-headless-fuzz" -max_total_time="$((minutes * 60))" -print_final_stats=1 \
-    -artifact_prefix="$findings/" -max_len=4096 "$corpus" 2>"$work/libfuzzer.log" || status=$?
-  grep -E '^stat::|^#[0-9]+ *DONE' "$work/libfuzzer.log" || true
-  cp "$work/libfuzzer.log" "$root/build/fuzz/libfuzzer.log"
-  if [ "$status" -ne 0 ]; then
-    found=$((found + 1))
-    echo "libFuzzer: status $status (see build/fuzz/libfuzzer.log and $findings/)"
-  fi
+  targets=()
+  for name in "${fuzzers[@]}"; do targets+=("zk-$name-fuzz"); done
+  cmake --build build/fuzz -j "$jobs" --target "${targets[@]}" >/dev/null
+  running=0
+  for name in "${fuzzers[@]}"; do
+    if [ "$running" -ge "$parallel" ]; then
+      wait -n || found=$((found + 1))
+      running=$((running - 1))
+    fi
+    run_fuzzer "$name" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || found=$((found + 1))
+    running=$((running - 1))
+  done
 fi
 [ "$found" -eq 0 ]

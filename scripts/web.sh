@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser version: installs what is missing (Emscripten, Chromium, the
 # test driver), builds the page with the web preset into build/web
-# (zirkovan.html, zirkovan.js, zirkovan.wasm) and runs its tests in Chromium.
+# (zirkovan.html, zirkovan.js, zirkovan.wasm, the service worker zirkovan-sw.js,
+# manifest.webmanifest and the icons) and runs its tests in Chromium.
 #   scripts/web.sh           build and test; the exit status is the tests' result
 #   scripts/web.sh --build   build only
 #   scripts/web.sh --serve   build, then serve the page on http://127.0.0.1:8000/
@@ -21,7 +22,7 @@ case "${1:-}" in
     ;;
 esac
 
-ensure_packages cmake make emscripten chromium
+ensure_packages cmake make emscripten chromium librsvg2-bin
 command -v node >/dev/null 2>&1 || ensure_packages nodejs npm
 cd "$root"
 if [ ! -f tests/web/node_modules/playwright-core/package.json ]; then
@@ -30,13 +31,20 @@ fi
 
 cmake --preset web
 cmake --build --preset web -j "$(nproc)"
+if [ "$mode" = test ]; then
+  # The headless runner says what the page should show for the same keys.
+  [ -f build/default/CMakeCache.txt ] || cmake --preset default >/dev/null
+  cmake --build --preset default -j "$(nproc)" --target zirkovan-headless
+fi
 total=0
-for file in build/web/zirkovan.html build/web/zirkovan.js build/web/zirkovan.wasm; do
+# The page without its icons: what a visit loads.
+for file in build/web/zirkovan.html build/web/zirkovan.js build/web/zirkovan.wasm build/web/zirkovan-sw.js \
+  build/web/manifest.webmanifest; do
   size=$(stat -c %s "$file")
   total=$((total + size))
   printf '%8d  %s\n' "$size" "$file"
 done
-printf '%8d  bytes in all\n' "$total"
+printf '%8d  bytes in all, without the icons\n' "$total"
 
 case "$mode" in
   # One file at a time (package.json): the game's pace is measured in one of them.

@@ -62,6 +62,37 @@ std::string ApplyTerminalGraphics(Options& o, std::string_view value) {
   return names;
 }
 
+// One of a fixed set of words.
+template <typename Value, std::size_t N>
+std::string ApplyWord(const std::array<std::pair<std::string_view, Value>, N>& words, Value& field,
+                      std::string_view value, std::string_view choices) {
+  for (const auto& [name, word] : words) {
+    if (name == value) {
+      field = word;
+      return {};
+    }
+  }
+  return std::string(choices);
+}
+
+std::string ApplyKeyRepeat(Options& o, std::string_view value) {
+  static constexpr std::array<std::pair<std::string_view, KeyRepeat>, 3> kWords = {{
+      {"off", KeyRepeat::Off},
+      {"pc", KeyRepeat::Pc},
+      {"host", KeyRepeat::Host},
+  }};
+  return ApplyWord(kWords, o.keyRepeat, value, "off, pc or host");
+}
+
+std::string ApplyScaling(Options& o, std::string_view value) {
+  static constexpr std::array<std::pair<std::string_view, Scaling>, 3> kWords = {{
+      {"sharp", Scaling::Sharp},
+      {"integer", Scaling::Integer},
+      {"smooth", Scaling::Smooth},
+  }};
+  return ApplyWord(kWords, o.scaling, value, "sharp, integer or smooth");
+}
+
 // Every option of the game, in the order of the help text. A new option is
 // one row here and a field in Options.
 constexpr std::array kTable = {
@@ -94,6 +125,18 @@ constexpr std::array kTable = {
                "the screen)"},
               false,
               ApplyScale},
+    OptionRow{
+        {"scaling", 0, "HOW",
+         "enlarge the picture HOW: sharp (blend only the\nedges of pixels, filling the screen at 4:3; the\n"
+         "default), integer (the largest whole multiple,\non black) or smooth (blend throughout)"},
+        false,
+        ApplyScaling},
+    OptionRow{
+        {"key-repeat", 0, "WHO",
+         "what repeats a held key: off (nothing: one key\nper press; the default), pc (the PC's keyboard,\n"
+         "500 ms, then 10.9 a second) or host (the\nsystem's own repeat)"},
+        false,
+        ApplyKeyRepeat},
     OptionRow{{"terminal", 0, "", "play in the terminal even where a display exists"},
               false,
               [](Options& o, std::string_view) {

@@ -12,6 +12,12 @@ namespace launcher {
 enum class Action { Run, ShowHelp, ShowVersion, Misuse };
 enum class WindowMode { Window, Fullscreen };
 enum class Folder { Current, Given, User };
+// What repeats a held key (the emulated keyboard's setting): nothing, the
+// emulated PC keyboard itself, or the host.
+enum class KeyRepeat { Off, Pc, Host };
+// How the picture is enlarged: edges blended to the 4:3 size that fills the
+// room, the largest whole multiple on black, or linear filtering throughout.
+enum class Scaling { Sharp, Integer, Smooth };
 
 struct Options {
   Action action = Action::Run;
@@ -23,6 +29,8 @@ struct Options {
   Folder folder = Folder::Current;
   std::string directory;  // with Folder::Given, made absolute
   bool pauseWhenInactive = true;
+  KeyRepeat keyRepeat = KeyRepeat::Off;
+  Scaling scaling = Scaling::Sharp;
   std::string recordInput;  // a file to write the run's input to, made absolute; "" for none
   std::string replay;       // a recorded run to play again, made absolute; "" for none
 };

@@ -49,9 +49,20 @@ void TypeKey(const Key& key) {
 
 }  // namespace detail
 
-// A recorded or replayed run takes the front end's keys first.
-void PushKey(const Key& key) {
-  if (!run_input::TakeKey(key)) TypeKey(key);
+// The keyboard makes a keystroke of what the host saw (or nothing: a key
+// going up, a repeat the setting drops); a recorded run then takes it first,
+// to type it after the next tick. A replay takes the front end's keys and
+// the keyboard does nothing with them: its keys, repeats too, are recorded.
+bool PushKey(const Key& key) {
+  if (run_input::Replaying()) {
+    run_input::TakeKey(key);
+    return false;
+  }
+  if (!KeyboardTakes(key)) return false;
+  Key typed = key;
+  typed.action = KeyAction::Typed;
+  if (!run_input::TakeKey(typed)) TypeKey(typed);
+  return true;
 }
 
 std::size_t TypeAheadCount() {

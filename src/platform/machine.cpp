@@ -1,7 +1,7 @@
 // The emulated PC's core: the one record of all devices, the delivery of
 // timer interrupts, the halts, the port bus and the program's run. The devices
 // are one file each beside it (dac.cpp, interval_timer.cpp,
-// interrupt_controller.cpp, vectors.cpp, keyboard_buffer.cpp, console.cpp,
+// interrupt_controller.cpp, vectors.cpp, keyboard_buffer.cpp, keyboard.cpp, console.cpp,
 // screens.cpp, time_of_day.cpp, files.cpp, runtime.cpp).
 //
 // Interrupts are delivered only at calls into the platform, never in the
@@ -60,10 +60,13 @@ int DeliverDue(int limit, bool halted) {
       M.irqPending = false;
       Deliver();
       ++delivered;
-      typed = run_input::AfterTick(M.delivered, TypeKey);
+      // The held key's repeat first: it fell due before the keys typed since.
+      typed = TypeRepeatAfterTick(M.pendingTickAt);
+      typed = run_input::AfterTick(M.delivered, TypeKey) || typed;
       continue;
     }
     if (M.now >= M.nextTickAt) {
+      M.pendingTickAt = M.nextTickAt;
       M.nextTickAt += M.divisor;
       M.irqPending = true;  // latched; while one is in service, later ones merge into it
       continue;
@@ -143,6 +146,8 @@ void WaitForInput() {
     // waits for its tick wakes the halt when that tick is due.
     std::int64_t deadline = M.now + kPitInputHz / 2;
     if (const auto wake = run_input::WakeClocks()) deadline = std::min(deadline, *wake);
+    // The held key's next repeat comes right after a tick, which wakes it.
+    if (const auto repeat = RepeatTickClocks()) deadline = std::min(deadline, *repeat);
     M.frontEnd->SleepUntil(deadline, true);
     DeliverDue(std::numeric_limits<int>::max(), true);
   }

@@ -11,12 +11,25 @@
 
 namespace pc {
 
+// What the host saw of a key. A host that tells a key going down from its
+// own auto-repeat and from the key going up says so, and the keyboard's
+// repeat setting decides what the PC gets; a host that cannot tell (a
+// terminal without key events) or a record being played again hands over
+// keystrokes as such.
+enum class KeyAction : std::uint8_t {
+  Typed,    // a keystroke: always typed, never repeated by the keyboard
+  Press,    // the key went down
+  Repeat,   // the host's auto-repeat of a key held down
+  Release,  // the key went up; scan 0: every key (the focus went elsewhere)
+};
+
 // One key as the keyboard controller and BIOS deliver it. A key without a
 // character has ascii 0 and is read as 0, then its scan code.
 struct Key {
   std::uint8_t ascii = 0;
   std::uint8_t scan = 0;
   bool ctrlBreak = false;  // Ctrl+Break: raises the break flag, not a buffered key
+  KeyAction action = KeyAction::Typed;
 };
 inline constexpr std::size_t kTypeAheadCapacity = 15;
 
@@ -24,6 +37,28 @@ inline constexpr std::size_t kTypeAheadCapacity = 15;
 // as 0, then its scan code. Every front end makes its keys so.
 constexpr Key ExtendedKey(std::uint8_t scan) {
   return Key{0, scan, false};
+}
+
+// Every key up at once, for a host that will send no key-up events (the
+// window lost the focus).
+inline constexpr Key kAllKeysUp{0, 0, false, KeyAction::Release};
+
+// What repeats a held key: the keyboard's setting, part of the machine as
+// its set-up is, kept from one run to the next.
+enum class KeyRepeatMode : std::uint8_t {
+  Off,   // a held key is one key press; the host's repeats are dropped
+  Pc,    // the emulated keyboard repeats a held key itself, as a PC keyboard
+         // does after power-on; the host's repeats are dropped
+  Host,  // the host's repeats are typed, as they come
+};
+void SetKeyRepeat(KeyRepeatMode mode);
+KeyRepeatMode GetKeyRepeat();
+// A PC keyboard's repeat after power-on: the first after 500 ms, then 10.9
+// a second. The clock at which repeat number n (from 0) of a key pressed at
+// clock 0 falls due.
+inline constexpr std::int64_t kTypematicDelayClocks = kPitInputHz / 2;
+constexpr std::int64_t TypematicRepeatClocks(std::int64_t n) {
+  return kTypematicDelayClocks + n * kPitInputHz * 10 / 109;
 }
 
 // What a front end provides. Time is counted in interval-timer input clocks
@@ -64,8 +99,13 @@ struct ProgramExit {
   int code;
 };
 
-// Input from the front end. A key typed into a full buffer is lost.
-void PushKey(const Key& key);
+// Input from the front end. A key typed into a full buffer is lost. Returns
+// whether the keyboard typed it (a key, lost or not, or the break): false
+// for a key going up and for a host's repeat that the repeat setting drops,
+// which a recorder then leaves out. With KeyRepeatMode::Pc a Press makes
+// that key the one the keyboard repeats (right after the first tick due at
+// or after each repeat's time) until it goes up or another key is pressed.
+bool PushKey(const Key& key);
 
 // --------------------------------------------------- inspection (tests, front ends)
 using DacArray = std::array<std::array<std::uint8_t, 3>, 256>;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -41,6 +42,7 @@ struct Machine {
   // Interrupt controller
   bool inService = false;
   bool irqPending = false;
+  std::int64_t pendingTickAt = 0;  // when the latched request fell due
   bool inHandler = false;
   bool ticksOnlyWhenHalted = false;  // while recording or replaying, read at reset
   std::uint64_t delivered = 0;
@@ -61,6 +63,12 @@ struct Machine {
   std::uint8_t pendingScan = 0;
   bool breakFlag = false;
   int endedReads = 0;
+  // The key the keyboard repeats by itself (KeyRepeatMode::Pc), pressed at
+  // repeatFrom; repeatsDone of its repeats have been typed.
+  bool repeating = false;
+  Key repeatKey{};
+  std::int64_t repeatFrom = 0;
+  std::int64_t repeatsDone = 0;
 
   // Screens
   std::array<std::uint8_t, kTextScreenBytes> text{};
@@ -103,6 +111,14 @@ void CheckBreak();
 bool InputEnded();
 // Puts a key into the type-ahead buffer (or raises the break flag).
 void TypeKey(const Key& key);
+// keyboard.cpp: the keyboard's own repeat. KeyboardTakes applies what the
+// host saw of a key and says whether the keyboard types it; right after the
+// tick that fell due at tickAt, TypeRepeatAfterTick types the held key's
+// repeat when its time has come; RepeatTickClocks is when the tick comes
+// that the next repeat waits for.
+bool KeyboardTakes(const Key& key);
+bool TypeRepeatAfterTick(std::int64_t tickAt);
+std::optional<std::int64_t> RepeatTickClocks();
 // time_of_day.cpp
 void StartTimeOfDay(const TimeOfDay& start);
 // runtime.cpp

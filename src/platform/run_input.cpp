@@ -100,6 +100,14 @@ bool TakeKey(const Key& key) {
   return false;
 }
 
+bool Replaying() {
+  return S.mode == InputMode::Replay;
+}
+
+void KeyboardTyped(std::uint64_t tick, const Key& key) {
+  if (S.mode == InputMode::Record) Write(InputRecordLine({tick, key}));
+}
+
 bool AfterTick(std::uint64_t tick, void (*type)(const Key&)) {
   bool typed = false;
   if (S.mode == InputMode::Record) {

@@ -67,6 +67,10 @@ bool Exact();
 // A key from the front end: true when the run's input takes it (it waits
 // for the next tick, or a replay drops it).
 bool TakeKey(const Key& key);
+bool Replaying();
+// The keyboard typed a repeat of its own right after tick: a recording writes
+// it down like a key it took.
+void KeyboardTyped(std::uint64_t tick, const Key& key);
 // Right after tick number tick: types (through type) the keys due now.
 // True when it typed one or the run is to end here.
 bool AfterTick(std::uint64_t tick, void (*type)(const Key&));

@@ -21,6 +21,22 @@
 #include "frontends/terminal/terminal_frontend.hpp"
 #endif
 
+namespace {
+
+pc::KeyRepeatMode KeyRepeatOf(launcher::KeyRepeat repeat) {
+  switch (repeat) {
+    case launcher::KeyRepeat::Pc:
+      return pc::KeyRepeatMode::Pc;
+    case launcher::KeyRepeat::Host:
+      return pc::KeyRepeatMode::Host;
+    case launcher::KeyRepeat::Off:
+      break;
+  }
+  return pc::KeyRepeatMode::Off;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
@@ -44,6 +60,9 @@ int main(int argc, char** argv) {
     return launcher::kMisuseStatus;
   }
 
+  // The keyboard is the machine's: every front end hands over what the host
+  // saw of a key, and this setting decides what repeats a held one.
+  pc::SetKeyRepeat(KeyRepeatOf(options.keyRepeat));
   // A replay is read whole before anything starts; it plays against a
   // record file of its own and leaves the player's alone.
   pc::RunInput input;
@@ -63,6 +82,9 @@ int main(int argc, char** argv) {
   pc::WindowOptions window;
   window.fullscreen = options.windowMode == launcher::WindowMode::Fullscreen;
   window.scale = options.scale;
+  window.scaling = options.scaling == launcher::Scaling::Integer  ? pc::sdl::Scaling::Integer
+                   : options.scaling == launcher::Scaling::Smooth ? pc::sdl::Scaling::Smooth
+                                                                  : pc::sdl::Scaling::Sharp;
   window.pauseWhenInactive = options.pauseWhenInactive;
   if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
 #endif

@@ -4,16 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
+#include "frontends/headless/run_script.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "host/bounded_file.hpp"
@@ -68,106 +67,20 @@ struct Options {
   std::optional<pc::InputRecord> replay;
 };
 
-// The latest virtual time the runner accepts: as far as a recorded tick may
-// go (136 days), far beyond any session, and so far below the clock's range
-// that no sum of times, holds and ticks on its path can overflow.
-constexpr std::int64_t kMaxClocks = static_cast<std::int64_t>(pc::kMaxRunTick) * pc::kClocksPerFastTick;
-
-enum class TimeProblem { None, Malformed, TooLarge };
-
-std::optional<std::int64_t> ParseTime(std::string_view text, TimeProblem& problem) {
-  struct Unit {
-    std::string_view suffix;
-    std::int64_t clocksPer;  // per unit, divided by perDivisor
-    std::int64_t perDivisor;
-  };
-  static constexpr Unit kUnits[] = {
-      {"ms", pc::kPitInputHz, 1000},
-      {"t", pc::kClocksPerFastTick, 1},
-      {"s", pc::kPitInputHz, 1},
-      {"", pc::kPitInputHz, 1000},
-  };
-  problem = TimeProblem::Malformed;
-  for (const Unit& unit : kUnits) {
-    if (!text.ends_with(unit.suffix)) continue;
-    const std::string_view digits = text.substr(0, text.size() - unit.suffix.size());
-    std::uint64_t n = 0;
-    if (!pc::ParseWholeNumber(digits, n,
-                              static_cast<std::uint64_t>(kMaxClocks / unit.clocksPer * unit.perDivisor))) {
-      const bool allDigits =
-          !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-      if (allDigits) problem = TimeProblem::TooLarge;
-      return std::nullopt;
-    }
-    problem = TimeProblem::None;
-    return static_cast<std::int64_t>(n) * unit.clocksPer / unit.perDivisor;
-  }
-  return std::nullopt;
-}
+using pc::TimeProblem;
 
 // Reports a time that cannot be used; false when there was none.
 bool BadTime(TimeProblem problem, std::string_view text) {
-  if (problem == TimeProblem::TooLarge) {
-    std::fprintf(stderr, "zirkovan-headless: time '%.*s' is too large (at most %llds)\n",
-                 static_cast<int>(text.size()), text.data(),
-                 static_cast<long long>(kMaxClocks / pc::kPitInputHz));
-    return true;
-  }
-  return false;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
+  if (problem != TimeProblem::TooLarge) return false;
+  std::fprintf(stderr, "zirkovan-headless: %s\n", pc::TooLargeTimeMessage(text).c_str());
   return true;
-}
-
-std::optional<pc::Key> ParseKey(std::string_view name) {
-  struct Named {
-    std::string_view name;
-    pc::Key (*make)();
-  };
-  static constexpr Named kNamed[] = {
-      {"Enter", pc::KeyEnter},
-      {"Esc", pc::KeyEsc},
-      {"Up", pc::KeyUp},
-      {"Down", pc::KeyDown},
-      {"Left", pc::KeyLeft},
-      {"Right", pc::KeyRight},
-      {"Space", [] { return pc::KeyChar(' '); }},
-      {"Tab", [] { return pc::KeyChar('\t'); }},
-      {"Backspace", [] { return pc::KeyChar('\b'); }},
-      {"Ctrl+C", pc::KeyCtrlC},
-      {"Ctrl+Break", pc::KeyCtrlBreak},
-  };
-  for (const Named& key : kNamed) {
-    if (SameName(name, key.name)) return key.make();
-  }
-  if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return pc::KeyChar(name[0]);
-  return std::nullopt;
-}
-
-// "TIME<sep>REST" split at the first separator.
-bool SplitTimed(std::string_view text, char separator, std::int64_t& atClocks, std::string_view& rest,
-                TimeProblem& problem) {
-  problem = TimeProblem::Malformed;
-  const std::size_t at = text.find(separator);
-  if (at == std::string_view::npos) return false;
-  auto time = ParseTime(text.substr(0, at), problem);
-  if (!time) return false;
-  atClocks = *time;
-  rest = text.substr(at + 1);
-  return !rest.empty();
 }
 
 bool AddKey(Options& options, std::string_view text, char separator, TimeProblem& problem) {
   std::int64_t at = 0;
   std::string_view name;
-  if (!SplitTimed(text, separator, at, name, problem)) return false;
-  auto key = ParseKey(name);
+  if (!pc::SplitTimed(text, separator, at, name, problem)) return false;
+  auto key = pc::ParseKeyName(name);
   if (!key) return false;
   options.keys.push_back({at, *key});
   return true;
@@ -187,37 +100,14 @@ bool ReadScript(Options& options, const std::string& path) {
                  pc::host::FileReadProblem(read, pc::kMaxRunFileBytes).c_str());
     return false;
   }
-  const std::string_view firstLine = std::string_view(text).substr(0, text.find('\n'));
-  if (pc::IsInputRecordHeader(firstLine)) {
-    std::istringstream in(std::move(text));
-    pc::InputRecord record;
-    std::string error;
-    if (!pc::ParseInputRecord(in, record, error)) {
-      std::fprintf(stderr, "zirkovan-headless: %s: %s\n", path.c_str(), error.c_str());
-      return false;
-    }
-    options.replay = std::move(record);
-    return true;
+  pc::RunScript script;
+  std::string error;
+  if (!pc::ParseRunScript(path, std::move(text), script, error)) {
+    std::fprintf(stderr, "zirkovan-headless: %s\n", error.c_str());
+    return false;
   }
-  std::string_view rest = text;
-  for (int number = 1; !rest.empty(); ++number) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-    if (line.size() > pc::kMaxRunLineBytes) {
-      std::fprintf(stderr, "zirkovan-headless: %s:%d: longer than %zu bytes\n", path.c_str(), number,
-                   pc::kMaxRunLineBytes);
-      return false;
-    }
-    const std::string_view item = pc::StripComment(line);
-    if (item.empty()) continue;
-    TimeProblem problem = TimeProblem::None;
-    if (!AddKey(options, item, ' ', problem)) {
-      if (BadTime(problem, item)) return false;
-      std::fprintf(stderr, "zirkovan-headless: %s:%d: expected \"TIME KEY\"\n", path.c_str(), number);
-      return false;
-    }
-  }
+  options.keys.insert(options.keys.end(), script.keys.begin(), script.keys.end());
+  if (script.replay) options.replay = std::move(script.replay);
   return true;
 }
 
@@ -274,7 +164,7 @@ constexpr std::array kTable = {
                 std::int64_t at = 0;
                 std::string_view path;
                 TimeProblem problem = TimeProblem::None;
-                if (!SplitTimed(text, ':', at, path, problem))
+                if (!pc::SplitTimed(text, ':', at, path, problem))
                   return BadTime(problem, value) ? std::optional(kUsageError) : Bad("screenshot", value);
                 o.shots.push_back({at, std::string(path)});
                 return std::nullopt;
@@ -285,9 +175,9 @@ constexpr std::array kTable = {
                 std::int64_t at = 0;
                 std::string_view duration;
                 TimeProblem problem = TimeProblem::None;
-                if (!SplitTimed(value, ':', at, duration, problem))
+                if (!pc::SplitTimed(value, ':', at, duration, problem))
                   return BadTime(problem, value) ? std::optional(kUsageError) : Bad("hold", value);
-                auto length = ParseTime(duration, problem);
+                auto length = pc::ParseRunTime(duration, problem);
                 if (!length) return BadTime(problem, value) ? std::optional(kUsageError) : Bad("hold", value);
                 o.holds.push_back({at, *length});
                 return std::nullopt;
@@ -300,7 +190,7 @@ constexpr std::array kTable = {
     OptionRow{{"limit", 0, "TIME", "cut the run off at TIME (default 3600s)"},
               [](Options& o, const char* value) -> std::optional<int> {
                 TimeProblem problem = TimeProblem::None;
-                auto limit = ParseTime(value, problem);
+                auto limit = pc::ParseRunTime(value, problem);
                 if (!limit)
                   return BadTime(problem, value) ? std::optional(kUsageError) : Bad("time limit", value);
                 o.config.limitClocks = *limit;

@@ -13,6 +13,8 @@
 //                              controllers, works it, and prints every code read until Esc
 //   zk-frontend-probe stall    like break, but then never calls the platform again (a stuck program)
 //
+// ZK_TEST_KEY_REPEAT=off|pc|host sets the keyboard's repeat, ZK_TEST_SCALING=sharp|integer|smooth
+// the window's scaling, and ZK_TEST_FULLSCREEN (set) starts it full screen.
 // With ZK_TEST_GPU_PROBE=ask in the environment the window asks whether
 // there is a GPU even where there is no GPU device, and with =gpu it also
 // takes a software OpenGL for a GPU, so that the probe and the switch to the
@@ -133,13 +135,28 @@ void WorkVirtualPad() {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "screen";
   if (argc > 2) fadeRounds = std::max(1, std::atoi(argv[2]));
+  // The keyboard's repeat setting, as --key-repeat gives it to the game.
+  if (const char* repeat = std::getenv("ZK_TEST_KEY_REPEAT"); repeat != nullptr) {
+    const std::string word = repeat;
+    pc::SetKeyRepeat(word == "pc"     ? pc::KeyRepeatMode::Pc
+                     : word == "host" ? pc::KeyRepeatMode::Host
+                                      : pc::KeyRepeatMode::Off);
+  }
   std::unique_ptr<pc::FrontEnd> frontEnd;
 #ifdef ZK_HAVE_SDL
   if (const char* probe = std::getenv("ZK_TEST_GPU_PROBE"); probe != nullptr) {
     pc::sdl::AskWithoutGpuDevice(std::strcmp(probe, "ask") == 0);
     pc::sdl::CountSoftwareOpenGlAsGpu(std::strcmp(probe, "gpu") == 0);
   }
-  frontEnd = pc::OpenSdlFrontEnd();
+  pc::WindowOptions window;
+  window.fullscreen = std::getenv("ZK_TEST_FULLSCREEN") != nullptr;
+  if (const char* scaling = std::getenv("ZK_TEST_SCALING"); scaling != nullptr) {
+    const std::string word = scaling;
+    window.scaling = word == "integer"  ? pc::sdl::Scaling::Integer
+                     : word == "smooth" ? pc::sdl::Scaling::Smooth
+                                        : pc::sdl::Scaling::Sharp;
+  }
+  frontEnd = pc::OpenSdlFrontEnd(window);
 #endif
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);

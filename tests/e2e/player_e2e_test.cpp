@@ -133,10 +133,11 @@ class PlayerTest : public XvfbTest {
   }
 
   // Starts a program in the game folder and finds its window by its class.
-  void Start(std::vector<std::string> argv) {
+  void Start(std::vector<std::string> argv, const std::string& probeKeyRepeat = "") {
     ProcessOptions options;
     options.argv = std::move(argv);
     options.setEnv = {{"DISPLAY", Display()}, {"HOME", (dir_ / "home").string()}};
+    if (!probeKeyRepeat.empty()) options.setEnv.emplace_back("ZK_TEST_KEY_REPEAT", probeKeyRepeat);
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "XDG_CONFIG_HOME",
                         "XDG_PICTURES_DIR"};
     options.workDir = (dir_ / "game").string();
@@ -201,6 +202,9 @@ void PrintTo(const AwayCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// The title while the machine holds, away or back but waiting for a key.
+const std::string kHeld = "Zirkovan - zastaveno - stisknete klavesu / paused - press a key";
+
 class AwayTest : public PlayerTest, public ::testing::WithParamInterface<AwayCase> {};
 
 // The caterpillar crawls on from its start cell by itself and meets the
@@ -223,7 +227,7 @@ TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
   auto away = std::make_unique<Process>(other);
   ASSERT_TRUE(FindWindow(Display(), "xlogo").has_value());
   if (pauses) {
-    ASSERT_TRUE(WaitForTitle("Zirkovan - zastaveno")) << Title();
+    ASSERT_TRUE(WaitForTitle(kHeld)) << Title();
   } else {
     std::this_thread::sleep_for(300ms);
   }
@@ -233,17 +237,26 @@ TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
   auto after = Shot();
   ASSERT_TRUE(after.has_value());
   if (pauses) {
-    EXPECT_EQ(Title(), "Zirkovan - zastaveno");
+    EXPECT_EQ(Title(), kHeld);
     EXPECT_EQ(Differ(*before, *after), "") << "the caterpillar and the score stood still";
   } else {
     EXPECT_EQ(Title(), "Zirkovan");
     EXPECT_NE(Differ(*before, *after), "") << "the game went on";
   }
 
-  // Back to the game: it goes on from where it stood.
+  // Back to the game: it still holds until a key, then goes on from where
+  // it stood.
   away.reset();
   ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", std::to_string(window_)}, Display()).exitCode,
             0);
+  if (pauses) {
+    std::this_thread::sleep_for(1500ms);
+    auto back = Shot();
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(Title(), kHeld) << "back, the window waits for a key";
+    EXPECT_EQ(Differ(*before, *back), "") << "the game stood still after the return";
+    ASSERT_TRUE(Keys({"x"}));
+  }
   EXPECT_TRUE(WaitForTitle("Zirkovan")) << Title();
   if (pauses) {
     const std::string moved = WaitForScreenshot(
@@ -255,7 +268,9 @@ TEST_P(AwayTest, AGameHoldsWhileAnotherWindowHasTheFocusUnlessToldNotTo) {
 }
 
 // Minimised for 3 s between two keys, the machine's clock stood still: the
-// record of the run counts ticks for only the moments around the hold.
+// record of the run counts ticks for only the moments around the hold. The
+// key that ends the hold after the return is not the program's: the record
+// leaves it out.
 TEST_F(PlayerTest, MinimisedTheClockStandsStill) {
   ASSERT_NO_FATAL_FAILURE(WithWindowManager());
   if (IsSkipped()) return;
@@ -265,15 +280,18 @@ TEST_F(PlayerTest, MinimisedTheClockStandsStill) {
   ASSERT_TRUE(Keys({"x"}));
   const auto first = Clock::now();
   ASSERT_EQ(RunCommand({"xdotool", "windowminimize", "--sync", id}, Display()).exitCode, 0);
-  ASSERT_TRUE(WaitForTitle("Zirkovan - zastaveno")) << Title();
+  ASSERT_TRUE(WaitForTitle(kHeld)) << Title();
   std::this_thread::sleep_for(3s);
   ASSERT_EQ(RunCommand({"xdotool", "windowactivate", "--sync", id}, Display()).exitCode, 0);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(Title(), kHeld) << "back, it waits for a key";
+  ASSERT_TRUE(Keys({"x"}));
   ASSERT_TRUE(WaitForTitle("Zirkovan")) << Title();
   ASSERT_TRUE(Keys({"x"}));
   const auto elapsed = Clock::now() - first;
   // An interrupt ends the run while it holds still too, at a tick like any close.
   ASSERT_EQ(RunCommand({"xdotool", "windowminimize", "--sync", id}, Display()).exitCode, 0);
-  ASSERT_TRUE(WaitForTitle("Zirkovan - zastaveno")) << Title();
+  ASSERT_TRUE(WaitForTitle(kHeld)) << Title();
   program_->Signal(SIGINT);
   ASSERT_EQ(program_->WaitExit(3s), 255);
 
@@ -365,10 +383,23 @@ std::vector<int> CodesRead(const std::string& output) {
 }
 
 // A controller plugged in while the window runs: A gives Enter, the D-pad
-// held gives Left and its repeats at the X server's key repeat, a wobble of
-// the stick nothing and its push one Right, Y gives P and Back Esc.
-TEST_F(PlayerTest, AVirtualControllerPluggedInGivesKeys) {
-  ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "pad"}));
+// held gives Left and (with the host's repeat) its repeats at the X server's
+// key repeat, a wobble of the stick nothing and its push one Right, Y gives
+// P and Back Esc. Without repeats the D-pad held is one Left.
+struct PadCase {
+  const char* name;
+  const char* keyRepeat;
+  std::size_t fewestLefts, mostLefts;
+};
+
+void PrintTo(const PadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PadTest : public PlayerTest, public ::testing::WithParamInterface<PadCase> {};
+
+TEST_P(PadTest, AVirtualControllerPluggedInGivesKeys) {
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "pad"}, GetParam().keyRepeat));
   ASSERT_TRUE(program_->WaitForOutput("pad plugged in", 10s)) << program_->Output();
   ASSERT_EQ(program_->WaitExit(20s), 0) << program_->Output();
   const std::vector<int> codes = CodesRead(program_->Output());
@@ -380,12 +411,20 @@ TEST_F(PlayerTest, AVirtualControllerPluggedInGivesKeys) {
     at += 2;
   }
   // Held 1.2 s: the first key, then after the delay (660 ms on this X
-  // server) one every 40 ms: about 14, never a flood.
-  EXPECT_GE(lefts, 5u);
-  EXPECT_LE(lefts, 20u);
+  // server) one every 40 ms: about 14, never a flood; the PC's keyboard
+  // 500 ms, then 10.9 a second: 8.
+  EXPECT_GE(lefts, GetParam().fewestLefts);
+  EXPECT_LE(lefts, GetParam().mostLefts);
   const std::vector<int> rest(codes.begin() + static_cast<std::ptrdiff_t>(at), codes.end());
   EXPECT_EQ(rest, (std::vector<int>{0, 77, 112, 27})) << program_->Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyRepeat, PadTest,
+                         ::testing::Values(PadCase{"Off", "off", 1, 1}, PadCase{"Pc", "pc", 7, 10},
+                                           PadCase{"Host", "host", 5, 20}),
+                         [](const ::testing::TestParamInfo<PadCase>& c) {
+                           return std::string(c.param.name);
+                         });
 
 // ------------------------------------------------------------------ replays
 

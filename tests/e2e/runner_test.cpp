@@ -34,19 +34,19 @@ TEST_P(RunnerTest, TimesThatDoNotFitAreRefused) {
   EXPECT_NE(runner.Output().find(c.message), std::string::npos) << runner.Output();
 }
 
-// The largest time accepted is 1932515751338 s (a quarter of the clock's range).
+// The largest time accepted is 11792260 s: 2^32 ticks of the game's timer.
 INSTANTIATE_TEST_SUITE_P(
     Times, RunnerTest,
     ::testing::Values(
         RunnerCase{"LimitInSeconds", {"--limit", "99999999999999s"}, 2, "is too large"},
-        RunnerCase{"LimitJustBeyond", {"--limit", "1932515751339s"}, 2, "is too large"},
+        RunnerCase{"LimitJustBeyond", {"--limit", "11792261s"}, 2, "is too large"},
         RunnerCase{"LimitInMilliseconds", {"--limit", "9223372036854775807"}, 2, "is too large"},
         RunnerCase{"BeyondAnyNumber", {"--limit", "99999999999999999999999t"}, 2, "is too large"},
         RunnerCase{"KeyTime", {"--key", "99999999999999s:Enter"}, 2, "is too large"},
         RunnerCase{"ShotTime", {"--shot", "99999999999999s:x.png"}, 2, "is too large"},
         RunnerCase{"Malformed", {"--limit", "12x"}, 2, "bad time limit"},
         RunnerCase{"LargestLimitRuns",
-                   {"--limit", "1932515751338s", "--display", "none", "--input-ends"},
+                   {"--limit", "11792260s", "--display", "none", "--input-ends"},
                    0,
                    "exit code 0"}),
     zk_test::RowNames{});

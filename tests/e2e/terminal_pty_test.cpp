@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,11 +88,35 @@ class PtyGame {
     }
   }
   const std::string& Output() const { return output_; }
+  // The most memory the game held at once, once it has ended.
+  long PeakKilobytes() const { return peakKilobytes_; }
+  // Types bytes as fast as the terminal takes them for a while, reading
+  // what the game writes meanwhile; the bytes typed.
+  std::size_t Flood(char byte, Clock::duration during) {
+    const std::string chunk(65536, byte);
+    std::size_t typed = 0;
+    const auto until = Clock::now() + during;
+    while (Clock::now() < until) {
+      pollfd fds{master_, POLLIN | POLLOUT, 0};
+      if (poll(&fds, 1, 10) <= 0) continue;
+      if ((fds.revents & POLLIN) != 0) {
+        char buffer[65536];
+        if (read(master_, buffer, sizeof buffer) <= 0) break;
+      }
+      if ((fds.revents & POLLOUT) != 0) {
+        const ssize_t n = write(master_, chunk.data(), chunk.size());
+        if (n > 0) typed += static_cast<std::size_t>(n);
+      }
+    }
+    return typed;
+  }
   int End() {
     kill(pid_, SIGTERM);
     ReadUntilQuiet(500ms, 5s);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    rusage usage{};
+    wait4(pid_, &status, 0, &usage);
+    peakKilobytes_ = usage.ru_maxrss;
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -100,6 +125,7 @@ class PtyGame {
   pid_t pid_ = -1;
   int master_ = -1;
   std::string output_;
+  long peakKilobytes_ = 0;
 };
 
 int Channel(std::uint32_t c, int shift) {
@@ -214,6 +240,28 @@ TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
   }
   // A key in the menu sends only the changed parts.
   EXPECT_LT(downBytes, menuBytes / 4) << downBytes << " bytes for a key, " << menuBytes << " for the start";
+  std::filesystem::remove_all(dir);
+}
+
+// Keys flooding in while the game waits for the terminal's answers (this
+// terminal gives none, so the query waits its whole second): they go into
+// the keyboard's buffer like any others, so memory stays as it was (tens of
+// megabytes typed would take hundreds kept as keys), and the game ends as
+// asked, with 255.
+TEST(PtyQueryTest, AFloodOfKeysDuringTheQueryIsBounded) {
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("zk-pty-flood-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyGame game("blocks", dir);
+  ASSERT_TRUE(game.Started());
+  const auto until = Clock::now() + 10s;
+  while (game.Output().find("\x1b[c") == std::string::npos && Clock::now() < until)
+    game.ReadUntilQuiet(20ms, 100ms);
+  ASSERT_NE(game.Output().find("\x1b[c"), std::string::npos) << "the query was not sent";
+  const std::size_t typed = game.Flood('x', 1500ms);
+  EXPECT_GT(typed, std::size_t{1} << 20) << "the flood was too small to show anything";
+  EXPECT_EQ(game.End(), 255);
+  EXPECT_LT(game.PeakKilobytes(), 100 * 1024) << typed << " bytes typed";
   std::filesystem::remove_all(dir);
 }
 

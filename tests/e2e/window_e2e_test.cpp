@@ -10,6 +10,8 @@
 
 #include "frontends/headless/headless.hpp"
 #include "platform/render.hpp"
+#include "png/png_writer.hpp"
+#include "support/scaled_picture.hpp"
 #include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
@@ -36,11 +38,13 @@ class WindowTest : public XvfbTest {
  protected:
   // Starts the probe in the given mode and waits for its window and its
   // first report.
-  void StartProbe(const std::vector<std::string>& args, const std::string& renderDriver = "") {
+  void StartProbe(const std::vector<std::string>& args, const std::string& renderDriver = "",
+                  const std::string& keyRepeat = "") {
     ProcessOptions options;
     options.argv = {ZK_PROBE_PATH};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.setEnv = {{"DISPLAY", xvfb_->Display()}};
+    if (!keyRepeat.empty()) options.setEnv.emplace_back("ZK_TEST_KEY_REPEAT", keyRepeat);
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
     if (!renderDriver.empty()) options.setEnv.emplace_back("SDL_RENDER_DRIVER", renderDriver);
     probe_ = std::make_unique<Process>(options);
@@ -272,18 +276,39 @@ TEST_F(WindowTest, CharactersFollowTheKeyboardLayout) {
   EXPECT_EQ(probe_->Output(), "ready\n112\n122\n121\n80\n113\n");
 }
 
-TEST_F(WindowTest, HeldKeyRepeats) {
-  StartProbe({"keys"});
+// A key held for 1.5 s under each repeat setting: off types it once, the
+// PC's keyboard 1 + 11 times (500 ms, then 10.9 a second), the host as the X
+// server repeats (660 ms, then 25 a second by default: about 21 times).
+struct HeldKeyCase {
+  const char* name;
+  const char* setting;
+  int fewest, most;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeldKeyTest : public WindowTest, public ::testing::WithParamInterface<HeldKeyCase> {};
+
+TEST_P(HeldKeyTest, RepeatsAsTheKeyboardSettingSays) {
+  StartProbe({"keys"}, "", GetParam().setting);
   ASSERT_EQ(
       RunCommand({"xdotool", "keydown", "p", "sleep", "1.5", "keyup", "p", "key", "q"}, xvfb_->Display())
           .exitCode,
       0);
   ASSERT_EQ(probe_->WaitExit(10s), 0);
   const std::string& out = probe_->Output();
-  int repeats = 0;
-  for (std::size_t at = out.find("112\n"); at != std::string::npos; at = out.find("112\n", at + 1)) ++repeats;
-  EXPECT_GE(repeats, 5) << out;
+  int keys = 0;
+  for (std::size_t at = out.find("112\n"); at != std::string::npos; at = out.find("112\n", at + 1)) ++keys;
+  EXPECT_GE(keys, GetParam().fewest) << out;
+  EXPECT_LE(keys, GetParam().most) << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, HeldKeyTest,
+                         ::testing::Values(HeldKeyCase{"Off", "off", 1, 1}, HeldKeyCase{"Pc", "pc", 11, 13},
+                                           HeldKeyCase{"Host", "host", 14, 40}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The break key, a closed window and the stop signals all end the program
 // through its exit chain with code 255.
@@ -366,6 +391,76 @@ TEST_F(WindowTest, FullscreenTogglesOnF11AndAltEnter) {
   EXPECT_EQ(probe_->WaitExit(10s), 0);
   EXPECT_EQ(probe_->Output(), "ready\ndone\n");
 }
+
+#ifdef ZK_HAVE_SDL
+// Full screen on a 1920 x 1080 desktop, by pixels: integer shows 1280 x 960
+// centred, each source pixel a 2 x 2 square of its palette colour; sharp
+// fills 1440 x 1080 where every colour is a mix of the at most 2 x 2 source
+// pixels under it; smooth blends more widely. With ZK_TEST_SHOT_DIR set the
+// screenshots are kept there as PNG files.
+struct ScalingCase {
+  const char* name;
+  const char* scaling;
+};
+void PrintTo(const ScalingCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FullScreenScalingTest : public ::testing::TestWithParam<ScalingCase> {};
+
+TEST_P(FullScreenScalingTest, ShowsTheTestScreenAsItsScalingSays) {
+  if (const std::string missing = Xvfb::MissingTools() + WindowManager::MissingTools(); !missing.empty())
+    GTEST_SKIP() << "needs an X server and a window manager: " << missing;
+  Xvfb xvfb(1920, 1080);
+  ASSERT_TRUE(xvfb.Running());
+  WindowManager manager(xvfb.Display());
+  ASSERT_TRUE(manager.Running());
+  const pc::Picture expected = HeadlessPicture(DrawGraphicsTestScreen);
+  const zk_test::Source source{expected.width, expected.height, [&](int x, int y) {
+                                 return expected.pixels[static_cast<std::size_t>(y) * expected.width + x] &
+                                        0xFFFFFF;
+                               }};
+  ProcessOptions options;
+  options.argv = {ZK_PROBE_PATH, "screen"};
+  options.setEnv = {
+      {"DISPLAY", xvfb.Display()}, {"ZK_TEST_FULLSCREEN", "1"}, {"ZK_TEST_SCALING", GetParam().scaling}};
+  options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER"};
+  Process probe(options);
+  ASSERT_TRUE(probe.WaitForOutput("ready\n", 10s)) << probe.Output();
+  const auto id = FindWindowByClass(xvfb.Display(), "zirkovan");
+  ASSERT_TRUE(id.has_value());
+  const std::string scaling = GetParam().scaling;
+  const zk_test::Place place =
+      scaling == "integer" ? zk_test::Place{320, 60, 1280, 960} : zk_test::Place{240, 0, 1440, 1080};
+  RgbImage last;
+  EXPECT_EQ(WaitForScreenshot(
+                xvfb.Display(), *id,
+                [&](const RgbImage& shot) -> std::string {
+                  last = shot;
+                  if (shot.width != 1920 || shot.height != 1080)
+                    return "window is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+                  const zk_test::Shown shown{1920, 1080, [&](int x, int y) { return shot.At(x, y); }};
+                  if (std::string around = zk_test::BlackAround(shown, place); !around.empty()) return around;
+                  if (scaling == "integer") return zk_test::WholeMultiple(shown, source, place, 2);
+                  const std::string mixes = zk_test::MixesOfThePixelsUnder(shown, source, place);
+                  if (scaling == "sharp") return mixes;
+                  if (mixes.empty()) return "smooth shows only edge blends";
+                  return zk_test::MixesOfTheNearestCentres(shown, source, place);
+                }),
+            "");
+  if (const char* keep = std::getenv("ZK_TEST_SHOT_DIR"); keep != nullptr && last.width > 0) {
+    pc::Picture picture{last.width, last.height, last.pixels};
+    EXPECT_TRUE(pc::SavePng(std::string(keep) + "/fullscreen-" + scaling + "-1920x1080.png", picture));
+  }
+  ASSERT_TRUE(SendKeys(xvfb.Display(), {"x"}));
+  EXPECT_EQ(probe.WaitExit(10s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalings, FullScreenScalingTest,
+                         ::testing::Values(ScalingCase{"Sharp", "sharp"}, ScalingCase{"Integer", "integer"},
+                                           ScalingCase{"Smooth", "smooth"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+#endif
 
 TEST_F(WindowTest, TheGameShowsItsSplashInTheWindowAndEndsWith255WhenClosed) {
   const zk_test::TempDir dir;

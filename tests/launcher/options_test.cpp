@@ -55,6 +55,12 @@ Options Input(std::string record, std::string replay, bool pause = true) {
   o.pauseWhenInactive = pause;
   return o;
 }
+Options Feel(KeyRepeat repeat, Scaling scaling = Scaling::Sharp) {
+  Options o;
+  o.keyRepeat = repeat;
+  o.scaling = scaling;
+  return o;
+}
 Options InFolder(Folder folder, std::string directory = {}) {
   Options o;
   o.folder = folder;
@@ -89,6 +95,8 @@ TEST_P(ParseOptionsTest, GivesTheRecord) {
   EXPECT_EQ(got.pauseWhenInactive, want.pauseWhenInactive);
   EXPECT_EQ(got.recordInput, want.recordInput);
   EXPECT_EQ(got.replay, want.replay);
+  EXPECT_EQ(got.keyRepeat, want.keyRepeat);
+  EXPECT_EQ(got.scaling, want.scaling);
 }
 
 // Relative paths are resolved against the folder the test runs in.
@@ -128,6 +136,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ReplayInTheTerminal",
                   {"--replay", "b", "--terminal"},
                   Misuse("'--record-input' and '--replay' need the window, not '--terminal'")},
+        ParseCase{"KeyRepeatPc", {"--key-repeat=pc"}, Feel(KeyRepeat::Pc)},
+        ParseCase{"KeyRepeatLastWins", {"--key-repeat", "host", "--key-repeat=off"}, Feel(KeyRepeat::Off)},
+        ParseCase{"KeyRepeatHost", {"--key-repeat", "host"}, Feel(KeyRepeat::Host)},
+        ParseCase{"KeyRepeatBad",
+                  {"--key-repeat=on"},
+                  Misuse("bad value 'on' for '--key-repeat': off, pc or host")},
+        ParseCase{"ScalingInteger", {"--scaling=integer"}, Feel(KeyRepeat::Off, Scaling::Integer)},
+        ParseCase{"ScalingSmooth", {"--scaling", "smooth"}, Feel(KeyRepeat::Off, Scaling::Smooth)},
+        ParseCase{"ScalingBad",
+                  {"--scaling=Sharp"},
+                  Misuse("bad value 'Sharp' for '--scaling': sharp, integer or smooth")},
         ParseCase{"UnknownLong", {"--bogus"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownLongWithValue", {"--bogus=1"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownShort", {"-x"}, Misuse("unknown option '-x'")},
@@ -151,9 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HelpText, NamesEveryOptionOnceAndTheRecordFile) {
   const std::string help = HelpText();
-  for (const char* option : {"--help", "--version", "--fullscreen", "--window", "--scale N", "--terminal",
-                             "--terminal-graphics MODE", "--dir DIR", "--user-dir",
-                             "--no-pause-when-inactive", "--record-input FILE", "--replay FILE"}) {
+  for (const char* option :
+       {"--help", "--version", "--fullscreen", "--window", "--scale N", "--terminal",
+        "--terminal-graphics MODE", "--dir DIR", "--user-dir", "--no-pause-when-inactive",
+        "--record-input FILE", "--replay FILE", "--key-repeat WHO", "--scaling HOW"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.find("ZIRKOVAN.REK"), std::string::npos);

@@ -20,8 +20,9 @@ export function findChromium() {
   throw new Error('No Chromium found: install it (apt-get install chromium) or set ZK_CHROMIUM');
 }
 
-// A headless Chromium with a profile of its own that nothing outlives.
-export async function launchBrowser() {
+// A headless Chromium with a profile of its own that nothing outlives; the
+// options go to the context (a phone's screen and touch, for instance).
+export async function launchBrowser(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'zk-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
@@ -29,6 +30,7 @@ export async function launchBrowser() {
     // Twice 640 x 480, and the line of key help under it.
     viewport: { width: 1280, height: 1000 },
     deviceScaleFactor: 1,
+    ...options,
     args: [
       '--disable-gpu',
       '--disable-quic',

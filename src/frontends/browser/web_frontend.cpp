@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "frontends/browser/browser_keys.hpp"
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
-#include "platform/pc_scancodes.hpp"
 #include "platform/render.hpp"
 #include "platform/text_cursor.hpp"
 
@@ -30,6 +30,8 @@
 // the page wakes the program: for a key, or when the tab is shown again.
 EM_ASYNC_JS(void, ZkWebSleep, (double ms), { await zkSleep(ms); });
 EM_JS(void, ZkWebWake, (), { zkWake(); });
+// Asks the browser for one display frame (ZkWebFrame), unless one is asked for.
+EM_JS(void, ZkWebRequestFrame, (), { zkRequestFrame(); });
 EM_JS(void, ZkWebShow, (const std::uint8_t* rgba, int width, int height), { zkShow(rgba, width, height); });
 EM_JS(void, ZkWebStarted, (), { zkStarted(); });
 EM_JS(void, ZkWebEnded, (int exitCode), { zkEnded(exitCode); });
@@ -44,56 +46,6 @@ namespace {
 constexpr double kPaintSlackMs = 4;
 
 using pc::Key;
-constexpr Key Extended(std::uint8_t scanCode) {
-  return Key{0, scanCode, false};
-}
-
-// The cursor block (and the keypad without Num Lock), plain and with Ctrl.
-struct CursorKey {
-  const char* name;
-  std::uint8_t plain, withCtrl;
-};
-constexpr CursorKey kCursorKeys[] = {
-    {"ArrowUp", pc::scan::kUp, pc::scan::kCtrlUp},
-    {"ArrowDown", pc::scan::kDown, pc::scan::kCtrlDown},
-    {"ArrowLeft", pc::scan::kLeft, pc::scan::kCtrlLeft},
-    {"ArrowRight", pc::scan::kRight, pc::scan::kCtrlRight},
-    {"Home", pc::scan::kHome, pc::scan::kCtrlHome},
-    {"End", pc::scan::kEnd, pc::scan::kCtrlEnd},
-    {"PageUp", pc::scan::kPageUp, pc::scan::kCtrlPageUp},
-    {"PageDown", pc::scan::kPageDown, pc::scan::kCtrlPageDown},
-    {"Insert", pc::scan::kInsert, pc::scan::kInsert},
-    {"Delete", pc::scan::kDelete, pc::scan::kDelete},
-};
-
-// What the PC's keyboard would have delivered for a browser key, as the
-// window version delivers it. Function keys and Ctrl or Alt with a letter
-// (other than Ctrl+C, the break character) stay the browser's: reloading,
-// full screen and the like; the game reads none of them.
-std::optional<Key> DosKey(const EmscriptenKeyboardEvent& event) {
-  const std::string key = event.key;
-  const bool ctrl = event.ctrlKey;
-  if (event.altKey || event.metaKey) return std::nullopt;
-  if (key == "Cancel" || key == "Pause") {
-    if (ctrl) return Key{0, 0, true};
-    return std::nullopt;
-  }
-  if (key == "Enter") return Key{static_cast<std::uint8_t>(ctrl ? 10 : 13), pc::scan::kEnter, false};
-  if (key == "Escape") return Key{27, pc::scan::kEsc, false};
-  if (key == "Backspace") return Key{static_cast<std::uint8_t>(ctrl ? 127 : 8), pc::scan::kBackspace, false};
-  if (key == "Tab") return event.shiftKey ? Extended(pc::scan::kTab) : Key{9, pc::scan::kTab, false};
-  for (const CursorKey& cursor : kCursorKeys) {
-    if (key == cursor.name) return Extended(ctrl ? cursor.withCtrl : cursor.plain);
-  }
-  if (key.size() != 1 || key[0] < 0x20 || key[0] > 0x7E) return std::nullopt;  // no code beyond ASCII
-  const char c = key[0];
-  if (ctrl) {
-    if (c == 'c' || c == 'C') return Key{3, pc::scan::ForAscii('c'), false};
-    if (c == ' ') return Key{' ', pc::scan::kSpace, false};
-    return std::nullopt;
-  }
-  return Key{static_cast<std::uint8_t>(c), pc::scan::ForAscii(c), false};
-}
 
 class WebFrontEnd final : public pc::FrontEnd {
  public:
@@ -103,6 +55,9 @@ class WebFrontEnd final : public pc::FrontEnd {
   // The machine's clock: the page's, less the time the tab was hidden.
   std::int64_t NowClocks() override { return held_.Inside(PageClocks()); }
 
+  // The page sleeps as the program does: until its deadline or a key, with
+  // a display frame asked for only when there is a new picture to show (or
+  // the text cursor blinks). Nothing else wakes it.
   void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
     TraceScreenChange();
     // A frame that fell due while the program ran is painted now, at the
@@ -110,17 +65,21 @@ class WebFrontEnd final : public pc::FrontEnd {
     if (frameDue_) Present();
     keyArrived_ = false;
     for (;;) {
-      const std::int64_t now = NowClocks();
+      std::int64_t now = NowClocks();
       if (now >= deadlineClocks || (wakeOnInput && keyArrived_)) return;
       if (held_.Held()) {
         // Hidden, nothing is due until the tab is shown again, which wakes us.
         ZkWebSleep(std::numeric_limits<double>::infinity());
         continue;
       }
+      if (!frameDue_ && NeedsPainting(now)) ZkWebRequestFrame();
+      // The cursor's next blink wakes the page too, to ask for its frame.
+      std::int64_t wake = deadlineClocks;
+      if (cursorBlinks_) wake = std::min(wake, pc::NextCursorPhaseClocks(now));
       // The browser's timers fire a little late, never early: sleep the whole
       // milliseconds, then give way once more for the remainder.
-      const double ms = static_cast<double>(deadlineClocks - now) * 1000.0 / pc::kPitInputHz;
-      ZkWebSleep(std::floor(ms));
+      const double ms = static_cast<double>(wake - now) * 1000.0 / pc::kPitInputHz;
+      ZkWebSleep(wake < deadlineClocks ? std::ceil(ms) : std::floor(ms));
     }
   }
 
@@ -140,14 +99,20 @@ class WebFrontEnd final : public pc::FrontEnd {
   }
 
   bool OnKey(const EmscriptenKeyboardEvent& event) {
-    const std::optional<Key> key = DosKey(event);
+    if (event.altKey || event.metaKey) return false;
+    const std::optional<Key> key = pc::web::DosKey(event.key, event.ctrlKey, event.shiftKey);
     if (!key) return false;
-    if (held_.Held()) {
-      heldKeys_.push_back(*key);  // typed when the PC goes on
-    } else {
-      Type(*key);
-    }
+    TypeKey(*key);
     return true;  // the page must not scroll or move the focus as well
+  }
+
+  // A key from the keyboard, the touch controls or a gamepad.
+  void TypeKey(const Key& key) {
+    if (held_.Held()) {
+      heldKeys_.push_back(key);  // typed when the PC goes on
+    } else {
+      Type(key);
+    }
   }
 
   // The tab hidden (true) or shown again (false). Hidden, the PC holds still:
@@ -160,9 +125,9 @@ class WebFrontEnd final : public pc::FrontEnd {
     ZkWebWake();
   }
 
-  // Once per display frame, while the program sleeps with sleepLeftMs to go.
-  // Painting takes about a millisecond: in a short sleep, between two timer
-  // ticks, it waits for the next sleep's start.
+  // The display frame asked for, while the program sleeps with sleepLeftMs
+  // to go. Painting takes about a millisecond: in a short sleep, between two
+  // timer ticks, it waits for the next sleep's start.
   void OnFrame(double sleepLeftMs) {
     frameDue_ = true;
     if (sleepLeftMs > kPaintSlackMs) Present();
@@ -171,13 +136,13 @@ class WebFrontEnd final : public pc::FrontEnd {
   // Paints the screen if it has changed since it was last painted.
   void Present() {
     frameDue_ = false;
-    const std::uint64_t generation = pc::ScreenGeneration();
-    const bool cursorVisible = pc::CursorPhaseVisible(NowClocks());
-    const bool blinkChanged = pc::CurrentVideoMode() == pc::kBiosTextMode && cursorVisible != shownCursor_;
-    if (generation == shownGeneration_ && !blinkChanged) return;
-    shownGeneration_ = generation;
+    const std::int64_t now = NowClocks();
+    if (!NeedsPainting(now)) return;
+    const bool cursorVisible = pc::CursorPhaseVisible(now);
+    shownGeneration_ = pc::ScreenGeneration();
     shownCursor_ = cursorVisible;
     pc::RenderScreen(picture_, cursorVisible);
+    cursorBlinks_ = picture_.height < pc::kScreenHeight && pc::CursorShapeShows(pc::GetCursorShape());
     // The canvas takes bytes red, green, blue, alpha: on this little-endian
     // machine one word 0xAABBGGRR.
     rgba_.resize(picture_.pixels.size());
@@ -189,6 +154,12 @@ class WebFrontEnd final : public pc::FrontEnd {
   }
 
  private:
+  // Whether the screen shows something other than the last picture painted.
+  bool NeedsPainting(std::int64_t now) const {
+    return pc::ScreenGeneration() != shownGeneration_ ||
+           (cursorBlinks_ && pc::CursorPhaseVisible(now) != shownCursor_);
+  }
+
   std::int64_t PageClocks() const {
     return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * (pc::kPitInputHz / 1000.0));
   }
@@ -214,8 +185,9 @@ class WebFrontEnd final : public pc::FrontEnd {
   bool keyArrived_ = false;
   bool frameDue_ = false;
   std::string line_;
-  std::uint64_t shownGeneration_ = 0;
+  std::uint64_t shownGeneration_ = ~std::uint64_t{0};
   bool shownCursor_ = false;
+  bool cursorBlinks_ = false;  // text mode with the cursor shown
   std::uint64_t tracedGeneration_ = 0;
   pc::Picture picture_;
   std::vector<std::uint32_t> rgba_;
@@ -231,6 +203,16 @@ EM_BOOL OnKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void*
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebFrame(double sleepLeftMs) {
   if (running) running->OnFrame(sleepLeftMs);
+}
+
+// A key from the page's touch controls, named as a KeyboardEvent names it.
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPressKey(const char* name) {
+  if (!running) return;
+  if (const std::optional<Key> key = pc::web::DosKey(name, false, false)) running->TypeKey(*key);
+}
+
+void TypeFromPage(const pc::Key& key) {
+  if (running) running->TypeKey(key);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebHold(int held) {

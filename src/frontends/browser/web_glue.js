@@ -1,6 +1,8 @@
 // The page's side of the browser front end: sleeping, holding still while the
 // tab is hidden, painting the canvas, fitting it to the window, full screen,
-// and keeping the record file in the browser's storage. Runs in the same
+// and keeping the record file in the browser's storage. The page sleeps
+// while the program does: a display frame is asked for only when there is a
+// new picture to show. Runs in the same
 // scope as the compiled program's own JavaScript.
 
 // ------------------------------------------------------------------ sleeping
@@ -85,19 +87,55 @@ function zkLayout(roomWidth, roomHeight, pictureWidth, pictureHeight) {
   return layout;
 }
 
-// Sizes the view to the room the page leaves beside the line of help, and
-// places both in the middle of the page, on whole device pixels.
+// Sizes the view to the room the page leaves beside the line of help (and,
+// on a touch screen, the controls), and places them all, the picture and
+// its help in the middle of their room, on whole device pixels. The
+// controls go below the picture on a page held upright, beside it (the pad
+// left, the keys right) on one held across; never over it.
 function zkFit() {
   if (!zkView || !zkCanvas) return;
   var page = document.documentElement;
   var bar = document.getElementById('bar');
   var ratio = window.devicePixelRatio || 1;
-  var barHeight = bar ? Math.ceil(bar.offsetHeight * ratio) : 0;
   var width = Math.floor(page.clientWidth * ratio);
   var height = Math.floor(page.clientHeight * ratio);
-  var layout = zkLayout(width, height - barHeight, zkCanvas.width, zkCanvas.height);
-  var left = Math.floor((width - layout.width) / 2);
-  var top = Math.max(0, Math.floor((height - layout.height - barHeight) / 2));
+  var roomLeft = 0;
+  var roomWidth = width;
+  var roomHeight = height;
+  var pad = zkTouch ? document.getElementById('pad') : null;
+  var keys = zkTouch ? document.getElementById('keys') : null;
+  if (pad && keys) {
+    var margin = Math.round(12 * ratio);
+    var padWidth = Math.ceil(pad.offsetWidth * ratio);
+    var padHeight = Math.ceil(pad.offsetHeight * ratio);
+    var keysWidth = Math.ceil(keys.offsetWidth * ratio);
+    var keysHeight = Math.ceil(keys.offsetHeight * ratio);
+    var padAt;
+    var keysAt;
+    if (height >= width) {
+      var band = Math.max(padHeight, keysHeight) + 2 * margin;
+      roomHeight = height - band;
+      padAt = [margin, roomHeight + Math.floor((band - padHeight) / 2)];
+      keysAt = [width - margin - keysWidth, roomHeight + Math.floor((band - keysHeight) / 2)];
+    } else {
+      roomLeft = padWidth + 2 * margin;
+      roomWidth = Math.max(0, width - roomLeft - keysWidth - 2 * margin);
+      padAt = [margin, Math.floor((height - padHeight) / 2)];
+      keysAt = [width - margin - keysWidth, Math.floor((height - keysHeight) / 2)];
+    }
+    pad.style.left = padAt[0] / ratio + 'px';
+    pad.style.top = padAt[1] / ratio + 'px';
+    keys.style.left = keysAt[0] / ratio + 'px';
+    keys.style.top = keysAt[1] / ratio + 'px';
+  }
+  if (bar) {
+    bar.style.left = roomLeft / ratio + 'px';
+    bar.style.width = roomWidth / ratio + 'px';
+  }
+  var barHeight = bar ? Math.ceil(bar.offsetHeight * ratio) : 0;
+  var layout = zkLayout(roomWidth, roomHeight - barHeight, zkCanvas.width, zkCanvas.height);
+  var left = roomLeft + Math.floor((roomWidth - layout.width) / 2);
+  var top = Math.max(0, Math.floor((roomHeight - layout.height - barHeight) / 2));
   zkView.style.left = left / ratio + 'px';
   zkView.style.top = top / ratio + 'px';
   zkView.style.width = layout.width / ratio + 'px';
@@ -154,8 +192,11 @@ function zkToggleFullscreen() {
 
 function zkFrame() {
   zkFrameRequested = false;
-  if (!zkRunning) return;
-  _ZkWebFrame(zkWakeUp ? zkSleepEnds - performance.now() : 0);
+  if (zkRunning) _ZkWebFrame(zkWakeUp ? zkSleepEnds - performance.now() : 0);
+}
+
+function zkRequestFrame() {
+  if (zkFrameRequested || !zkRunning) return;
   zkFrameRequested = true;
   requestAnimationFrame(zkFrame);
 }
@@ -185,12 +226,10 @@ function zkStarted() {
   }
   document.addEventListener('visibilitychange', zkHoldWhileHidden);
   zkRunning = true;
+  zkSetUpTouch();
+  zkSetUpGamepads();
   zkHoldWhileHidden();
   zkStatus('');
-  if (!zkFrameRequested) {
-    zkFrameRequested = true;
-    requestAnimationFrame(zkFrame);
-  }
 }
 
 function zkEnded(exitCode) {

@@ -29,13 +29,21 @@ std::optional<PadDirection> ButtonDirection(PadButton button) {
   }
 }
 
+Key As(Key key, KeyAction action) {
+  key.action = action;
+  return key;
+}
+
 // The D-pad wins over the stick: the direction pressed last of those held.
 void Update(PadKeys& pad, std::int64_t now, std::vector<Key>& out) {
   const PadDirection wanted = pad.lastDpad != PadDirection::None ? pad.lastDpad : pad.stick;
   if (wanted == pad.held) return;
+  // Like a keyboard's keys: the one let go goes up, the new one goes down,
+  // and the keyboard's repeat setting decides what the repeats become.
+  if (pad.held != PadDirection::None) out.push_back(As(DirectionKey(pad.held), KeyAction::Release));
   pad.held = wanted;
   if (wanted == PadDirection::None) return;
-  out.push_back(DirectionKey(wanted));
+  out.push_back(As(DirectionKey(wanted), KeyAction::Press));
   pad.nextRepeatNanos = now + pad.repeat.delayNanos;
 }
 
@@ -95,12 +103,16 @@ void PressButton(PadKeys& pad, PadButton button, std::int64_t now, std::vector<K
     Update(pad, now, out);
     return;
   }
-  if (const auto key = ButtonKey(button)) out.push_back(*key);
+  if (const auto key = ButtonKey(button)) out.push_back(As(*key, KeyAction::Press));
 }
 
 void ReleaseButton(PadKeys& pad, PadButton button, std::int64_t now, std::vector<Key>& out) {
   const auto direction = ButtonDirection(button);
-  if (!direction || !pad.dpad[Index(*direction)]) return;
+  if (!direction) {
+    if (const auto key = ButtonKey(button)) out.push_back(As(*key, KeyAction::Release));
+    return;
+  }
+  if (!pad.dpad[Index(*direction)]) return;
   pad.dpad[Index(*direction)] = false;
   if (pad.lastDpad == *direction) {
     pad.lastDpad = PadDirection::None;
@@ -119,7 +131,7 @@ void MoveStick(PadKeys& pad, int axis, int value, std::int64_t now, std::vector<
 
 void RepeatDue(PadKeys& pad, std::int64_t now, std::vector<Key>& out) {
   if (pad.held == PadDirection::None || now < pad.nextRepeatNanos) return;
-  out.push_back(DirectionKey(pad.held));
+  out.push_back(As(DirectionKey(pad.held), KeyAction::Repeat));
   // After a stall the repeats are not made up: a held key does not burst.
   pad.nextRepeatNanos += pad.repeat.intervalNanos;
   if (pad.nextRepeatNanos <= now) pad.nextRepeatNanos = now + pad.repeat.intervalNanos;

@@ -1,7 +1,9 @@
 // A gamepad as keys: the D-pad and the left stick give the arrow keys, A and
-// Start Enter, B and Back Esc, X and Y P. A direction gives one key when it
-// is pushed and then repeats, after the delay and at the rate of a held key,
-// until it is let go; the stick counts as pushed only well out of its rest
+// Start Enter, B and Back Esc, X and Y P. A button or direction goes down
+// (KeyAction::Press) and up (Release) as a keyboard's key does; a direction
+// held repeats (Repeat), after the delay and at the rate of a held key,
+// until it is let go, and the keyboard's repeat setting decides whether
+// those repeats are typed; the stick counts as pushed only well out of its rest
 // position and as let go only well back in it, so a stick held near the edge
 // of its dead zone never floods the game with keys.
 #pragma once

@@ -53,12 +53,15 @@ int Nearest256(std::uint32_t rgb) {
   return Distance(rgb, Palette256(grey)) < Distance(rgb, Palette256(cube)) ? grey : cube;
 }
 
-BlockLayout LayoutBlocks(int terminalColumns, int terminalRows) {
+BlockLayout LayoutBlocks(int terminalColumns, int terminalRows, int sourceWidth, int sourceHeight) {
   BlockLayout layout;
   if (terminalColumns < kBlockMinColumns || terminalRows < kBlockMinRows) return layout;
   // A cell is about twice as high as wide, so its two halves are about
   // square: 4:3 is columns : rows * 2, exactly so in steps of 8 x 3 cells.
-  const int steps = std::min(terminalColumns / 8, terminalRows / 3);
+  // Beyond a pixel a half, the source has nothing more to show.
+  const int steps =
+      std::max(std::min({terminalColumns / 8, terminalRows / 3, sourceWidth / 8, sourceHeight / 6}),
+               std::min(kBlockMinColumns / 8, kBlockMinRows / 3));
   layout.columns = steps * 8;
   layout.rows = steps * 3;
   layout.leftColumn = (terminalColumns - layout.columns) / 2;
@@ -69,7 +72,7 @@ BlockLayout LayoutBlocks(int terminalColumns, int terminalRows) {
 
 std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColumns, int terminalRows,
                                  bool trueColour) {
-  const BlockLayout layout = LayoutBlocks(terminalColumns, terminalRows);
+  const BlockLayout layout = LayoutBlocks(terminalColumns, terminalRows, picture.width, picture.height);
   const bool whole = !valid_ || layout.columns != shownLayout_.columns || layout.rows != shownLayout_.rows ||
                      layout.leftColumn != shownLayout_.leftColumn || layout.topRow != shownLayout_.topRow ||
                      layout.fits != shownLayout_.fits || trueColour != shownTrueColour_;

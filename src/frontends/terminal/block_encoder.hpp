@@ -23,7 +23,10 @@ struct BlockLayout {
   int leftColumn = 0, topRow = 0;  // 0-based
   bool fits = false;               // false: the terminal is smaller than 80 x 30
 };
-BlockLayout LayoutBlocks(int terminalColumns, int terminalRows);
+// The picture never takes more cells than a source of sourceWidth x
+// sourceHeight pixels has pixels, so a huge terminal costs no more memory.
+BlockLayout LayoutBlocks(int terminalColumns, int terminalRows, int sourceWidth = 640,
+                         int sourceHeight = 480);
 
 class BlockEncoder {
  public:

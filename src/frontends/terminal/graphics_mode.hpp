@@ -12,11 +12,11 @@ namespace pc::term {
 // Auto asks the terminal; None keeps it without graphics.
 enum class GraphicsMode { Auto, Kitty, Sixel, Blocks, None };
 
-struct GraphicsModeName {
+struct NamedGraphicsMode {
   std::string_view name;
   GraphicsMode mode;
 };
-inline constexpr std::array<GraphicsModeName, 5> kGraphicsModeNames = {{
+inline constexpr std::array<NamedGraphicsMode, 5> kGraphicsModeNames = {{
     {"auto", GraphicsMode::Auto},
     {"kitty", GraphicsMode::Kitty},
     {"sixel", GraphicsMode::Sixel},

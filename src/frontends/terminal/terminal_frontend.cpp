@@ -405,7 +405,7 @@ class TerminalFrontEnd final : public FrontEnd {
       if (now >= deadline) break;
       std::int64_t wake = deadline;
       if (DrawWanted()) wake = std::min(wake, nextDraw_);
-      if (decoder_.Holding()) wake = std::min(wake, lastInput_ + kEscapeTimeout);
+      if (decoder_.Holding()) wake = std::min(wake, lastInput_ + HoldTimeout());
       const bool watchInput = !inputEnded_ && (!Throttled() || now >= nextThrottledRead_);
       if (!inputEnded_ && !watchInput) wake = std::min(wake, nextThrottledRead_);
       WaitForActivity(std::max<std::int64_t>(wake - now, 0), watchInput);
@@ -435,22 +435,24 @@ class TerminalFrontEnd final : public FrontEnd {
   // which end the answers, up to a second; a sixel terminal is then asked
   // how many colour registers it has. Keys typed meanwhile are kept.
   void QueryTerminal(term::GraphicsMode requested) {
-    std::string keys;
-    Ask(term::QueryBytes(), keys);
+    std::string buffer;
+    Ask(term::QueryBytes(), buffer);
     if (term::WantsSixelLimits(requested, replies_)) {
       replies_.attributes = false;
-      Ask(term::SixelLimitsQueryBytes(), keys);
+      Ask(term::SixelLimitsQueryBytes(), buffer);
       replies_.attributes = true;  // the first answer came: the mode stands
     }
-    std::vector<Key> typed;
-    decoder_.Feed(keys.data(), keys.size(), typed);
-    typedDuringQuery_ = typed;
+    // A reply cut off: the decoder holds its pieces as a sequence until the
+    // rest comes or the query's time is up again, and drops it.
+    KeepTyped(buffer);
+    lastInput_ = host::MonotonicNanos();
   }
 
-  void Ask(const std::string& query, std::string& keys) {
+  // buffer: what came and is not yet known to be a reply or keys.
+  void Ask(const std::string& query, std::string& buffer) {
     host::WriteFully(STDOUT_FILENO, query.data(), query.size());
     const std::int64_t until = host::MonotonicNanos() + kQueryTimeout;
-    std::string buffer;
+    std::string keys;
     while (!replies_.attributes && buffer.size() < kReadChunk) {
       const std::int64_t left = until - host::MonotonicNanos();
       if (left <= 0) break;
@@ -462,8 +464,19 @@ class TerminalFrontEnd final : public FrontEnd {
       if (n <= 0) break;
       buffer.append(bytes, static_cast<std::size_t>(n));
       term::TakeReplies(buffer, replies_, keys);
+      KeepTyped(keys);
     }
-    keys += buffer;  // a reply cut off: the decoder drops it as a sequence
+  }
+
+  // Keys typed during the queries go where any key goes, into a buffer of
+  // the keyboard's size: what finds it full is lost, however much comes.
+  void KeepTyped(std::string& bytes) {
+    std::vector<Key> typed;
+    decoder_.Feed(bytes.data(), bytes.size(), typed);
+    bytes.clear();
+    for (const Key& key : typed) {
+      if (typedDuringQuery_.size() < kTypeAheadCapacity) typedDuringQuery_.push_back(key);
+    }
   }
 
   void ReadTerminalSize() {
@@ -488,6 +501,9 @@ class TerminalFrontEnd final : public FrontEnd {
       width = replies_.windowWidth / columns_;
       height = replies_.windowHeight / rows_;
     }
+    // Whatever the terminal claims, a cell times the columns stays in range.
+    width = std::clamp(width, 0, term::kMaxCellPixels);
+    height = std::clamp(height, 0, term::kMaxCellPixels);
   }
 
   // Waits at most timeoutNanos for input, a signal or a wake-up.
@@ -526,7 +542,7 @@ class TerminalFrontEnd final : public FrontEnd {
         } while (n < 0 && errno == EINTR);
         if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
           inputEnded_ = true;
-          decoder_.Flush(keys_);
+          decoder_.FlushAll(keys_);
         } else if (n > 0) {
           decoder_.Feed(readBuffer_.data(), static_cast<std::size_t>(n), keys_);
           lastInput_ = now;
@@ -535,6 +551,7 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     }
     if (decoder_.Holding() && now - lastInput_ >= kEscapeTimeout) decoder_.Flush(keys_);
+    if (decoder_.Holding() && now - lastInput_ >= kQueryTimeout) decoder_.FlushAll(keys_);
     for (const Key& key : keys_) {
       PushKey(key);
       ++keysPushed_;
@@ -542,6 +559,10 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   bool Throttled() const { return flooded_ || TypeAheadFull(); }
+
+  // How long the decoder may hold its bytes since the last came: an Esc
+  // only briefly, a reply's pieces as long as the query's answer may take.
+  std::int64_t HoldTimeout() const { return decoder_.HoldingSequence() ? kQueryTimeout : kEscapeTimeout; }
 
   // The interval timer's current period: a tick of the program's clock.
   static std::int64_t TickNanos() {

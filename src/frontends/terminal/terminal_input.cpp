@@ -98,14 +98,25 @@ std::uint8_t TildeKey(int n) {
 
 void InputDecoder::Feed(const char* bytes, std::size_t count, std::vector<Key>& out) {
   pending_.append(bytes, count);
-  Decode(false, out);
+  Decode(Until::MoreBytes, out);
 }
 
 void InputDecoder::Flush(std::vector<Key>& out) {
-  Decode(true, out);
+  Decode(Until::KeyTimeout, out);
 }
 
-void InputDecoder::Decode(bool final, std::vector<Key>& out) {
+void InputDecoder::FlushAll(std::vector<Key>& out) {
+  Decode(Until::End, out);
+}
+
+bool InputDecoder::HoldingSequence() const {
+  return pending_.size() >= 2 && pending_[0] == 27 && (pending_[1] == '[' || pending_[1] == '_');
+}
+
+void InputDecoder::Decode(Until until, std::vector<Key>& out) {
+  const bool final = until != Until::MoreBytes;
+  // A begun sequence is held until the end; a lone Esc only until a key's timeout.
+  const bool holdSequences = until != Until::End;
   std::size_t i = 0;
   const std::size_t n = pending_.size();
   while (i < n) {
@@ -161,7 +172,7 @@ void InputDecoder::Decode(bool final, std::vector<Key>& out) {
       std::size_t j = i + 2;
       while (j < n && pending_[j] >= 0x20 && pending_[j] <= 0x3F) ++j;
       if (j >= n) {
-        if (!final && n - i <= kMaxSequence) break;
+        if (holdSequences && n - i <= kMaxSequence) break;
         i = n;  // a cut-off or endless sequence is dropped
         continue;
       }
@@ -201,7 +212,7 @@ void InputDecoder::Decode(bool final, std::vector<Key>& out) {
       std::size_t j = i + 2;
       while (j < n && pending_[j] != 7 && !(pending_[j] == 27 && j + 1 < n && pending_[j + 1] == '\\')) ++j;
       if (j >= n || (pending_[j] == 27 && j + 1 >= n)) {
-        if (!final && n - i <= kMaxString) break;
+        if (holdSequences && n - i <= kMaxString) break;
         i = n;
         continue;
       }

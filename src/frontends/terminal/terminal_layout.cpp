@@ -35,7 +35,8 @@ PictureLayout LayoutPicture(GraphicsMode mode, int width, int height, const Term
   layout.cellWidth = known ? room.cellWidth : kDefaultCellWidth;
   layout.cellHeight = known ? room.cellHeight : kDefaultCellHeight;
   const int freeRows = mode == GraphicsMode::Sixel || room.statusLine ? 1 : 0;
-  int roomWidth = room.cellWidth * room.columns, roomHeight = room.cellHeight * (room.rows - freeRows);
+  int roomWidth = std::min(room.cellWidth * room.columns, kMaxRoomPixels),
+      roomHeight = std::min(room.cellHeight * (room.rows - freeRows), kMaxRoomPixels);
   int maxWidth = room.maxWidth, maxHeight = room.maxHeight;
   if (mode == GraphicsMode::Sixel && (maxWidth <= 0 || maxHeight <= 0))
     maxWidth = maxHeight = kAssumedSixelLimit;

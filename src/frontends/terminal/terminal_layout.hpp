@@ -14,6 +14,10 @@ namespace pc::term {
 // The cell size pictures are placed by where the terminal does not tell it.
 inline constexpr int kDefaultCellWidth = 8, kDefaultCellHeight = 16;
 inline constexpr int kAssumedSixelLimit = 1000;
+// The most room in pixels a picture is enlarged into, whatever the terminal
+// claims: beyond an 8K screen, and small enough that the picture stays a
+// few hundred megabytes at most.
+inline constexpr int kMaxRoomPixels = 8192;
 
 struct PictureLayout {
   PictureSize size;                       // the picture's size in pixels (kitty, sixel)

@@ -1,5 +1,6 @@
 #include "frontends/terminal/terminal_query.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -83,8 +84,8 @@ void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& key
           replies.windowHeight = n[1];
           replies.windowWidth = n[2];
         } else if (n.size() == 3 && n[0] == 6) {
-          replies.cellHeight = n[1];
-          replies.cellWidth = n[2];
+          replies.cellHeight = std::min(n[1], kMaxCellPixels);
+          replies.cellWidth = std::min(n[2], kMaxCellPixels);
         }
         i = j + 1;
         continue;

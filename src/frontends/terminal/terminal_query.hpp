@@ -10,6 +10,10 @@
 
 namespace pc::term {
 
+// No terminal's cell is this large; a claim beyond it is taken as this, so
+// a cell's size times the columns (at most 65535) stays in an int.
+inline constexpr int kMaxCellPixels = 1024;
+
 struct TerminalReplies {
   bool attributes = false;  // the device attributes came: nothing more will
   bool kitty = false;

@@ -1,6 +1,8 @@
 // The window's presence as SDL reports it.
 #include "frontends/window/sdl_away.hpp"
 
+#include "platform/away_hold.hpp"
+
 namespace pc::sdl {
 
 bool NoteWindowEvent(Presence& p, std::uint8_t windowEvent) {
@@ -40,7 +42,7 @@ bool Holds(const Presence& p) {
 
 std::string WindowTitle(bool held, const std::string& notice) {
   if (!notice.empty()) return std::string(kTitle) + " - " + notice;
-  return held ? kHeldTitle : kTitle;
+  return held ? std::string(kTitle) + " - " + kHeldNotice : kTitle;
 }
 
 }  // namespace pc::sdl

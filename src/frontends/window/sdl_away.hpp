@@ -1,4 +1,5 @@
-// When the window holds the machine still, and what its title says.
+// When the window is away, which holds the machine still (and, once it is
+// back, until a key: platform/away_hold.hpp), and what its title says.
 //
 // The PC holds while its window is minimised or hidden, and while the window
 // has lost the keyboard focus after having had it, unless told not to: a
@@ -28,7 +29,6 @@ bool NoteWindowEvent(Presence& presence, std::uint8_t windowEvent);
 bool Holds(const Presence& presence);
 
 inline constexpr const char* kTitle = "Zirkovan";
-inline constexpr const char* kHeldTitle = "Zirkovan - zastaveno";
 
 // The window's title: a notice (a screenshot saved) while it lasts, else
 // whether the machine holds.

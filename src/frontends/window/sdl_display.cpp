@@ -23,6 +23,7 @@
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
 #include "frontends/window/sdl_screenshot.hpp"
+#include "platform/away_hold.hpp"
 #include "platform/platform.hpp"
 
 namespace pc::sdl {
@@ -294,8 +295,14 @@ class Display {
 
   // The machine holds still while the window is away (sdl_away.hpp); the
   // program's thread is told, since its sleep's deadline moves.
+  // Back from being away, the hold lasts until a key or a click
+  // (platform/away_hold.hpp); a window being closed never holds.
   void UpdateHold() {
-    const bool hold = Holds(presence_);
+    const bool wasAway = away_.Away();
+    away_.SetAway(Holds(presence_));
+    // No key-up comes for keys let go elsewhere: none stays down.
+    if (away_.Away() && !wasAway) Pass(kAllKeysUp);
+    const bool hold = away_.Held() && !presence_.closing;
     if (x_.clock.SetHeld(hold)) {
       {
         std::lock_guard lock(x_.mutex);
@@ -340,6 +347,7 @@ class Display {
   void TakeVerdict() {
     const Accelerator verdict = probe_->Finish();
     if (verdict != Accelerator::Gpu || renderer_ != nullptr) return;
+    recreating_ = true;
     renderer_ = CreateRenderer(window_, Accelerator::Gpu);
     if (renderer_ == nullptr) UseWindowPixels();
     ShowBlackUntilDrawn(window_);  // it may be a new X window
@@ -354,6 +362,7 @@ class Display {
         RequestClose();
         break;
       case SDL_WINDOWEVENT:
+        if (Recreation(event.window.event)) break;
         if (NoteWindowEvent(presence_, event.window.event)) UpdateHold();
         switch (event.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
@@ -380,6 +389,12 @@ class Display {
       case SDL_KEYDOWN:
         OnKeyDown(event.key);
         break;
+      case SDL_KEYUP:
+        if (const auto up = keyEvents_.KeyUp(event.key.keysym.scancode)) Send(&*up, 1);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (away_.OnClick()) UpdateHold();
+        break;
       case SDL_TEXTINPUT:
         OnText(event.text);
         break;
@@ -390,6 +405,15 @@ class Display {
         }
         break;
     }
+  }
+
+  // The renderer's switch may recreate the window: its window is hidden and
+  // shown again, which is no player being away and must not wait for a key.
+  // True for the events of that to be passed over.
+  bool Recreation(std::uint8_t windowEvent) {
+    if (!recreating_) return false;
+    if (windowEvent == SDL_WINDOWEVENT_SHOWN) recreating_ = false;
+    return windowEvent == SDL_WINDOWEVENT_HIDDEN || windowEvent == SDL_WINDOWEVENT_FOCUS_LOST;
   }
 
   void RequestClose() {
@@ -404,12 +428,30 @@ class Display {
     x_.input.notify_all();
   }
 
+  // Keys from the keyboard and the controllers, past the hold: while held
+  // they reach nobody, the first press after the return only ends the hold,
+  // and a break key ends the program as a close does.
   void Send(const Key* keys, int count) {
-    if (count <= 0) return;
+    for (int i = 0; i < count; ++i) {
+      switch (away_.OnKey(keys[i])) {
+        case AwayHold::Verdict::Pass:
+          Pass(keys[i]);
+          break;
+        case AwayHold::Verdict::Swallow:
+          if (!away_.Held()) UpdateHold();
+          break;
+        case AwayHold::Verdict::End:
+          RequestClose();
+          break;
+      }
+    }
+  }
+
+  void Pass(const Key& key) {
     {
       std::lock_guard lock(x_.mutex);
-      x_.keys.insert(x_.keys.end(), keys, keys + count);
-      x_.keysSent += static_cast<std::uint64_t>(count);
+      x_.keys.push_back(key);
+      ++x_.keysSent;
       x_.keysWaiting = true;
     }
     x_.input.notify_all();
@@ -471,7 +513,8 @@ class Display {
       SDL_UpdateTexture(texture_, nullptr, p.pixels.data(), p.width * 4);
       int outW = 0, outH = 0;
       SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-      const PictureLayout l = ComputeLayout(outW, outH, p.width, p.height);
+      const PictureLayout l = ComputeLayout(outW, outH, p.width, p.height, x_.scaling);
+      SDL_SetTextureScaleMode(texture_, l.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
       const SDL_Rect dest{l.x, l.y, l.width, l.height};
       if (l.stageWidth == 0 || EnsureTexture(stage_, SDL_TEXTUREACCESS_TARGET, l.stageWidth, l.stageHeight,
                                              SDL_ScaleModeLinear) == nullptr) {
@@ -495,7 +538,8 @@ class Display {
   void PresentToSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;
-    const PictureLayout l = ComputeLayout(surface->w, surface->h, picture_.width, picture_.height);
+    const PictureLayout l =
+        ComputeLayout(surface->w, surface->h, picture_.width, picture_.height, x_.scaling);
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     const bool whole = redrawAll_ || surface != shownSurface_ || surface->w != shownWidth_ ||
@@ -578,6 +622,8 @@ class Display {
   std::int64_t nextPresent_ = 0;
   KeyEvents keyEvents_;
   Presence presence_;
+  AwayHold away_;
+  bool recreating_ = false;  // the renderer's switch may be making a new window
   bool held_ = false;
   std::string title_ = kTitle;
   std::string notice_;  // about the last screenshot, while it lasts

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/window/sdl_layout.hpp"
 #include "host/host_clock.hpp"
 #include "host/screenshot_place.hpp"
 #include "platform/machine.hpp"
@@ -56,6 +57,7 @@ struct Exchange {
   // could not, set before the display thread says so.
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole multiple that fits
+  Scaling scaling = Scaling::Sharp;
   std::string openError;
 
   Exchange();

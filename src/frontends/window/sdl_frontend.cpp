@@ -155,8 +155,9 @@ class SdlFrontEnd final : public FrontEnd {
       keys.swap(x_->keys);
       x_->keysWaiting = false;
     }
-    for (const Key& key : keys) PushKey(key);
-    keysTaken_ += keys.size();
+    for (const Key& key : keys) {
+      if (PushKey(key)) ++keysTaken_;
+    }
   }
 
   void RenderShot() {
@@ -246,6 +247,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   auto exchange = std::make_unique<sdl::Exchange>();
   exchange->fullscreen = options.fullscreen;
   exchange->scale = options.scale;
+  exchange->scaling = options.scaling;
   exchange->pauseWhenInactive = options.pauseWhenInactive;
   exchange->shotPlace = host::PlaceEnvironment::FromProcess();
   std::promise<bool> opened;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/window/sdl_layout.hpp"
 #include "platform/machine.hpp"
 
 namespace pc {
@@ -11,6 +12,7 @@ namespace pc {
 struct WindowOptions {
   bool fullscreen = false;
   int scale = 0;  // the window in multiples of 640 x 480; 0: the largest that fits
+  sdl::Scaling scaling = sdl::Scaling::Sharp;  // how the picture is enlarged, window and full screen
   // Hold the machine still while the window has lost the focus (it always
   // holds while minimised or hidden).
   bool pauseWhenInactive = true;

@@ -173,6 +173,8 @@ int TranslateText(const char* utf8, std::uint8_t scanCode, Key* out, int capacit
 KeyEvents::Press KeyEvents::KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat) {
   textScan_ = PcScanCode(scancode);
   textTaken_ = false;
+  // The host's auto-repeat is marked, so the keyboard's setting decides.
+  textAction_ = repeat ? KeyAction::Repeat : KeyAction::Press;
   Press press;
   if (IsFullscreenToggle(sym, mod)) {
     textTaken_ = true;
@@ -180,6 +182,9 @@ KeyEvents::Press KeyEvents::KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std:
     return press;
   }
   press.key = TranslateKeyDown(scancode, sym, mod);
+  if (press.key) press.key->action = textAction_;
+  if (scancode >= 0 && scancode < SDL_NUM_SCANCODES)
+    downScan_[static_cast<std::size_t>(scancode)] = press.key ? press.key->scan : textScan_;
   textTaken_ = press.key.has_value();
   return press;
 }
@@ -189,7 +194,21 @@ int KeyEvents::Text(const char* utf8, Key* out, int capacity) {
     textTaken_ = false;
     return 0;
   }
-  return TranslateText(utf8, textScan_, out, capacity);
+  const int n = TranslateText(utf8, textScan_, out, capacity);
+  // A text event after a press is that press (or its repeat); one on its
+  // own (an input method) is a keystroke as such.
+  for (int i = 0; i < n; ++i) out[i].action = textScan_ != 0 ? textAction_ : KeyAction::Typed;
+  return n;
+}
+
+std::optional<Key> KeyEvents::KeyUp(SDL_Scancode scancode) const {
+  // The scan code the press gave (Ctrl+Left is 0x73, not Left's 75).
+  const std::uint8_t scanCode = scancode >= 0 && scancode < SDL_NUM_SCANCODES
+                                    ? downScan_[static_cast<std::size_t>(scancode)]
+                                    : PcScanCode(scancode);
+  // Scan 0 would be every key up: a key without a code repeats nothing.
+  if (scanCode == 0) return std::nullopt;
+  return Key{0, scanCode, false, KeyAction::Release};
 }
 
 }  // namespace pc::sdl

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -38,11 +39,16 @@ class KeyEvents {
     bool toggleFullscreen = false;  // the window's key, first press (not a repeat)
   };
   Press KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat);
-  // The keys of a text event, as TranslateText gives them.
+  // The keys of a text event, as TranslateText gives them, marked as the
+  // press they belong to (Press or Repeat).
   int Text(const char* utf8, Key* out, int capacity);
+  // The key going up, so the keyboard stops repeating it.
+  std::optional<Key> KeyUp(SDL_Scancode scancode) const;
 
  private:
   std::uint8_t textScan_ = 0;
+  KeyAction textAction_ = KeyAction::Typed;
+  std::array<std::uint8_t, SDL_NUM_SCANCODES> downScan_{};  // each key's code while it is down
   bool textTaken_ = false;
 };
 

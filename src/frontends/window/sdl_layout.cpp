@@ -13,9 +13,18 @@ constexpr int kAspectWidth = kScreenWidth, kAspectHeight = kScreenHeight;
 constexpr double kSnapToWholeScale = 0.05;
 }  // namespace
 
-PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight) {
+PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight,
+                            Scaling scaling) {
   PictureLayout l;
   if (outputWidth <= 0 || outputHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return l;
+  if (const int n = std::min(outputWidth / pictureWidth, outputHeight / pictureHeight);
+      scaling == Scaling::Integer && n >= 1) {
+    l.width = pictureWidth * n;
+    l.height = pictureHeight * n;
+    l.x = (outputWidth - l.width) / 2;
+    l.y = (outputHeight - l.height) / 2;
+    return l;
+  }
   const double fill = std::min(static_cast<double>(outputWidth) / kAspectWidth,
                                static_cast<double>(outputHeight) / kAspectHeight);
   const int whole = std::min(outputWidth / kAspectWidth, outputHeight / kAspectHeight);
@@ -31,7 +40,8 @@ PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth,
   }
   l.x = (outputWidth - l.width) / 2;
   l.y = (outputHeight - l.height) / 2;
-  if (l.width % pictureWidth != 0 || l.height % pictureHeight != 0) {
+  l.smooth = scaling == Scaling::Smooth;
+  if (!l.smooth && (l.width % pictureWidth != 0 || l.height % pictureHeight != 0)) {
     l.stageWidth = pictureWidth * ((l.width + pictureWidth - 1) / pictureWidth);
     l.stageHeight = pictureHeight * ((l.height + pictureHeight - 1) / pictureHeight);
   }

@@ -1,8 +1,15 @@
 // Where the picture goes in the window: the 4:3 shape of a monitor in both
-// modes, as large as fits, letterboxed in black, crisp.
+// modes, as large as fits, letterboxed in black, crisp (or as --scaling says).
 #pragma once
 
 namespace pc::sdl {
+
+// How the picture is enlarged (--scaling).
+enum class Scaling {
+  Sharp,    // the 4:3 size that fills the room; only the edges of pixels blend
+  Integer,  // the largest whole multiple of the picture, centred on black
+  Smooth,   // the 4:3 size that fills the room, linear filtering throughout
+};
 
 struct PictureLayout {
   int x = 0, y = 0, width = 0, height = 0;  // destination in output pixels
@@ -11,9 +18,13 @@ struct PictureLayout {
   // (stageWidth x stageHeight), then scaled down smoothly: even pixels
   // without blur. Zero when the picture is scaled directly.
   int stageWidth = 0, stageHeight = 0;
+  bool smooth = false;  // linear filtering throughout, no stage
 };
 
-PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight);
+// With Integer the picture keeps square pixels at the largest whole multiple
+// that fits (as Sharp does where none fits).
+PictureLayout ComputeLayout(int outputWidth, int outputHeight, int pictureWidth, int pictureHeight,
+                            Scaling scaling = Scaling::Sharp);
 
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;

@@ -19,11 +19,20 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
 
 // For each destination pixel the picture pixels it covers. Enlarging, that is
 // one pixel, or two with the share of the second; shrinking, the nearest.
-void PictureScaler::Taps(std::vector<Tap>& taps, int destination, int source) {
+void PictureScaler::Taps(std::vector<Tap>& taps, int destination, int source, bool smooth) {
   taps.resize(static_cast<std::size_t>(destination));
   const double scale = static_cast<double>(destination) / source;
   for (int d = 0; d < destination; ++d) {
     Tap& t = taps[static_cast<std::size_t>(d)];
+    if (smooth) {
+      // The pixel's centre in picture pixels, between the centres on either side.
+      const double at = std::clamp((d + 0.5) / scale - 0.5, 0.0, static_cast<double>(source - 1));
+      const int first = std::min(source - 1, static_cast<int>(at));
+      const auto weight = static_cast<std::uint32_t>(std::lround((at - first) * 256));
+      t = {first, std::min(source - 1, first + 1), weight};
+      if (t.weight == 0 || t.second == first) t = {first, first, 0};
+      continue;
+    }
     if (scale < 1) {
       t = {std::min(source - 1, static_cast<int>((d + 0.5) / scale)), 0, 0};
       t.second = t.first;
@@ -44,11 +53,11 @@ void PictureScaler::Taps(std::vector<Tap>& taps, int destination, int source) {
 }
 
 void PictureScaler::EnsureTaps(const Picture& picture, const PictureLayout& l) {
-  const int key[4] = {l.width, l.height, picture.width, picture.height};
-  if (std::equal(key, key + 4, tapsFor_)) return;
-  Taps(columns_, l.width, picture.width);
-  Taps(rows_, l.height, picture.height);
-  std::copy(key, key + 4, tapsFor_);
+  const int key[5] = {l.width, l.height, picture.width, picture.height, l.smooth ? 1 : 0};
+  if (std::equal(key, key + 5, tapsFor_)) return;
+  Taps(columns_, l.width, picture.width, l.smooth);
+  Taps(rows_, l.height, picture.height, l.smooth);
+  std::copy(key, key + 5, tapsFor_);
 }
 
 void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,

@@ -1,7 +1,9 @@
 // The picture scaled on the CPU straight into the window's pixels, for
 // displays without a GPU: whole scales replicate pixels exactly; uneven
 // scales give each window pixel the share of the one or two picture pixels
-// it covers, so edges stay sharp and flat areas keep their exact colour.
+// it covers, so edges stay sharp and flat areas keep their exact colour. A
+// smooth layout blends each window pixel from the two picture pixels whose
+// centres lie on either side of its own (linear filtering).
 #pragma once
 
 #include <cstdint>
@@ -35,11 +37,11 @@ class PictureScaler {
     int second;
     std::uint32_t weight;  // of second, 0..256
   };
-  static void Taps(std::vector<Tap>& taps, int destination, int source);
+  static void Taps(std::vector<Tap>& taps, int destination, int source, bool smooth);
   void EnsureTaps(const Picture& picture, const PictureLayout& layout);
 
   std::vector<Tap> columns_, rows_;
-  int tapsFor_[4] = {0, 0, 0, 0};  // dest width, dest height, source width, source height
+  int tapsFor_[5] = {0, 0, 0, 0, 0};  // dest width, dest height, source width, source height, smooth
   std::vector<std::uint32_t> line_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,10 +34,16 @@ Event Time(std::int64_t at) {
   return {Event::Time, 0, 0, at};
 }
 
-// The keys as "U D L R E(nter) X(Esc) P".
+// The keys as "U D L R E(nter) X(Esc) P" where they go down, in small
+// letters for their repeats, and '.' where one goes up.
 std::string Spell(const std::vector<pc::Key>& keys) {
   std::string s;
   for (const pc::Key& k : keys) {
+    const std::size_t at = s.size();
+    if (k.action == pc::KeyAction::Release) {
+      s += '.';
+      continue;
+    }
     if (k.ascii == 0 && k.scan == 72)
       s += 'U';
     else if (k.ascii == 0 && k.scan == 80)
@@ -53,6 +60,8 @@ std::string Spell(const std::vector<pc::Key>& keys) {
       s += 'P';
     else
       s += '?';
+    if (k.action == pc::KeyAction::Repeat) s[at] = static_cast<char>(std::tolower(s[at]));
+    if (k.action == pc::KeyAction::Typed) s += '!';  // every pad key says what it is
   }
   return s;
 }
@@ -105,35 +114,35 @@ INSTANTIATE_TEST_SUITE_P(
                 "EEXXPP"},
         PadCase{"DpadTapOneKey",
                 {Press(PadButton::Left, 0), Release(PadButton::Left, 100 * kMs), Time(2000 * kMs)},
-                "L"},
+                "L."},
         // 400 ms delay, then every 50 ms: repeats at 400, 450, 500 before the release at 520.
         PadCase{"DpadHeldRepeatsAfterTheDelay",
                 {Press(PadButton::Down, 0), Release(PadButton::Down, 520 * kMs), Time(2000 * kMs)},
-                "DDDD"},
+                "Dddd."},
         PadCase{"DpadLastPressedWinsThenTheOtherAgain",
                 {Press(PadButton::Up, 0), Press(PadButton::Right, 100 * kMs),
                  Release(PadButton::Right, 200 * kMs), Release(PadButton::Up, 300 * kMs)},
-                "URU"},
+                "U.R.U."},
         PadCase{"StickInsideTheDeadZoneGivesNothing",
                 {Stick(0, 9000), Stick(1, -15000), Stick(0, -15999), Time(2000 * kMs)},
                 ""},
         PadCase{"StickPushOneKeyThoughItWobbles",
                 {Stick(0, 20000, 0), Stick(0, 12000, 10 * kMs), Stick(0, 25000, 20 * kMs),
                  Stick(0, 11000, 30 * kMs), Stick(0, 0, 40 * kMs), Time(2000 * kMs)},
-                "R"},
+                "R."},
         PadCase{"StickJitterAtTheThresholdGivesOneKeyPerRealPush",
                 {Stick(1, 16000, 0), Stick(1, 15000, 10 * kMs), Stick(1, 16100, 20 * kMs),
                  Stick(1, 9000, 30 * kMs), Stick(1, 16500, 40 * kMs), Stick(1, 0, 50 * kMs)},
-                "DD"},
+                "D.D."},
         PadCase{"StickTurnsToTheDominantAxis",
                 {Stick(0, -20000, 0), Stick(1, -14000, 10 * kMs), Stick(1, -24000, 20 * kMs),
                  Stick(0, 0, 30 * kMs), Stick(1, 0, 40 * kMs)},
-                "LU"},
-        PadCase{"StickHeldRepeats", {Stick(0, 30000, 0), Stick(0, 0, 460 * kMs)}, "RRR"},
+                "L.U."},
+        PadCase{"StickHeldRepeats", {Stick(0, 30000, 0), Stick(0, 0, 460 * kMs)}, "Rrr."},
         PadCase{"DpadOverridesTheStickAndHandsBack",
                 {Stick(0, 30000, 0), Press(PadButton::Up, 100 * kMs), Release(PadButton::Up, 200 * kMs),
                  Stick(0, 0, 300 * kMs)},
-                "RUR"}),
+                "R.U.R."}),
     [](const ::testing::TestParamInfo<PadCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

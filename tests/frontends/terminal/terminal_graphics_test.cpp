@@ -221,6 +221,33 @@ TEST(BlockTest, ASmallTerminalGetsTheRequestToEnlargeIt) {
   }
 }
 
+// A terminal of 65535 x 65535 cells: the picture takes no more cells than
+// the screen has pixels (640 x 240 half-block pairs), centred, and costs no
+// more than that to send.
+TEST(BlockTest, AHugeTerminalGetsNoLargerPictureThanTheSourceNeeds) {
+  const BlockLayout layout = LayoutBlocks(65535, 65535);
+  EXPECT_TRUE(layout.fits);
+  EXPECT_EQ(layout.columns, 640);
+  EXPECT_EQ(layout.rows, 240);
+  EXPECT_EQ(layout.leftColumn, (65535 - 640) / 2);
+  BlockEncoder encoder;
+  const std::string bytes = encoder.Update(Screens()[0].picture, 65535, 65535, true);
+  EXPECT_LT(bytes.size(), std::size_t{640} * 240 * 64);
+}
+
+// A terminal claiming 65535 x 65535 cells of 1024 x 1024 pixels: the
+// picture is enlarged into 8192 pixels at most each way, not into billions.
+TEST(FitPictureTest, AClaimedHugeRoomGivesABoundedPicture) {
+  for (const GraphicsMode mode : {GraphicsMode::Kitty, GraphicsMode::Sixel}) {
+    const PictureLayout layout =
+        LayoutPicture(mode, 640, 480, {65535, 65535, kMaxCellPixels, kMaxCellPixels, 1 << 30, 1 << 30});
+    EXPECT_TRUE(layout.fits);
+    EXPECT_LE(layout.size.width, kMaxRoomPixels);
+    EXPECT_LE(layout.size.height, kMaxRoomPixels);
+    EXPECT_GE(layout.size.width, 640);
+  }
+}
+
 TEST(FitPictureTest, WholeMultiplesWhereThereIsRoomElseTheExactShapeThatFits) {
   struct Case {
     int roomWidth, roomHeight;
@@ -443,6 +470,13 @@ TEST(TerminalQueryTest, RepliesChooseTheModeAndKeysTypedMeanwhileAreKept) {
     EXPECT_EQ(keys + buffer, c.keys) << c.name;
     EXPECT_EQ(ChooseMode(GraphicsMode::None, replies), GraphicsMode::None) << c.name;
   }
+  // Sizes beyond any terminal's are taken as the largest cell there is, so
+  // a cell times 65535 columns cannot overflow.
+  TerminalReplies huge;
+  std::string buffer = "\x1b[6;1000000;1000000t", keys;
+  TakeReplies(buffer, huge, keys);
+  EXPECT_EQ(huge.cellHeight, kMaxCellPixels);
+  EXPECT_EQ(huge.cellWidth, kMaxCellPixels);
   EXPECT_EQ(ParseGraphicsMode("sixel"), GraphicsMode::Sixel);
 }
 

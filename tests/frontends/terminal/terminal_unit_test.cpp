@@ -60,6 +60,40 @@ TEST(InputDecoderTest, BytesAndSequencesBecomeDosKeys) {
   }
 }
 
+// A terminal's reply in pieces more than an Esc's timeout apart: its
+// pieces are held past the timeout and its tail is never typed as keys; a
+// lone Esc still is the Esc key, and once the reply's time is up too the
+// pieces are dropped.
+TEST(InputDecoderTest, AReplySplitPastTheEscTimeoutTypesNoKeys) {
+  struct Case {
+    const char* name;
+    std::string head, tail;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"Attributes", "\x1b[?62;", "4c", ""},       {"CellSize", "\x1b[6;16", ";8t", ""},
+      {"Opening", "\x1b[", "?62;4c", ""},          {"Kitty", "\x1b_Gi=31;O", "K\x1b\\", ""},
+      {"ThenAKey", "\x1b[?62;", "4cq", "113/16 "}, {"LoneEsc", "\x1b", "q", "27/1 113/16 "},
+  };
+  for (const Case& c : cases) {
+    InputDecoder decoder;
+    std::vector<Key> keys;
+    decoder.Feed(c.head.data(), c.head.size(), keys);
+    decoder.Flush(keys);  // the Esc timeout passes
+    decoder.Feed(c.tail.data(), c.tail.size(), keys);
+    EXPECT_EQ(Codes(keys), c.keys) << c.name;
+    EXPECT_FALSE(decoder.Holding()) << c.name;
+  }
+  InputDecoder decoder;
+  std::vector<Key> keys;
+  decoder.Feed("\x1b[?62;", 6, keys);
+  decoder.Flush(keys);
+  EXPECT_TRUE(decoder.HoldingSequence());
+  decoder.FlushAll(keys);  // the reply's time is up: dropped, not typed
+  EXPECT_FALSE(decoder.Holding());
+  EXPECT_EQ(Codes(keys), "");
+}
+
 TEST(InputDecoderTest, EndlessSequencesAreDroppedInsteadOfHeld) {
   for (const std::string opening : {"\x1b[", "\x1b_G"}) {
     InputDecoder decoder;

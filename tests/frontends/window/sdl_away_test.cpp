@@ -28,7 +28,9 @@ TEST_P(AwayRule, HoldsWhenAwayAsTheWindowEventsSay) {
   p.pauseWhenInactive = GetParam().pauseWhenInactive;
   for (std::uint8_t e : GetParam().events) EXPECT_TRUE(NoteWindowEvent(p, e)) << int{e};
   EXPECT_EQ(Holds(p), GetParam().holds);
-  EXPECT_EQ(WindowTitle(Holds(p), ""), GetParam().holds ? "Zirkovan - zastaveno" : "Zirkovan");
+  EXPECT_EQ(WindowTitle(Holds(p), ""), GetParam().holds
+                                           ? "Zirkovan - zastaveno - stisknete klavesu / paused - press a key"
+                                           : "Zirkovan");
 }
 
 constexpr std::uint8_t kGained = SDL_WINDOWEVENT_FOCUS_GAINED, kLost = SDL_WINDOWEVENT_FOCUS_LOST;

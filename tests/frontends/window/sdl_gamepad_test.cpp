@@ -53,7 +53,11 @@ class VirtualPadTest : public ::testing::Test {
   }
   std::string Spelled() const {
     std::string s;
-    for (const Key& k : keys_) s += std::to_string(k.ascii) + "/" + std::to_string(k.scan) + " ";
+    // Down v, up ^, a repeat r.
+    static constexpr const char* kActions[] = {"", "v", "r", "^"};
+    for (const Key& k : keys_)
+      s +=
+          std::to_string(k.ascii) + "/" + std::to_string(k.scan) + kActions[static_cast<int>(k.action)] + " ";
     return s;
   }
 
@@ -74,7 +78,7 @@ TEST_F(VirtualPadTest, PluggedInItGivesKeysAndPluggedOutItIsForgotten) {
   Button(SDL_CONTROLLER_BUTTON_BACK, false, 0);
   Button(SDL_CONTROLLER_BUTTON_Y, true, 0);
   Button(SDL_CONTROLLER_BUTTON_Y, false, 0);
-  EXPECT_EQ(Spelled(), "13/28 27/1 112/25 ");
+  EXPECT_EQ(Spelled(), "13/28v 13/28^ 27/1v 27/1^ 112/25v 112/25^ ");
 
   // The D-pad held: one key, then the repeats after the delay.
   keys_.clear();
@@ -84,7 +88,7 @@ TEST_F(VirtualPadTest, PluggedInItGivesKeysAndPluggedOutItIsForgotten) {
   pads_.RepeatDue(1400 * kMs, keys_);
   Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false, 1420 * kMs);
   pads_.RepeatDue(3000 * kMs, keys_);
-  EXPECT_EQ(Spelled(), "0/75 0/75 ");
+  EXPECT_EQ(Spelled(), "0/75v 0/75r 0/75^ ");
   EXPECT_EQ(pads_.NextRepeat(), std::nullopt);
 
   // The stick: small moves nothing, a push one key.
@@ -92,7 +96,7 @@ TEST_F(VirtualPadTest, PluggedInItGivesKeysAndPluggedOutItIsForgotten) {
   Axis(SDL_CONTROLLER_AXIS_LEFTY, 6000, 4000 * kMs);
   Axis(SDL_CONTROLLER_AXIS_LEFTY, 30000, 4010 * kMs);
   Axis(SDL_CONTROLLER_AXIS_LEFTY, 0, 4020 * kMs);
-  EXPECT_EQ(Spelled(), "0/80 ");
+  EXPECT_EQ(Spelled(), "0/80v 0/80^ ");
 
   SDL_JoystickClose(joystick_);
   joystick_ = nullptr;

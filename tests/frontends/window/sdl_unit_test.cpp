@@ -12,6 +12,7 @@
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
+#include "support/scaled_picture.hpp"
 
 namespace pc::sdl {
 namespace {
@@ -175,6 +176,33 @@ TEST(ComputeLayoutTest, FourThirdsCrispAndCentred) {
   }
 }
 
+// The other scalings: integer keeps square pixels at the largest whole
+// multiple (Sharp's layout where none fits), smooth fills the 4:3 size with
+// no stage.
+TEST(ComputeLayoutTest, IntegerWholeAndCentredSmoothFillsWithoutAStage) {
+  struct Case {
+    Scaling scaling;
+    int outW, outH, picW, picH;
+    const char* want;
+  };
+  const Case cases[] = {
+      {Scaling::Integer, 1920, 1080, 640, 480, "320,60 1280x960 stage 0x0 smooth 0"},
+      {Scaling::Integer, 1000, 750, 640, 480, "180,135 640x480 stage 0x0 smooth 0"},
+      {Scaling::Integer, 1920, 1080, 640, 400, "320,140 1280x800 stage 0x0 smooth 0"},  // square pixels
+      {Scaling::Integer, 600, 400, 640, 480, "33,0 533x400 stage 640x480 smooth 0"},    // none fits
+      {Scaling::Smooth, 1920, 1080, 640, 480, "240,0 1440x1080 stage 0x0 smooth 1"},
+      {Scaling::Sharp, 1920, 1080, 640, 480, "240,0 1440x1080 stage 1920x1440 smooth 0"},
+  };
+  for (const Case& c : cases) {
+    const PictureLayout l = ComputeLayout(c.outW, c.outH, c.picW, c.picH, c.scaling);
+    EXPECT_EQ(std::to_string(l.x) + "," + std::to_string(l.y) + " " + std::to_string(l.width) + "x" +
+                  std::to_string(l.height) + " stage " + std::to_string(l.stageWidth) + "x" +
+                  std::to_string(l.stageHeight) + " smooth " + std::to_string(l.smooth ? 1 : 0),
+              c.want)
+        << "output " << c.outW << " x " << c.outH << ", scaling " << static_cast<int>(c.scaling);
+  }
+}
+
 struct OpeningCase {
   Rect usable;
   int scale;  // asked for; 0: the largest that fits
@@ -231,6 +259,49 @@ class PictureScalerTest : public ::testing::Test {
   }
   PictureScaler scaler;
 };
+
+// A dithered picture of palette colours, as the lawn is: each pixel one of
+// four colours, neighbours differing.
+Picture Dithered(int width, int height) {
+  static constexpr std::uint32_t kColours[] = {0x00AA00, 0x55FF55, 0x000000, 0xAA5500};
+  Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      p.pixels[static_cast<std::size_t>(y) * width + x] = kColours[(x + 2 * y + (x * y) % 3) % 4];
+  return p;
+}
+
+// At 1920 x 1080, the full screen's size: integer shows 1280 x 960 centred,
+// every source pixel a 2 x 2 square of its palette colour; sharp fills
+// 1440 x 1080 where every colour is a mix of the at most 2 x 2 source pixels
+// under it; smooth blends across centres, so some of its colours are not.
+TEST_F(PictureScalerTest, EachScalingAtTheFullScreensSizeByPixels) {
+  const Picture p = Dithered(640, 480);
+  const zk_test::Source source{640, 480,
+                               [&](int x, int y) { return p.pixels[static_cast<std::size_t>(y) * 640 + x]; }};
+  for (Scaling scaling : {Scaling::Integer, Scaling::Sharp, Scaling::Smooth}) {
+    SCOPED_TRACE(static_cast<int>(scaling));
+    std::vector<std::uint32_t> out(std::size_t{1920} * 1080, 0xABCDEF);
+    scaler.Draw(p, ComputeLayout(1920, 1080, 640, 480, scaling), out.data(), 1920, 1080, 1920);
+    const zk_test::Shown shown{1920, 1080,
+                               [&](int x, int y) { return out[static_cast<std::size_t>(y) * 1920 + x]; }};
+    const zk_test::Place place =
+        scaling == Scaling::Integer ? zk_test::Place{320, 60, 1280, 960} : zk_test::Place{240, 0, 1440, 1080};
+    EXPECT_EQ(zk_test::BlackAround(shown, place), "");
+    switch (scaling) {
+      case Scaling::Integer:
+        EXPECT_EQ(zk_test::WholeMultiple(shown, source, place, 2), "");
+        break;
+      case Scaling::Sharp:
+        EXPECT_EQ(zk_test::MixesOfThePixelsUnder(shown, source, place), "");
+        break;
+      case Scaling::Smooth:
+        EXPECT_EQ(zk_test::MixesOfTheNearestCentres(shown, source, place), "");
+        EXPECT_NE(zk_test::MixesOfThePixelsUnder(shown, source, place), "") << "smooth blends only at edges";
+        break;
+    }
+  }
+}
 
 TEST_F(PictureScalerTest, WholeScalesReplicateEveryPixelAndBlackenTheBorder) {
   const Picture p = Distinct(640, 480);

@@ -1,0 +1,137 @@
+// The page installed and offline: its manifest, and its service worker,
+// which keeps the page, the script, the module and the icons in a cache named
+// by the version, so that the page starts and plays without a network after
+// one visit, from a folder of a site; and a new version replaces that cache.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { launchBrowser, waitForPixels, waitForStart } from './browser.mjs';
+import { shown } from './screen.mjs';
+import { servePage } from './server.mjs';
+
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+const kFolder = '/hry/zirkovan/';
+const kKept = [
+  'zirkovan.html',
+  'zirkovan.js',
+  'zirkovan.wasm',
+  'manifest.webmanifest',
+  'zirkovan.svg',
+  'zirkovan-192.png',
+  'zirkovan-512.png',
+];
+const titleShown = [
+  [0, 0, shown(2)],
+  [2, 0, [0, 0, 0]],
+];
+
+let server;
+let browser;
+let page;
+
+before(async () => {
+  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
+  server = await servePage(kBuild, 0, kFolder);
+  browser = await launchBrowser();
+  page = browser.context.pages()[0] ?? (await browser.context.newPage());
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// The caches the page's origin holds: name -> the paths kept in it.
+function caches() {
+  return page.evaluate(async () => {
+    const out = {};
+    for (const name of await window.caches.keys()) {
+      const cache = await window.caches.open(name);
+      out[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+    }
+    return out;
+  });
+}
+
+async function reachMenu() {
+  await waitForStart(page);
+  await page.keyboard.press('Space');
+  await waitForPixels(page, titleShown, { stableMs: 150, timeout: 30000 });
+}
+
+test('the manifest names the game, its icons at 192 and 512 px, full screen, black and green', async () => {
+  await page.goto(`${server.url}zirkovan.html`);
+  const href = await page.evaluate(() => document.querySelector('link[rel="manifest"]').href);
+  assert.equal(href, `${server.url}manifest.webmanifest`, 'beside the page');
+  const manifest = await (await fetch(href)).json();
+  assert.equal(manifest.short_name, 'Zirkovan');
+  assert.match(manifest.name, /^Zirkovan/);
+  assert.ok(['fullscreen', 'standalone'].includes(manifest.display));
+  assert.equal(manifest.background_color, '#000000');
+  assert.equal(manifest.theme_color, '#00aa00', 'the green of the game’s lawn');
+  assert.equal(manifest.start_url, 'zirkovan.html', 'relative: the page works from any folder');
+  for (const size of [192, 512]) {
+    const icon = manifest.icons.find((i) => i.sizes === `${size}x${size}`);
+    assert.ok(icon, `an icon of ${size} px`);
+    const response = await fetch(new URL(icon.src, href));
+    assert.equal(response.status, 200);
+    const png = Buffer.from(await response.arrayBuffer());
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [size, size], `${icon.src} is ${size} x ${size}`);
+  }
+});
+
+test('after one visit the page starts and reaches the menu without a network, from its folder', async () => {
+  await page.goto(`${server.url}zirkovan.html?trace`);
+  await reachMenu();
+  // Installed and in charge of the page.
+  await page.waitForFunction(() => navigator.serviceWorker.controller?.state === 'activated', null, {
+    polling: 100,
+    timeout: 20000,
+  });
+  const kept = await caches();
+  const names = Object.keys(kept);
+  assert.equal(names.length, 1, `one cache: ${names}`);
+  assert.match(names[0], /^zirkovan-\d+\.\d+\.\d+-[0-9a-f]{12}$/, 'named by the version and the build');
+  assert.deepEqual(kept[names[0]], kKept.map((name) => kFolder + name).sort());
+  console.log(`cache ${names[0]}: ${kept[names[0]].join(' ')}`);
+
+  // No network: the browser offline and the site gone.
+  await browser.context.setOffline(true);
+  await server.close();
+  const cases = [
+    ['the page reloaded', () => page.reload()],
+    ['the folder opened', () => page.goto(`${server.url}?trace`)],
+  ];
+  for (const [name, open] of cases) {
+    const started = Date.now();
+    await open();
+    await reachMenu();
+    console.log(`offline, ${name}: the menu after ${Date.now() - started} ms`);
+  }
+  assert.equal(await page.evaluate(() => navigator.onLine), false);
+  // It plays: a game starts and pauses.
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('p');
+  await waitForPixels(page, [[32, 40, shown(7, 75)]], { stableMs: 300 });
+  console.log('offline: a game started and paused');
+  await page.keyboard.press('Escape');
+});
+
+test('a new version of the page replaces the cache of the one before', async () => {
+  const before = Object.keys(await caches());
+  await browser.context.setOffline(false);
+  server = await servePage(kBuild, server.port, kFolder);
+  server.rewrite('zirkovan-sw.js', (text) => text.replace(/const kCache = '([^']+)'/, "const kCache = '$1-next'"));
+  await page.goto(`${server.url}zirkovan.html?trace`);
+  await waitForStart(page);
+  // The new version installs beside the page, takes over and clears the old.
+  let kept = await caches();
+  for (const until = Date.now() + 20000; Object.keys(kept).join() !== `${before[0]}-next` && Date.now() < until; ) {
+    await page.waitForTimeout(100);
+    kept = await caches();
+  }
+  assert.deepEqual(Object.keys(kept), [`${before[0]}-next`]);
+  assert.equal(kept[`${before[0]}-next`].length, kKept.length);
+  console.log(`new version: ${before[0]} replaced by ${Object.keys(kept)[0]}`);
+});

@@ -1,0 +1,219 @@
+// The page on a phone (Chromium's touch emulation at 412 x 915): the touch
+// controls beside the picture and never over it, taps and swipes on the
+// picture, and each control giving the keyboard's key, checked against the
+// headless runner given the same keys.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { after, before, test } from 'node:test';
+import { launchBrowser, loadRehearsedGarden, openGame, kRehearsedStart, trace, waitForPixels, waitForQuiet } from './browser.mjs';
+import { differences, kRunner, runnerBuilt, runnerScreen } from './runner.mjs';
+import { shown } from './screen.mjs';
+import { servePage } from './server.mjs';
+
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+export const kPhone = { viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 };
+
+const titleShown = [
+  [0, 0, shown(2)],
+  [2, 0, [0, 0, 0]],
+];
+
+let server;
+
+before(async () => {
+  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
+  assert.ok(runnerBuilt(), `no headless runner at ${kRunner} (scripts/web.sh builds it)`);
+  server = await servePage(kBuild);
+});
+
+after(async () => {
+  await server?.close();
+});
+
+// A phone of its own (fresh storage: no record file) for each test.
+async function onPhone(body) {
+  const browser = await launchBrowser(kPhone);
+  try {
+    const { page, errors } = await openGame(browser.context, server.url);
+    await body(page);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+}
+
+function center(box) {
+  return [box.x + box.width / 2, box.y + box.height / 2];
+}
+
+async function tapPicture(page) {
+  const box = await page.locator('#view').boundingBox();
+  await page.touchscreen.tap(...center(box));
+}
+
+// A finger drawn across the picture from its middle, dx and dy CSS px, in
+// a few moves, as a real swipe comes.
+async function swipe(page, dx, dy) {
+  const [x, y] = center(await page.locator('#view').boundingBox());
+  const cdp = await page.context().newCDPSession(page);
+  const at = (f) => [{ x: x + dx * f, y: y + dy * f }];
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
+  for (const f of [0.25, 0.5, 0.75, 1]) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(f) });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+const tapControl = (page, key) => page.locator(`#touch button[data-key="${key}"]`).tap();
+
+// Boxes of the picture, the help and every control, in CSS px.
+function layout(page) {
+  return page.evaluate(() => {
+    const box = (e) => {
+      const r = e.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+    };
+    return {
+      page: [document.documentElement.clientWidth, document.documentElement.clientHeight],
+      touch: document.documentElement.classList.contains('touch'),
+      view: box(document.getElementById('view')),
+      bar: box(document.getElementById('bar')),
+      help: document.getElementById('help').innerText.replace(/\s+/g, ' '),
+      pad: [...document.querySelectorAll('#pad button')].map(box),
+      keys: [...document.querySelectorAll('#keys button')].map((e) => ({ key: e.dataset.key, ...box(e) })),
+      fittedTo: document.getElementById('view').dataset.fittedTo,
+      scroll: [window.scrollX, window.scrollY, window.visualViewport?.scale ?? 1],
+    };
+  });
+}
+
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('a tap on the picture leaves the splash', async () => {
+  await onPhone(async (page) => {
+    // Not shown yet: the splash in text mode.
+    assert.equal(await page.evaluate(() => document.getElementById('screen').height), 400);
+    const started = Date.now();
+    await page.waitForTimeout(500);
+    await tapPicture(page);
+    await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+    // Left alone, the splash holds the screen for about 7 s.
+    const ms = Date.now() - started;
+    assert.ok(ms < 5000, `the title came ${ms} ms after the page started`);
+  });
+});
+
+test('on a phone the controls show outside the picture, a thumb’s size: below it upright, beside it across', async () => {
+  await onPhone(async (page) => {
+    await tapPicture(page);
+    await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+    const cases = [
+      [412, 915, 'portrait'],
+      [915, 412, 'landscape'],
+    ];
+    for (const [width, height, name] of cases) {
+      await page.setViewportSize({ width, height });
+      await page.waitForFunction((size) => document.getElementById('view').dataset.fittedTo === size, `${width}x${height}`);
+      const l = await layout(page);
+      assert.ok(l.touch, 'the page knows it is touched');
+      assert.match(l.help, /přejetí/, 'the help names the swipe');
+      assert.match(l.help, /swipe/);
+      assert.doesNotMatch(l.help, /arrows/, 'no arrow keys on a phone');
+      const controls = [...l.pad, ...l.keys];
+      assert.equal(controls.length, 7);
+      assert.deepEqual(l.keys.map((k) => k.key), ['Enter', 'Escape', 'p']);
+      // The picture as large as the room the controls leave, 4:3.
+      assert.ok(Math.abs(l.view.width / l.view.height - 4 / 3) < 0.01, `picture ${l.view.width} x ${l.view.height}`);
+      for (const c of controls) {
+        assert.ok(c.width >= 48 && c.height >= 48, `${name}: a control of ${c.width} x ${c.height}`);
+        assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width && c.bottom <= height, `${name}: on the page`);
+        assert.ok(!overlap(c, l.view), `${name}: a control over the picture`);
+        assert.ok(!overlap(c, l.bar), `${name}: a control over the help`);
+        if (name === 'portrait') assert.ok(c.top >= l.view.bottom, `${name}: below the picture`);
+      }
+      if (name === 'portrait') {
+        assert.equal(l.view.width, width, 'the picture as wide as the phone');
+      } else {
+        for (const c of l.pad) assert.ok(c.right <= l.view.left, 'the pad left of the picture');
+        for (const c of l.keys) assert.ok(c.left >= l.view.right, 'the keys right of the picture');
+        assert.ok(l.view.height >= height * 0.75, `the picture ${l.view.height} px of ${height} high`);
+      }
+      // Touching does not scroll or zoom the page. A swipe up goes round
+      // to the last entry, "konec"; the pad's down comes back to "Start!".
+      await swipe(page, 0, -150);
+      await waitForPixels(page, [[200, 324, shown(10)]], { stableMs: 50 });
+      await tapControl(page, 'ArrowDown');
+      await waitForPixels(page, [[200, 232, shown(10)]], { stableMs: 50 });
+      assert.deepEqual((await layout(page)).scroll, [0, 0, 1], `${name}: scrolled or zoomed`);
+      await page.screenshot({ path: `${kBuild}/phone-${name}.png` });
+    }
+    const page2 = await page.evaluate(() => ({
+      viewport: document.querySelector('meta[name="viewport"]').content,
+      touchAction: getComputedStyle(document.documentElement).touchAction,
+    }));
+    assert.match(page2.viewport, /user-scalable=no/);
+    assert.equal(page2.touchAction, 'none');
+  });
+});
+
+test('the controls give the keyboard’s keys in the menu: the pad moves the highlight, Enter and Esc', async () => {
+  await onPhone(async (page) => {
+    await tapPicture(page);
+    await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+    await tapControl(page, 'ArrowDown');
+    await waitForPixels(page, [[200, 264, shown(10)], [200, 232, shown(2)]], { stableMs: 50 });
+    await tapControl(page, 'ArrowUp');
+    await waitForPixels(page, [[200, 232, shown(10)], [200, 264, shown(2)]], { stableMs: 50 });
+    await tapControl(page, 'ArrowDown');
+    await waitForPixels(page, [[200, 264, shown(10)]], { stableMs: 50 });
+    // "rekord": its screen, and any key back to the title, Esc too.
+    await tapControl(page, 'Enter');
+    await waitForPixels(page, [[156, 101, shown(14)]], { stableMs: 100 });
+    await tapControl(page, 'Escape');
+    await waitForPixels(page, titleShown, { stableMs: 150 });
+  });
+});
+
+// Games started and steered by touch, each in the garden of the rehearsed
+// start time, end on the screen the runner shows for the same keys: the
+// first move takes the key given right after the start.
+const games = [
+  {
+    name: 'a tap on the picture starts a game and P pauses it: the runner’s garden',
+    start: tapPicture,
+    then: (page) => tapControl(page, 'p'),
+    key: 'P',
+    // Paused at the first move, dimmed to 75 %.
+    done: (page) => waitForPixels(page, [[32, 40, shown(7, 75)]], { stableMs: 300 }),
+  },
+  {
+    name: 'a swipe to the right turns the caterpillar: its run ends as the runner’s with Right',
+    start: tapPicture,
+    then: (page) => swipe(page, 150, 20),
+    key: 'Right',
+  },
+  {
+    name: 'the Enter control starts a game and the pad’s left turns: the runner’s run with Left',
+    start: (page) => tapControl(page, 'Enter'),
+    then: (page) => tapControl(page, 'ArrowLeft'),
+    key: 'Left',
+  },
+];
+
+for (const game of games) {
+  test(game.name, async () => {
+    await onPhone(async (page) => {
+      await loadRehearsedGarden(page, server.url, titleShown);
+      const started = (await trace(page)).length;
+      await game.start(page);
+      await game.then(page);
+      // Otherwise the game's end: the screen still for 1.5 s, waiting for a key.
+      await (game.done ?? ((p) => waitForQuiet(p, 1500, started + 3, 40000)))(page);
+      const expected = await runnerScreen(kRehearsedStart, ['12s:Enter', `12010ms:${game.key}`], '40s');
+      const diff = await differences(page, expected);
+      assert.equal(diff.count, 0, `pixels unlike the runner's: ${diff.first.join('; ')}`);
+    });
+  });
+}
