@@ -5,8 +5,11 @@
 // for events. Each key press changes a bar the size of the game's menu
 // highlight and presents the whole surface again, as the plain SDL idiom does
 // (with --rects, just the bar); a closed window, SIGINT or SIGTERM ends it.
+// With --present-hz HZ it presents the whole surface HZ times a second, each
+// time in another colour, as a game that redraws every frame does: the least
+// a present of a whole window costs without a GPU.
 //
-//   zk-bench-floor [WIDTH HEIGHT] [--rects]
+//   zk-bench-floor [WIDTH HEIGHT] [--rects] [--present-hz HZ]
 #include <SDL.h>
 
 #include <cstdlib>
@@ -15,9 +18,12 @@
 int main(int argc, char** argv) {
   int width = 640, height = 480;
   bool rects = false;
+  int hz = 0;
   for (int i = 1, n = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rects") == 0) {
       rects = true;
+    } else if (std::strcmp(argv[i], "--present-hz") == 0 && i + 1 < argc) {
+      hz = std::atoi(argv[++i]);
     } else if (n++ == 0) {
       width = std::atoi(argv[i]);
     } else {
@@ -36,6 +42,30 @@ int main(int argc, char** argv) {
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_UpdateWindowSurface(window);
   bool lit = false;
+  if (hz > 0) {
+    const Uint64 period = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hz);
+    Uint64 next = SDL_GetPerformanceCounter() + period;
+    for (Uint8 shade = 0;; shade = static_cast<Uint8>(shade + 1)) {
+      SDL_Event event;
+      const Uint64 now = SDL_GetPerformanceCounter();
+      const int wait =
+          now >= next ? 0 : static_cast<int>((next - now) * 1000 / SDL_GetPerformanceFrequency());
+      if (SDL_WaitEventTimeout(&event, wait) == 1) {
+        if (event.type == SDL_QUIT) break;
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) break;
+        continue;
+      }
+      if (SDL_GetPerformanceCounter() < next) continue;
+      next += period;
+      surface = SDL_GetWindowSurface(window);
+      if (surface == nullptr) break;
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, shade, 0, 0));
+      SDL_UpdateWindowSurface(window);
+    }
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+  }
   for (SDL_Event event; SDL_WaitEvent(&event) == 1;) {
     if (event.type == SDL_QUIT) break;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) break;

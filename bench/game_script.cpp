@@ -188,6 +188,7 @@ RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNano
   PacedFrontEnd frontEnd(realClock, plan.start, script.MakeDriver());
   frontEnd.SetVirtualLimitNanos(3600 * kNanosPerSecond);
   if (realClock && spinMarginNanos >= 0) frontEnd.SetSpinMarginNanos(spinMarginNanos);
+  if (!realClock && plan.keysAfterTicks) frontEnd.TypeKeysAfterTicks();
   RunOutcome outcome;
   try {
     outcome.exitCode = pc::RunProgram(frontEnd, ZirkovanMain);
@@ -198,6 +199,7 @@ RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNano
   outcome.bursts = frontEnd.Bursts();
   outcome.games = script.Games();
   outcome.typedKeys = frontEnd.TypedKeys();
+  outcome.tickKeys = frontEnd.KeysAfterTicks();
   return outcome;
 }
 
@@ -217,7 +219,7 @@ bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, Run
   routes.push_back(Route{});  // the shuttle, last: it hardly eats
   for (int second = firstSecond; second < firstSecond + 600; ++second) {
     for (const Route& route : routes) {
-      RunPlan plan{TimeAt(second), {}};
+      RunPlan plan{TimeAt(second), {}, found.keysAfterTicks};
       if (longSteps > 0) plan.games.push_back({route, longSteps});
       for (int i = 0; i < shortGames; ++i) plan.games.push_back({Route{}, shortSteps});
       ++rehearsals;

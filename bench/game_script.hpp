@@ -75,6 +75,7 @@ class GameScript {
 struct RunPlan {
   pc::TimeOfDay start{};
   std::vector<GamePlan> games;
+  bool keysAfterTicks = false;  // virtual clock: keys right after ticks, as a recorded run has them
 };
 
 struct RunOutcome {
@@ -83,6 +84,7 @@ struct RunOutcome {
   std::vector<Burst> bursts;
   std::vector<GameRecord> games;
   std::vector<TypedKey> typedKeys;
+  std::vector<pc::TickKey> tickKeys;  // with keysAfterTicks
 };
 
 // spinMarginNanos: the punctual-wake margin of long sleeps; -1 keeps the front end's own.

@@ -1,6 +1,6 @@
-// zk-bench-startup: the game's start-up, key-to-screen and memory beside the
-// floor, a bare SDL2 program (zk-bench-floor), in one run on the X display in
-// $DISPLAY.
+// zk-bench-startup: the game's start-up, key-to-screen, memory and CPU beside
+// the floor, a bare SDL2 program with video only (zk-bench-floor), in one run
+// on the X display in $DISPLAY.
 //
 //  1. Start-up: the two programs started in turn (the order swapped every
 //     round), each start measured from just before its fork to the moment
@@ -8,15 +8,26 @@
 //     request after that (first present).
 //  2. Key to screen: an XTest press of Down (in the game's main menu) to the
 //     program's first image request after it, which is when the changed
-//     pixels are written into the window.
+//     pixels are written into the window; in runs of the game, the floor and
+//     the floor presenting just the bar in turn, each run's median, 95th
+//     percentile and worst. The game traces each press's stages
+//     (ZIRKOVAN_TRACE_KEYS), printed for the slow presses of every run.
 //  3. Memory: peak RSS (VmHWM, sampled every 20 ms, and wait4's maxrss, which
 //     includes the children it waited for) over a start, a game and its end,
-//     and "konec"; the floor is held as long and then closed.
+//     and "konec"; the floor is held as long and then closed. Then VmHWM 10 s
+//     after the start, with the resident memory of each mapping (library).
+//  4. With --records DIR (written by zk-bench-records): the window's CPU, the
+//     scheduler's time of all its threads, as it replays a long game (median
+//     of --game-runs, each beside the floor presenting its whole window at
+//     60 Hz), games that die and fades; a fade's CPU per refresh against the
+//     floor's per present.
 //
+// --quick runs each part once and briefly, judging nothing.
 // The X server's view of every client's requests comes from its RECORD
 // extension: no polling of pixels, no race with the window's first drawing.
 //
-//   zk-bench-startup [--starts N] [--presses N] GAME FLOOR
+//   zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]
+//                    [--game-runs N] [--game-seconds S] [--quick] GAME FLOOR
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -33,6 +44,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -43,6 +55,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +74,7 @@ void Sleep(double seconds) {
 
 // ------------------------------------------------------------ what the X server saw
 
-enum class Request { Map, Image };
+enum class Request { Map, Image, KeyEvent };
 
 struct Seen {
   double at;
@@ -83,14 +96,16 @@ class Recorder {
         !XRecordQueryVersion(control_, &major, &error)) {
       return false;
     }
-    XRecordRange* ranges[3] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange()};
+    XRecordRange* ranges[4] = {XRecordAllocRange(), XRecordAllocRange(), XRecordAllocRange(),
+                               XRecordAllocRange()};
     ranges[0]->core_requests = {X_MapWindow, X_MapWindow};
     ranges[1]->core_requests = {X_PutImage, X_PutImage};
     ranges[2]->ext_requests.ext_major = {static_cast<unsigned char>(shmMajor_),
                                          static_cast<unsigned char>(shmMajor_)};
     ranges[2]->ext_requests.ext_minor = {0, 255};
+    ranges[3]->device_events = {KeyPress, KeyPress};  // when the server took a key
     XRecordClientSpec clients = XRecordAllClients;
-    context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, 3);
+    context_ = XRecordCreateContext(control_, 0, &clients, 1, ranges, 4);
     for (XRecordRange* r : ranges) XFree(r);
     if (context_ == 0) return false;
     XSync(control_, False);
@@ -116,6 +131,12 @@ class Recorder {
     seen_.clear();
   }
 
+  template <typename Match>
+  std::size_t Count(Match match) {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(seen_.begin(), seen_.end(), match));
+  }
+
   // The first request that matches, waiting up to timeout seconds.
   template <typename Match>
   std::optional<Seen> WaitFor(Match match, double timeout) {
@@ -137,7 +158,13 @@ class Recorder {
   static void Intercept(XPointer self, XRecordInterceptData* d) {
     auto* r = reinterpret_cast<Recorder*>(self);
     const double at = Now();
-    if (d->category == XRecordFromClient && d->data_len >= 2) {
+    if (d->category == XRecordFromServer && d->data_len >= 1 && (d->data[0] & 0x7F) == KeyPress) {
+      {
+        std::lock_guard lock(r->mutex_);
+        r->seen_.push_back(Seen{at, Request::KeyEvent, 0, 0});
+      }
+      r->changed_.notify_all();
+    } else if (d->category == XRecordFromClient && d->data_len >= 2) {
       const unsigned char* bytes = d->data;
       Seen s{at, Request::Image, d->id_base, 0};
       bool keep = true;
@@ -175,6 +202,7 @@ struct Program {
   std::string path;
   bool isGame;
   std::vector<std::string> args;
+  std::vector<std::string> env;  // NAME=VALUE, added to the benchmark's own
 };
 
 struct Started {
@@ -196,6 +224,7 @@ Started Launch(const Program& program) {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     if (chdir(dir) != 0) _exit(127);
+    for (const std::string& e : program.env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv{const_cast<char*>(program.path.c_str())};
     for (const std::string& a : program.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -326,29 +355,226 @@ void ReachMenu(Keyboard& keys, const Map& map) {
   Sleep(4.0);
 }
 
+// The scheduler's CPU time of every thread of the process, in nanoseconds.
+std::int64_t SchedNanos(pid_t pid) {
+  std::int64_t total = 0;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream in(task.path() / "schedstat");
+    long long run = 0;
+    if (in >> run) total += run;
+  }
+  return total;
+}
+
+// Resident memory by what it maps: each library and file by its name,
+// anonymous memory as "[anon]", the heap, stack and so on by theirs.
+std::vector<std::pair<std::string, double>> RssByMapping(pid_t pid) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::vector<std::pair<std::string, double>> sums;
+  std::string name;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.rfind("Rss:", 0) == 0) {
+      const double kb = std::atof(line.c_str() + 4);
+      auto at = std::find_if(sums.begin(), sums.end(), [&](const auto& p) { return p.first == name; });
+      if (at == sums.end()) {
+        sums.emplace_back(name, kb);
+      } else {
+        at->second += kb;
+      }
+      continue;
+    }
+    // A mapping's first line: address range, permissions, offset, device, inode, path.
+    const std::size_t dash = line.find('-');
+    if (dash == std::string::npos || dash == 0 || !std::isxdigit(static_cast<unsigned char>(line[0])))
+      continue;
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode;
+    fields >> range >> perms >> offset >> device >> inode;
+    std::string path;
+    std::getline(fields >> std::ws, path);
+    if (path.empty()) {
+      name = "[anon]";
+    } else {
+      name = std::filesystem::path(path).filename().string();
+      if (path.front() == '[') name = path;
+      if (name.rfind("SYSV", 0) == 0) name = "[shared memory]";
+      if (name.find("(deleted)") != std::string::npos || name.rfind("memfd:", 0) == 0)
+        name = "[shared memory]";
+    }
+  }
+  std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return sums;
+}
+
+// One key press as the benchmark saw it, and as the game itself saw it when
+// it keeps a trace (ZIRKOVAN_TRACE_KEYS): stage names with their times.
+struct Press {
+  double sent = 0, serverKey = NAN, image = NAN;
+  std::vector<std::pair<std::string, double>> stages;
+};
+
+// The game's trace: one line per key, "key" followed by pairs of a stage
+// name and its CLOCK_MONOTONIC time in nanoseconds.
+std::vector<std::vector<std::pair<std::string, double>>> ReadKeyTrace(const std::string& path) {
+  std::vector<std::vector<std::pair<std::string, double>>> keys;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    if (!(fields >> word) || word != "key") continue;
+    std::vector<std::pair<std::string, double>> stages;
+    std::string stage;
+    long long nanos = 0;
+    while (fields >> stage >> nanos) stages.emplace_back(stage, static_cast<double>(nanos) / 1e9);
+    if (!stages.empty()) keys.push_back(std::move(stages));
+  }
+  return keys;
+}
+
+void PrintPress(const Press& p) {
+  std::printf("      +%.3f ms server has the key", (p.serverKey - p.sent) * 1000);
+  for (const auto& [stage, at] : p.stages) std::printf(", +%.3f %s", (at - p.sent) * 1000, stage.c_str());
+  std::printf(", +%.3f first image request\n", (p.image - p.sent) * 1000);
+}
+
+void PrintSpread(const char* what, const Figures& f) {
+  std::printf("    %-30s n=%3zu median %6.2f  p95 %6.2f  worst %6.2f ms\n", what, f.samples.size(),
+              f.Median() * 1000, f.Quantile(0.95) * 1000, f.Quantile(1.0) * 1000);
+}
+
+// The runs of zk-bench-records: what to measure over, from its spans file.
+struct Span {
+  double from = 0, to = 0, end = 0;
+  std::vector<double> figures;
+};
+std::optional<Span> ReadSpan(const std::string& dir, const std::string& name) {
+  std::ifstream in(dir + "/spans");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string word;
+    Span span;
+    if (fields >> word >> span.from >> span.to >> span.end && word == name) {
+      for (double v; fields >> v;) span.figures.push_back(v);
+      return span;
+    }
+  }
+  return std::nullopt;
+}
+
+struct CpuRun {
+  double seconds = 0, cpuSeconds = 0;
+  std::size_t images = 0;
+  int status = -1;
+  double Percent() const { return cpuSeconds / seconds * 100; }
+};
+
+// A record replayed in the window: CPU over [from, to] seconds after the exec,
+// and the image requests the window made meanwhile; then the replay's end.
+CpuRun MeasureReplay(Recorder& recorder, const Program& game, const std::string& record, double from,
+                     double to, double end) {
+  Program replay = game;
+  replay.args = {"--replay", record};
+  recorder.Clear();
+  Started s = Launch(replay);
+  CpuRun run;
+  const auto map = WaitForMap(recorder, s, 10);
+  Sleep(std::max(0.0, s.at + from - Now()));
+  const double t0 = Now();
+  const std::int64_t c0 = SchedNanos(s.pid);
+  Sleep(std::max(0.0, s.at + to - Now()));
+  const std::int64_t c1 = SchedNanos(s.pid);
+  const double t1 = Now();
+  run.seconds = t1 - t0;
+  run.cpuSeconds = static_cast<double>(c1 - c0) / 1e9;
+  if (map) {
+    run.images = recorder.Count([&](const Seen& seen) {
+      return seen.request == Request::Image && seen.client == map->client && seen.at >= t0 && seen.at <= t1;
+    });
+  }
+  Sleep(std::max(0.0, s.at + end - Now()));
+  run.status = Finish(s, false, 10).status;
+  if (!map) run.status = -2;
+  return run;
+}
+
+// The floor presenting its whole window hz times a second for the span.
+CpuRun MeasureFloorPresents(Recorder& recorder, const Program& floor, int hz, double seconds) {
+  Program presenting = floor;
+  presenting.args.emplace_back("--present-hz");
+  presenting.args.push_back(std::to_string(hz));
+  recorder.Clear();
+  Started s = Launch(presenting);
+  CpuRun run;
+  const auto map = WaitForMap(recorder, s, 10);
+  Sleep(1.0);
+  const double t0 = Now();
+  const std::int64_t c0 = SchedNanos(s.pid);
+  Sleep(seconds);
+  const std::int64_t c1 = SchedNanos(s.pid);
+  const double t1 = Now();
+  run.seconds = t1 - t0;
+  run.cpuSeconds = static_cast<double>(c1 - c0) / 1e9;
+  if (map) {
+    run.images = recorder.Count([&](const Seen& seen) {
+      return seen.request == Request::Image && seen.client == map->client && seen.at >= t0 && seen.at <= t1;
+    });
+  }
+  Finish(s, true, 5);
+  run.status = map ? 0 : -2;
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  int starts = 15, presses = 30;
-  static const option options[] = {{"starts", required_argument, nullptr, 's'},
-                                   {"presses", required_argument, nullptr, 'p'},
-                                   {nullptr, 0, nullptr, 0}};
-  for (int c; (c = getopt_long(argc, argv, "s:p:", options, nullptr)) != -1;) {
+  int starts = 15, presses = 30, keyRuns = 3, gameRuns = 3;
+  double gameSeconds = 120, floorSeconds = 20;
+  bool quick = false;
+  std::string records;
+  static const option options[] = {
+      {"starts", required_argument, nullptr, 's'},    {"presses", required_argument, nullptr, 'p'},
+      {"key-runs", required_argument, nullptr, 'k'},  {"records", required_argument, nullptr, 'r'},
+      {"game-runs", required_argument, nullptr, 'g'}, {"game-seconds", required_argument, nullptr, 'G'},
+      {"quick", no_argument, nullptr, 'q'},           {nullptr, 0, nullptr, 0}};
+  for (int c; (c = getopt_long(argc, argv, "s:p:k:r:g:G:q", options, nullptr)) != -1;) {
     if (c == 's') {
       starts = std::max(1, std::atoi(optarg));
     } else if (c == 'p') {
       presses = std::max(1, std::atoi(optarg));
+    } else if (c == 'k') {
+      keyRuns = std::max(1, std::atoi(optarg));
+    } else if (c == 'r') {
+      records = optarg;
+    } else if (c == 'g') {
+      gameRuns = std::max(1, std::atoi(optarg));
+    } else if (c == 'G') {
+      gameSeconds = std::max(1.0, std::atof(optarg));
+    } else if (c == 'q') {
+      quick = true;
     } else {
       return 2;
     }
   }
+  if (quick) {
+    // Checks that every part still runs; judges no figure.
+    starts = 1;
+    presses = 3;
+    keyRuns = 1;
+    gameRuns = 1;
+    gameSeconds = std::min(gameSeconds, 4.0);
+    floorSeconds = 2;
+  }
   if (argc - optind != 2) {
-    std::fprintf(stderr, "usage: zk-bench-startup [--starts N] [--presses N] GAME FLOOR\n");
+    std::fprintf(stderr,
+                 "usage: zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]\n"
+                 "                        [--game-runs N] [--game-seconds S] [--quick] GAME FLOOR\n");
     return 2;
   }
   std::error_code error;
-  const Program game{"game", std::filesystem::canonical(argv[optind], error).string(), true, {}};
-  Program floor{"floor", std::filesystem::canonical(argv[optind + 1], error).string(), false, {}};
+  Program game{"game", std::filesystem::canonical(argv[optind], error).string(), true, {}, {}};
+  Program floor{"floor", std::filesystem::canonical(argv[optind + 1], error).string(), false, {}, {}};
   if (error) {
     std::fprintf(stderr, "zk-bench-startup: %s\n", error.message().c_str());
     return 2;
@@ -424,51 +650,127 @@ int main(int argc, char** argv) {
   PrintBeside("  exec to window mapped", mapped[0], mapped[1], "ms", 1000, 1.2);
   PrintBeside("  exec to first present", presented[0], presented[1], "ms", 1000, 1.2);
 
-  // 2. Key to screen; the floor also as it presents only the bar.
+  // 2. Key to screen, in runs of the game, the floor and the floor that
+  // presents just the bar, in turn; the game keeps a trace of every key.
   Program floorRects = floor;
   floorRects.name = "floor presenting the bar alone";
   floorRects.args.emplace_back("--rects");
+  char traceDir[] = "/tmp/zk-bench-trace-XXXXXX";
+  const bool tracing = mkdtemp(traceDir) != nullptr;
   Figures reaction[3];
-  for (int which = 0; which < 3; ++which) {
-    const Program& program = which == 0 ? game : which == 1 ? floor : floorRects;
-    recorder.Clear();
-    Started s = Launch(program);
-    const auto map = WaitForMap(recorder, s, 10);
-    if (!map) {
-      std::printf("key to screen: no window of the %s\n", program.name);
-      status = 1;
-      Finish(s, true, 5);
-      continue;
-    }
-    if (program.isGame) {
-      ReachMenu(keys, *map);
-    } else {
-      Sleep(0.5);
-      keys.Focus(map->window);
-    }
-    for (int i = 0; i < presses; ++i) {
+  std::vector<Figures> runs[3];
+  std::vector<std::vector<Press>> gamePresses;
+  for (int round = 0; round < keyRuns; ++round) {
+    for (int which = 0; which < 3; ++which) {
+      Program program = which == 0 ? game : which == 1 ? floor : floorRects;
+      const std::string trace = std::string(traceDir) + "/keys-" + std::to_string(round);
+      if (which == 0 && tracing) program.env.push_back("ZIRKOVAN_TRACE_KEYS=" + trace);
       recorder.Clear();
-      const double at = Now();
-      keys.Press(XK_Down);
-      const auto image = recorder.WaitFor(
-          [&](const Seen& seen) {
-            return seen.request == Request::Image && seen.client == map->client && seen.at >= at;
-          },
-          2);
-      keys.Release(XK_Down);
-      if (image) {
-        reaction[which].samples.push_back(image->at - at);
-      } else {
-        std::printf("key to screen: press %d of the %s changed nothing\n", i + 1, program.name);
+      Started s = Launch(program);
+      const auto map = WaitForMap(recorder, s, 10);
+      runs[which].emplace_back();
+      if (!map) {
+        std::printf("key to screen: no window of the %s\n", program.name);
         status = 1;
+        Finish(s, true, 5);
+        continue;
       }
-      Sleep(0.25);
+      if (program.isGame) {
+        ReachMenu(keys, *map);
+      } else {
+        Sleep(0.5);
+        keys.Focus(map->window);
+      }
+      std::vector<Press> seen;
+      for (int i = 0; i < presses; ++i) {
+        recorder.Clear();
+        Press press;
+        press.sent = Now();
+        keys.Press(XK_Down);
+        const auto image = recorder.WaitFor(
+            [&](const Seen& x) {
+              return x.request == Request::Image && x.client == map->client && x.at >= press.sent;
+            },
+            2);
+        const auto key = recorder.WaitFor(
+            [&](const Seen& x) { return x.request == Request::KeyEvent && x.at >= press.sent; }, 0.1);
+        keys.Release(XK_Down);
+        if (image) {
+          press.image = image->at;
+          if (key) press.serverKey = key->at;
+          reaction[which].samples.push_back(image->at - press.sent);
+          runs[which].back().samples.push_back(image->at - press.sent);
+          seen.push_back(press);
+        } else {
+          std::printf("key to screen: press %d of the %s changed nothing\n", i + 1, program.name);
+          status = 1;
+        }
+        Sleep(0.25);
+      }
+      Finish(s, true, 5);
+      if (which == 0) {
+        // The game's own stages of each press: the first traced key after it was sent.
+        const auto traced = ReadKeyTrace(trace);
+        for (Press& p : seen) {
+          for (const auto& stages : traced) {
+            if (stages.front().second >= p.sent && stages.front().second <= p.image) {
+              p.stages = stages;
+              break;
+            }
+          }
+        }
+        gamePresses.push_back(std::move(seen));
+      }
     }
-    Finish(s, true, 5);
   }
-  std::printf("key to screen, Down in the main menu to the first changed pixels:\n");
-  PrintBeside("  press to screen", reaction[0], reaction[1], "ms", 1000, 1.1);
-  PrintBeside("  the floor presenting less", reaction[0], reaction[2], "ms", 1000, 1.1);
+  std::printf("key to screen, Down in the main menu to the first changed pixels, %d runs of %d presses:\n",
+              keyRuns, presses);
+  for (int round = 0; round < keyRuns; ++round) {
+    std::printf("  run %d:\n", round + 1);
+    PrintSpread("game", runs[0][static_cast<std::size_t>(round)]);
+    PrintSpread("floor", runs[1][static_cast<std::size_t>(round)]);
+    PrintSpread("floor presenting the bar alone", runs[2][static_cast<std::size_t>(round)]);
+  }
+  std::printf("  all runs:\n");
+  PrintSpread("game", reaction[0]);
+  PrintSpread("floor", reaction[1]);
+  PrintSpread("floor presenting the bar alone", reaction[2]);
+  PrintBeside("  press to screen", reaction[0], reaction[1], "ms", 1000, 1.0);
+  {
+    const double p95 = reaction[0].Quantile(0.95) / reaction[1].Quantile(0.95);
+    std::printf("  ratio of 95th percentiles %.2f (goal <= 1.2: %s); worst %.2f against %.2f ms\n", p95,
+                p95 <= 1.2 ? "met" : "MISSED", reaction[0].Quantile(1.0) * 1000,
+                reaction[1].Quantile(1.0) * 1000);
+  }
+  PrintBeside("  the floor presenting less", reaction[0], reaction[2], "ms", 1000, 1.0);
+  // A tail: a run of the game whose 95th percentile or worst press is well
+  // beyond the floor's in the same round. Its slow presses, stage by stage.
+  bool anyTrace = false;
+  for (int round = 0; round < keyRuns; ++round) {
+    const Figures& g = runs[0][static_cast<std::size_t>(round)];
+    const Figures& f = runs[1][static_cast<std::size_t>(round)];
+    if (g.samples.empty() || f.samples.empty()) continue;
+    const bool tail = g.Quantile(0.95) > 1.2 * f.Quantile(0.95) || g.Quantile(1.0) > 1.5 * f.Quantile(1.0);
+    const double bar = std::max(g.Quantile(0.9), 1.5 * g.Median());
+    std::printf("  run %d %s; its presses beyond %.2f ms:\n", round + 1,
+                tail ? "has a tail the floor does not have" : "has no tail beyond the floor's", bar * 1000);
+    for (const Press& p : gamePresses[static_cast<std::size_t>(round)]) {
+      if (p.image - p.sent < bar) continue;
+      PrintPress(p);
+      anyTrace |= !p.stages.empty();
+    }
+  }
+  // A typical press, for the path's milliseconds.
+  if (!gamePresses.empty() && !gamePresses.front().empty()) {
+    std::vector<Press> sorted = gamePresses.front();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Press& a, const Press& b) { return a.image - a.sent < b.image - b.sent; });
+    std::printf("  the median press of run 1:\n");
+    PrintPress(sorted[sorted.size() / 2]);
+    anyTrace |= !sorted[sorted.size() / 2].stages.empty();
+  }
+  if (!anyTrace) std::printf("  (the game kept no trace of its own stages)\n");
+  if (tracing) std::filesystem::remove_all(traceDir, error);
 
   // 3. Memory over a start, a game and quit.
   Figures peak[2], withChildren[2];
@@ -520,6 +822,100 @@ int main(int argc, char** argv) {
   std::printf("memory over a start, a game and quit:\n");
   PrintBeside("  peak RSS (VmHWM)", peak[0], peak[1], "MB", 1, 1.5);
   PrintBeside("  with waited-for children", withChildren[0], withChildren[1], "MB", 1, 1.5);
+
+  // 4. Memory 10 s after the start (the game in its menu), by mapping.
+  {
+    std::vector<std::pair<std::string, double>> maps[2];
+    Figures settled[2];
+    for (int which = 0; which < 2; ++which) {
+      const Program& program = which == 0 ? game : floor;
+      recorder.Clear();
+      Started s = Launch(program);
+      const auto map = WaitForMap(recorder, s, 10);
+      if (map && program.isGame) ReachMenu(keys, *map);
+      Sleep(std::max(0.0, s.at + (quick ? 6.0 : 10.0) - Now()));
+      settled[which].samples.push_back(PeakRssMb(s.pid));
+      maps[which] = RssByMapping(s.pid);
+      Finish(s, true, 5);
+    }
+    std::printf("memory %s s after the start (the game in its menu):\n", quick ? "6" : "10");
+    PrintBeside("  peak RSS (VmHWM)", settled[0], settled[1], "MB", 1, 1.3);
+    for (int which = 0; which < 2; ++which) {
+      std::printf("  resident by mapping, %s:", which == 0 ? "game" : "floor");
+      double rest = 0;
+      for (std::size_t i = 0; i < maps[which].size(); ++i) {
+        if (i < 12 && maps[which][i].second >= 100) {
+          std::printf(" %s %.2f;", maps[which][i].first.c_str(), maps[which][i].second / 1024);
+        } else {
+          rest += maps[which][i].second;
+        }
+      }
+      std::printf(" the rest %.2f MB\n", rest / 1024);
+    }
+  }
+
+  // 5. CPU: the records of zk-bench-records replayed in the window, beside
+  // the floor presenting its whole window at the display's refresh.
+  if (!records.empty()) {
+    const auto longSpan = ReadSpan(records, "long");
+    const auto deathSpan = ReadSpan(records, "deaths");
+    const auto fadeSpan = ReadSpan(records, "fades");
+    if (!longSpan || !deathSpan || !fadeSpan) {
+      std::printf("CPU: %s/spans lacks a run\n", records.c_str());
+      status = 1;
+    } else {
+      constexpr int kRefreshHz = 60;
+      Figures longGame, floorCpu, floorPerPresent;
+      for (int round = 0; round < gameRuns; ++round) {
+        // The long game from its tenth step on, for the span asked (or what it has).
+        const double from = longSpan->from + 2.0;
+        const double to = std::min(longSpan->to - 0.5, from + gameSeconds);
+        const CpuRun g = MeasureReplay(recorder, game, records + "/long.rec", from, to, longSpan->end + 3.0);
+        std::printf(
+            "  long game %d: %.3f %% of a core over %.1f s (%.1f ms), %zu image requests, end status %d\n",
+            round + 1, g.Percent(), g.seconds, g.cpuSeconds * 1000, g.images, g.status);
+        if (g.status != 0) status = 1;
+        longGame.samples.push_back(g.Percent());
+        const CpuRun f = MeasureFloorPresents(recorder, floor, kRefreshHz, floorSeconds);
+        std::printf("  floor at %d Hz %d: %.3f %% of a core over %.1f s, %zu presents, %.3f ms each\n",
+                    kRefreshHz, round + 1, f.Percent(), f.seconds, f.images,
+                    f.images > 0 ? f.cpuSeconds * 1000 / static_cast<double>(f.images) : NAN);
+        floorCpu.samples.push_back(f.Percent());
+        if (f.images > 0) floorPerPresent.samples.push_back(f.cpuSeconds / static_cast<double>(f.images));
+      }
+      const CpuRun d = MeasureReplay(recorder, game, records + "/deaths.rec", deathSpan->from,
+                                     deathSpan->to - 0.1, deathSpan->end + 3.0);
+      if (d.status != 0) status = 1;
+      const CpuRun fade = MeasureReplay(recorder, game, records + "/fades.rec", fadeSpan->from, fadeSpan->to,
+                                        fadeSpan->end + 3.0);
+      if (fade.status != 0) status = 1;
+      const double fadeSteps = fadeSpan->figures.empty() ? 0 : fadeSpan->figures[0];
+      // Every fade step lasts one tick; the window shows at most one picture a refresh.
+      const double fadeRefreshes = fadeSteps * 3276.0 / 1193182.0 * kRefreshHz;
+      const double perRefresh = fade.cpuSeconds / fadeRefreshes;
+      const double perPresent = floorPerPresent.Median();
+      std::printf("CPU of the window (scheduler's time of all threads):\n");
+      std::printf(
+          "  long game, median of %d: %.3f %% of a core (goal <= 0.1 %%: %s); the floor at %d Hz: %.3f %%\n",
+          gameRuns, longGame.Median(), longGame.Median() <= 0.1 ? "met" : "MISSED", kRefreshHz,
+          floorCpu.Median());
+      std::printf(
+          "  games with their fades and deaths (%.0f games, %.0f of poison): %.3f %% over %.1f s, %zu image "
+          "requests, end status %d\n",
+          deathSpan->figures.size() > 0 ? deathSpan->figures[0] : 0,
+          deathSpan->figures.size() > 1 ? deathSpan->figures[1] : 0, d.Percent(), d.seconds, d.images,
+          d.status);
+      std::printf(
+          "  fades (%.0f fade steps, %.0f refreshes): %.3f %% over %.1f s, %zu image requests, end status "
+          "%d\n",
+          fadeSteps, fadeRefreshes, fade.Percent(), fade.seconds, fade.images, fade.status);
+      std::printf(
+          "  a fade's CPU per refresh %.3f ms against the floor's per whole present %.3f ms: ratio %.2f "
+          "(goal <= 1.2: %s)\n",
+          perRefresh * 1000, perPresent * 1000, perRefresh / perPresent,
+          perRefresh / perPresent <= 1.2 ? "met" : "MISSED");
+    }
+  }
 
   recorder.Stop();
   XCloseDisplay(display);

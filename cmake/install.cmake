@@ -53,8 +53,8 @@ zk_gzipped(${data}/debian/changelog.in changelog)
 add_custom_target(zk_compressed ALL DEPENDS ${compressed})
 install(FILES ${out}/zirkovan.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
 install(FILES ${out}/zirkovan-headless.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT headless)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR}
-        COMPONENT game)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/docs/zirkovan.conf.example DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT game)
 
 # The Debian-format copyright and changelog belong to the Debian packages
 # only (each package's own doc folder): components that a plain

@@ -3,8 +3,8 @@
 # printing its figures beside the bound it is measured against:
 #   drawing (Google Benchmark), a 1000-step game in virtual time,
 #   instructions per game step (callgrind), the pace on the real clock,
-#   CPU under Xvfb beside a busy wait, start-up, key to screen and memory
-#   beside a bare SDL2 program.
+#   CPU under Xvfb beside a busy wait, start-up, key to screen, memory and
+#   the window's CPU on replayed games and fades beside a bare SDL2 program.
 # docs/PERFORMANCE.md explains the figures.
 #
 # Usage: scripts/bench.sh [--quick]
@@ -112,15 +112,19 @@ section "terminal pictures: bytes and CPU in the menu and during a game, per mod
 if [ "$quick" = 1 ]; then spans=(2 1); else spans=(20 5); fi  # seconds of a game, of the idle menu
 run terminal "$bin/zk-bench-terminal" "$build/zirkovan" "${spans[@]}"
 
-section "start-up, key to screen and memory under Xvfb, beside a bare SDL2 program"
-if have Xvfb && cmake --build --preset bench --target zk-bench-startup zk-bench-floor >/dev/null 2>&1; then
+section "start-up, key to screen, memory and the window's CPU under Xvfb, beside a bare SDL2 program"
+if have Xvfb && cmake --build --preset bench --target zk-bench-startup zk-bench-floor zk-bench-records >/dev/null 2>&1; then
   work=$(mktemp -d)
+  # The runs the window's CPU is measured on: a long game, games that die, fades.
+  if [ "$quick" = 1 ]; then records=(--steps 40 --games 1 --rounds 1); else records=(); fi
+  if ! "$bin/zk-bench-records" "${records[@]}" "$work/records"; then failed+=(records); fi
   mkfifo "$work/display"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
   read -r number <"$work/display"
-  if [ "$quick" = 1 ]; then counts=(--starts 1 --presses 2); else counts=(); fi
-  run startup env DISPLAY=":$number" "$bin/zk-bench-startup" "${counts[@]}" "$build/zirkovan" "$bin/zk-bench-floor"
+  if [ "$quick" = 1 ]; then counts=(--quick); else counts=(); fi
+  run startup env DISPLAY=":$number" "$bin/zk-bench-startup" "${counts[@]}" --records "$work/records" \
+    "$build/zirkovan" "$bin/zk-bench-floor"
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null || true
   rm -rf "$work"

@@ -6,6 +6,8 @@
 #   scripts/web.sh           build and test; the exit status is the tests' result
 #   scripts/web.sh --build   build only
 #   scripts/web.sh --serve   build, then serve the page on http://127.0.0.1:8000/
+#   scripts/web.sh --tests FILE...   run these test files of tests/web, one at a
+#                            time, on the page and runner built already
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
@@ -16,8 +18,14 @@ case "${1:-}" in
   "") ;;
   --build) mode=build ;;
   --serve) mode=serve ;;
+  --tests)
+    shift
+    [ $# -gt 0 ] || { echo "usage: $0 --tests FILE..." >&2; exit 2; }
+    cd "$root/tests/web"
+    exec node --test --test-concurrency=1 "$@"
+    ;;
   *)
-    echo "usage: $0 [--build | --serve]" >&2
+    echo "usage: $0 [--build | --serve | --tests FILE...]" >&2
     exit 2
     ;;
 esac

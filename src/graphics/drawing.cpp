@@ -50,6 +50,17 @@ struct State {
 
 State S;
 
+// Tells the platform which rectangle an operation drew into (corners
+// included), so a front end converts that much again and no more. The wide
+// sums of 16-bit arguments are brought into the screen's range first.
+void Changed(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+  auto clamp = [](std::int64_t v, int limit) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, -1, limit));
+  };
+  pc::MarkVideoDirty(clamp(x1, raster::kWidth), clamp(y1, raster::kHeight), clamp(x2, raster::kWidth),
+                     clamp(y2, raster::kHeight));
+}
+
 void ResetDrawingState() {
   const bool open = S.open;
   const std::uint8_t savedMode = S.savedMode;
@@ -135,22 +146,34 @@ void Bar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
   // Corners may come in either order: the bar is the rectangle they span.
   raster::FillRect(pc::VideoMemory(), S.fill, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
                    std::max(y1, y2));
-  pc::MarkVideoDirty();
+  Changed(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
 void FillEllipse(std::int16_t x, std::int16_t y, std::uint16_t xRadius, std::uint16_t yRadius) {
   raster::Ellipse(pc::VideoMemory(), S.fill, S.colour, x, y, xRadius, yRadius);
-  pc::MarkVideoDirty();
+  Changed(std::int64_t{x} - xRadius, std::int64_t{y} - yRadius, std::int64_t{x} + xRadius,
+          std::int64_t{y} + yRadius);
 }
 
 void FillPoly(std::uint16_t count, const PointType* points) {
   raster::Polygon(pc::VideoMemory(), S.fill, S.colour, count, points);
-  pc::MarkVideoDirty();
+  if (count == 0 || points == nullptr) {
+    Changed(0, 0, -1, -1);  // nothing drawn
+    return;
+  }
+  std::int16_t left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
+  for (std::uint16_t i = 1; i < count; ++i) {
+    left = std::min(left, points[i].x);
+    right = std::max(right, points[i].x);
+    top = std::min(top, points[i].y);
+    bottom = std::max(bottom, points[i].y);
+  }
+  Changed(left, top, right, bottom);
 }
 
 void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour) {
   raster::Plot(pc::VideoMemory(), x, y, ColourNumber(colour));
-  pc::MarkVideoDirty();
+  Changed(x, y, x, y);
 }
 
 void SetTextStyle(std::uint16_t font, std::uint16_t direction, std::uint16_t size) {
@@ -187,7 +210,7 @@ void OutTextXY(std::int16_t x, std::int16_t y, const PString& text) {
       }
     }
   }
-  pc::MarkVideoDirty();
+  Changed(x, y, x + advance * text.length - 1, y + 8 * size - 1);
 }
 
 std::uint16_t TextWidth(const PString& text) {

@@ -184,6 +184,21 @@ constexpr std::array kTable = {
                 o.replay = value;
                 return std::string();
               }},
+    OptionRow{{"config", 0, "FILE",
+               "read the settings from FILE instead of\n$XDG_CONFIG_HOME/zirkovan/zirkovan.conf"},
+              true,
+              [](Options& o, std::string_view value) {
+                o.config = value;
+                o.noConfig = false;
+                return std::string();
+              }},
+    OptionRow{{"no-config", 0, "", "read no settings file"},
+              false,
+              [](Options& o, std::string_view) {
+                o.noConfig = true;
+                o.config.clear();
+                return std::string();
+              }},
 };
 
 // The names alone, for the reader and the help.
@@ -236,9 +251,6 @@ Options ParseOptions(int argc, char* const* argv) {
         "window");
   }
 #endif
-  if (options.terminal && (!options.recordInput.empty() || !options.replay.empty())) {
-    return Misused("'--record-input' and '--replay' need the window, not '--terminal'");
-  }
   return options;
 }
 
@@ -273,9 +285,14 @@ std::string HelpText() {
       "one zirkovan was started in, the one --dir names, or with --user-dir\n" ZK_USER_FOLDER_NAME
       ".\n"
       "\n"
+      "Settings are read first from $XDG_CONFIG_HOME/zirkovan/zirkovan.conf\n"
+      "(~/.config/zirkovan/zirkovan.conf), one 'name = value' a line with the long\n"
+      "option names ('fullscreen = yes', 'scaling = integer', 'key-repeat = pc');\n"
+      "'#' starts a comment, and the command line wins over the file.\n"
+      "\n"
       "Exit status:\n"
       "  0    the game ended (\"konec\" in the menu, or after a message)\n"
-      "  2    an option was misused or the folder cannot be used\n"
+      "  2    an option or the settings file was misused, or the folder cannot be used\n"
       "  255  Ctrl+Break or Ctrl+C ended the program\n";
   return text;
 }

@@ -33,6 +33,8 @@ struct Options {
   Scaling scaling = Scaling::Sharp;
   std::string recordInput;  // a file to write the run's input to, made absolute; "" for none
   std::string replay;       // a recorded run to play again, made absolute; "" for none
+  std::string config;       // the settings file to read instead of the usual one, made absolute
+  bool noConfig = false;    // read no settings file
 };
 
 // The launcher's exit status for a misused option or an unusable folder.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 
@@ -131,6 +132,20 @@ CursorPosition GetCursorPosition();
 // Bumped whenever what the screen shows may have changed (video memory
 // marked dirty, a DAC register written, a mode set, console output).
 std::uint64_t ScreenGeneration();
+// The video memory in tiles of 16 x 16 pixels, 40 across and 30 down: what
+// changed since a front end last took it, one bit a tile.
+inline constexpr int kVideoTileSize = 16;
+inline constexpr int kVideoTileColumns = kScreenWidth / kVideoTileSize;
+inline constexpr int kVideoTileRows = kScreenHeight / kVideoTileSize;
+inline constexpr std::size_t kVideoTileCount = std::size_t{kVideoTileColumns} * kVideoTileRows;
+using VideoTiles = std::bitset<kVideoTileCount>;
+// The bit of the tile in that column and row of tiles.
+constexpr std::size_t VideoTileIndex(int column, int row) {
+  return static_cast<std::size_t>(row) * kVideoTileColumns + static_cast<std::size_t>(column);
+}
+// The tiles drawn into since the last call (all of them after a mode set),
+// forgotten by the call: for the one front end that keeps a copy of the screen.
+VideoTiles TakeVideoChanges();
 std::int64_t ElapsedClocks();  // the front end's clock, as the machine last read it
 // The clock at which timer interrupt number tick falls due, as far as the
 // machine can tell now (the rate may still change): for a front end that

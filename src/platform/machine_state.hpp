@@ -78,6 +78,7 @@ struct Machine {
   std::uint8_t videoMode = kBiosTextMode;
   std::vector<std::uint8_t> video = std::vector<std::uint8_t>(std::size_t{kScreenWidth} * kScreenHeight);
   std::uint64_t generation = 1;
+  VideoTiles videoChanged = VideoTiles{}.set();
 
   // Runtime
   ExitProcedure exitProc = nullptr;

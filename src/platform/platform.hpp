@@ -80,9 +80,12 @@ bool GraphicsDisplayPresent();
 bool SetVideoMode(std::uint8_t biosMode);
 std::uint8_t CurrentVideoMode();
 // 640 x 480 colour numbers 0..15, row by row. Writers call MarkVideoDirty()
-// after each drawing operation so the front end knows to present.
+// after each drawing operation so the front end knows to present: with the
+// rectangle they changed (corners included, clipped to the screen here), so
+// that a front end converts only that, or without one for all of it.
 std::uint8_t* VideoMemory();
 void MarkVideoDirty();
+void MarkVideoDirty(int x1, int y1, int x2, int y2);
 
 // The attribute controller: colour number c is shown through DAC register
 // kAttributeMap[c], in the text mode and the 16-colour mode alike.

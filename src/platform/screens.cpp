@@ -53,6 +53,7 @@ bool SetVideoMode(std::uint8_t biosMode) {
     return false;
   }
   M.videoMode = biosMode;
+  M.videoChanged.set();
   LoadStandardColours();
   return true;
 }
@@ -66,7 +67,28 @@ std::uint8_t* VideoMemory() {
 }
 
 void MarkVideoDirty() {
+  M.videoChanged.set();
   ++M.generation;
+}
+
+void MarkVideoDirty(int x1, int y1, int x2, int y2) {
+  ++M.generation;
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kScreenWidth - 1);
+  y2 = std::min(y2, kScreenHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (int row = y1 / kVideoTileSize; row <= y2 / kVideoTileSize; ++row) {
+    for (int column = x1 / kVideoTileSize; column <= x2 / kVideoTileSize; ++column) {
+      M.videoChanged.set(VideoTileIndex(column, row));
+    }
+  }
+}
+
+VideoTiles TakeVideoChanges() {
+  const VideoTiles changed = M.videoChanged;
+  M.videoChanged.reset();
+  return changed;
 }
 
 std::uint64_t ScreenGeneration() {

@@ -11,6 +11,7 @@
 #include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
 #include "launcher/options.hpp"
+#include "launcher/settings_file.hpp"
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 #include "platform/run_input.hpp"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
   pc::host::ProgramArguments arguments(argc, argv);
-  const launcher::Options options = launcher::ParseOptions(arguments.Count(), arguments.Values());
+  const launcher::Options options =
+      launcher::ParseCommandLineAndSettings(arguments.Count(), arguments.Values());
   switch (options.action) {
     case launcher::Action::ShowHelp:
       std::fputs(launcher::HelpText().c_str(), stdout);

@@ -20,6 +20,7 @@
 #include "host/standard_descriptors.hpp"
 #include "launcher/option_table.hpp"
 #include "platform/input_record.hpp"
+#include "platform/pc_scancodes.hpp"
 #include "platform/run_input.hpp"
 #include "zirkovan_version.hpp"
 
@@ -40,8 +41,9 @@ TIME is a whole number with a unit: 1500ms (or plain 1500), 40t for fast
 timer ticks of 3276 clocks (about 2.75 ms), or 3s. Times are those of the
 world outside, which a hold does not stop: a key given for a time inside a
 hold is typed at its end.
-KEY is Enter, Esc, Up, Down, Left, Right, Space, Tab, Backspace, Ctrl+C,
-Ctrl+Break, or one character (P, a, 7, ...).
+KEY is Enter, Esc, Space, Tab, Backspace, Ctrl+C, Ctrl+Break, a cursor key
+({cursor keys}) alone or with Ctrl
+(Ctrl+Up, ...), or one character (P, a, 7, ...).
 
 The game's standard output is passed through. The exit code goes to
 standard error as "exit code N", and is also this program's exit status;
@@ -243,7 +245,17 @@ std::string Usage() {
   constexpr std::size_t kHelpColumn = 30;
   std::string text(kUsageHead);
   text += launcher::OptionHelp(kNames, kHelpColumn);
-  text += kUsageTail;
+  // The cursor keys' names from the table the runner reads them by.
+  std::string cursorKeys;
+  for (const pc::scan::CursorKeyCodes& key : pc::scan::kCursorKeys) {
+    if (!cursorKeys.empty()) cursorKeys += ", ";
+    cursorKeys += key.name;
+  }
+  constexpr std::string_view kPlace = "{cursor keys}";
+  const std::size_t at = kUsageTail.find(kPlace);
+  text += kUsageTail.substr(0, at);
+  text += cursorKeys;
+  text += kUsageTail.substr(at + kPlace.size());
   return text;
 }
 

@@ -1,8 +1,7 @@
 // What a player gets from the window beyond the game itself, under a private
 // X server: the machine holds still while the window has lost the focus, the
 // screenshot key saves the emulated screen as the headless machine renders
-// it, and a game recorded in the window plays again in the headless runner
-// to the same end.
+// it, and gamepads give keys.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -26,6 +25,7 @@
 #include "game_screens.hpp"
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
+#include "player_fixture.hpp"
 #include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
@@ -33,50 +33,6 @@
 
 namespace e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A PNG as RGB pixels, or nothing.
-std::optional<RgbImage> ReadPng(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return std::nullopt;
-  RgbImage out;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
-  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
-    out.pixels[i] = std::uint32_t{rgb[i * 3]} << 16 | std::uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
-  }
-  return out;
-}
-
-// "" when the two pictures are the same pixel for pixel.
-std::string Differ(const RgbImage& a, const RgbImage& b) {
-  if (a.width != b.width || a.height != b.height) {
-    return std::to_string(a.width) + " x " + std::to_string(a.height) + " against " +
-           std::to_string(b.width) + " x " + std::to_string(b.height);
-  }
-  for (int y = 0; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (a.At(x, y) != b.At(x, y)) {
-        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
-      }
-    }
-  }
-  return {};
-}
-
-RgbImage FromPicture(const pc::Picture& picture) {
-  RgbImage image;
-  image.width = picture.width;
-  image.height = picture.height;
-  for (std::uint32_t p : picture.pixels) image.pixels.push_back(p & 0xFFFFFF);
-  return image;
-}
 
 // The picture the headless machine renders of a screen the probe draws and
 // announces (which the text screen shows at its top left).
@@ -90,106 +46,6 @@ RgbImage HeadlessRendering(void (*draw)()) {
   });
   return FromPicture(picture);
 }
-
-std::vector<fs::path> PngsIn(const fs::path& folder) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().extension() == ".png") found.push_back(entry.path());
-  }
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
-class PlayerTest : public XvfbTest {
- protected:
-  void SetUp() override {
-    XvfbTest::SetUp();
-    if (!Ready()) return;
-    ASSERT_FALSE(scratch_.Path().empty());
-    // The desktop's pictures folder, as user-dirs.dirs names it.
-    fs::create_directories(dir_ / "home" / ".config");
-    fs::create_directories(dir_ / "game");
-    std::ofstream(dir_ / "home" / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Obrazky\"\n";
-    fs::create_directories(Pictures());  // a folder user-dirs.dirs names is used only where it exists
-  }
-  void TearDown() override {
-    program_.reset();
-    wm_.reset();
-  }
-
-  const std::string& Display() const { return xvfb_->Display(); }
-  fs::path Pictures() const { return dir_ / "home" / "Obrazky"; }
-  bool Keys(const std::vector<std::string>& keys) { return SendKeys(Display(), keys); }
-
-  void WithWindowManager() {
-    // xlogo is the other window that takes the focus away.
-    if (const std::string missing = MissingPrograms({"openbox", "xlogo"}); !missing.empty()) {
-      GTEST_SKIP() << "needs a window manager and another window: " << missing
-                   << " (apt-get install openbox x11-apps)";
-    }
-    wm_ = std::make_unique<WindowManager>(Display());
-    ASSERT_TRUE(wm_->Running());
-  }
-
-  // Starts a program in the game folder and finds its window by its class.
-  void Start(std::vector<std::string> argv, const std::string& probeKeyRepeat = "") {
-    ProcessOptions options;
-    options.argv = std::move(argv);
-    options.setEnv = {{"DISPLAY", Display()}, {"HOME", (dir_ / "home").string()}};
-    if (!probeKeyRepeat.empty()) options.setEnv.emplace_back("ZK_TEST_KEY_REPEAT", probeKeyRepeat);
-    options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "XDG_CONFIG_HOME",
-                        "XDG_PICTURES_DIR"};
-    options.workDir = (dir_ / "game").string();
-    options.captureStderr = true;
-    program_ = std::make_unique<Process>(options);
-    ASSERT_TRUE(program_->Started());
-    auto id = FindWindowByClass(Display(), "zirkovan");
-    ASSERT_TRUE(id.has_value()) << "no window of class zirkovan; output: " << program_->Output();
-    window_ = *id;
-  }
-
-  std::string Title() { return WindowTitle(Display(), window_).value_or("?"); }
-  bool WaitForTitle(const std::string& title, Clock::duration timeout = 5s) {
-    const auto until = Clock::now() + timeout;
-    do {
-      if (Title() == title) return true;
-      std::this_thread::sleep_for(20ms);
-    } while (Clock::now() < until);
-    return false;
-  }
-  std::optional<RgbImage> Shot() { return Screenshot(Display(), window_); }
-
-  // Starts the game, hurries its splash and waits for the title screen.
-  void StartGameAtMenu(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {ZK_GAME_PATH};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    ASSERT_NO_FATAL_FAILURE(Start(argv));
-    ASSERT_TRUE(Keys({"space"}));
-    ASSERT_EQ(WaitForScreenshot(
-                  Display(), window_, [](const RgbImage& shot) { return MenuShows(shot, 0); }, 5s),
-              "");
-  }
-
-  // Presses the screenshot key and waits for the new picture file.
-  std::optional<fs::path> TakeScreenshot(const std::string& key = "F12") {
-    const std::size_t before = PngsIn(Pictures()).size();
-    if (!Keys({key})) return std::nullopt;
-    const auto until = Clock::now() + 5s;
-    while (Clock::now() < until) {
-      const auto now = PngsIn(Pictures());
-      if (now.size() > before && Title().starts_with("Zirkovan - snimek")) return now.back();
-      std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-  }
-
-  zk_test::TempDir scratch_;
-  fs::path dir_ = scratch_.Path();
-  std::unique_ptr<WindowManager> wm_;
-  std::unique_ptr<Process> program_;
-  WindowId window_ = 0;
-};
 
 // ------------------------------------------------------------- holding still
 
@@ -425,75 +281,6 @@ INSTANTIATE_TEST_SUITE_P(KeyRepeat, PadTest,
                          [](const ::testing::TestParamInfo<PadCase>& c) {
                            return std::string(c.param.name);
                          });
-
-// ------------------------------------------------------------------ replays
-
-// A game played in the window by xdotool and recorded, then the menu moved,
-// and the run ended by closing the window; the headless runner plays the
-// record to the same end: the same final screen (the window's own screenshot
-// of it). Where the keys come between the screens' drawing and their
-// dropping of keys typed ahead decides the end, so the record has to place
-// them exactly. Neither replay touches the record file of its folder.
-TEST_F(PlayerTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWindow) {
-  // A record to beat, so the game's end also tells whether the score beat it.
-  std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x01\x00", 2);
-  const fs::path record = dir_ / "game.rec";
-  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
-  ASSERT_TRUE(Keys({"Return"}));
-  ASSERT_EQ(WaitForScreenshot(Display(), window_, GardenShows), "") << "the garden faded in";
-  // A few turns while it crawls, then let it run into the fence (14 cells
-  // at most, under 3 s).
-  for (const char* key : {"Left", "Up", "Right", "Up", "Left"}) {
-    ASSERT_TRUE(Keys({key}));
-    std::this_thread::sleep_for(450ms);
-  }
-  std::this_thread::sleep_for(4s);
-  // Back to the menu (unless a turn already took it there after an early
-  // death), and down it while it fades in.
-  ASSERT_TRUE(Keys({"space"}));
-  for (int i = 0; i < 6; ++i) {
-    std::this_thread::sleep_for(150ms);
-    ASSERT_TRUE(Keys({"Down"}));
-  }
-  std::this_thread::sleep_for(1500ms);
-  const auto windowEnd = TakeScreenshot();
-  ASSERT_TRUE(windowEnd.has_value());
-  ASSERT_TRUE(CloseWindow(Display(), window_));
-  ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
-
-  const std::string text = zk_test::ReadText(record);
-  ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
-  EXPECT_NE(text.find("record 0100\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nclose "), std::string::npos) << text;
-
-  // The headless runner in a folder of its own, whose record file it sets up itself.
-  fs::create_directories(dir_ / "replay");
-  const fs::path headlessEnd = dir_ / "replay-end.png";
-  const CommandResult replay = RunCommand({ZK_RUNNER_PATH, "--dir", (dir_ / "replay").string(), "--script",
-                                           record.string(), "--shot", "end:" + headlessEnd.string()},
-                                          "", 60s);
-  EXPECT_EQ(replay.exitCode, 255) << replay.output;
-  const auto a = ReadPng(*windowEnd), b = ReadPng(headlessEnd);
-  ASSERT_TRUE(a.has_value() && b.has_value());
-  int lit = -1;
-  for (int entry = 0; entry < 4; ++entry) {
-    if (MenuShows(*a, entry).empty()) lit = entry;
-  }
-  EXPECT_GE(lit, 0) << "the run ended on the menu";
-  EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
-                                << headlessEnd;
-  EXPECT_FALSE(fs::exists(dir_ / "replay" / "ZIRKOVAN.REK")) << "the replay made no record file";
-
-  // And in the window again: the keyboard left alone, the run ends where the
-  // record was closed, and the folder's record file stays as it is.
-  std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x07\x07", 2);
-  const auto replayStart = Clock::now();
-  ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH, "--replay", record.string()}));
-  ASSERT_TRUE(Keys({"Escape", "Return"}));
-  ASSERT_EQ(program_->WaitExit(60s), 255) << program_->Output();
-  EXPECT_GT(Clock::now() - replayStart, 5s) << "it played the run at its pace";
-  EXPECT_EQ(zk_test::ReadText(dir_ / "game" / "ZIRKOVAN.REK"), std::string("\x07\x07", 2));
-}
 
 }  // namespace
 }  // namespace e2e

@@ -16,8 +16,10 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
+#include "platform/away_hold.hpp"
 #include "platform/render.hpp"
 #include "process.hpp"
+#include "pty_game.hpp"
 #include "support/case_names.hpp"
 #include "support/terminal_model.hpp"
 
@@ -43,91 +45,6 @@ const pc::Picture& HeadlessMenu() {
   return menu;
 }
 
-// The game on a pseudo-terminal; all it writes is collected.
-class PtyGame {
- public:
-  explicit PtyGame(const std::string& mode, const std::string& dir) {
-    winsize size{};
-    size.ws_col = kColumns;
-    size.ws_row = kRows;
-    size.ws_xpixel = kColumns * kCellWidth;
-    size.ws_ypixel = kRows * kCellHeight;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      setenv("COLORTERM", "truecolor", 1);
-      execl(ZK_GAME_PATH, ZK_GAME_PATH, ("--terminal-graphics=" + mode).c_str(), nullptr);
-      _exit(127);
-    }
-  }
-  ~PtyGame() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool Started() const { return pid_ > 0; }
-  void Type(const std::string& keys) const {
-    [[maybe_unused]] auto n = write(master_, keys.data(), keys.size());
-  }
-  // Reads until nothing more comes for quiet (or until timeout).
-  void ReadUntilQuiet(Clock::duration quiet, Clock::duration timeout) {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1,
-               static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(quiet).count())) <= 0)
-        return;
-      char buffer[65536];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  const std::string& Output() const { return output_; }
-  // The most memory the game held at once, once it has ended.
-  long PeakKilobytes() const { return peakKilobytes_; }
-  // Types bytes as fast as the terminal takes them for a while, reading
-  // what the game writes meanwhile; the bytes typed.
-  std::size_t Flood(char byte, Clock::duration during) {
-    const std::string chunk(65536, byte);
-    std::size_t typed = 0;
-    const auto until = Clock::now() + during;
-    while (Clock::now() < until) {
-      pollfd fds{master_, POLLIN | POLLOUT, 0};
-      if (poll(&fds, 1, 10) <= 0) continue;
-      if ((fds.revents & POLLIN) != 0) {
-        char buffer[65536];
-        if (read(master_, buffer, sizeof buffer) <= 0) break;
-      }
-      if ((fds.revents & POLLOUT) != 0) {
-        const ssize_t n = write(master_, chunk.data(), chunk.size());
-        if (n > 0) typed += static_cast<std::size_t>(n);
-      }
-    }
-    return typed;
-  }
-  int End() {
-    kill(pid_, SIGTERM);
-    ReadUntilQuiet(500ms, 5s);
-    int status = 0;
-    rusage usage{};
-    wait4(pid_, &status, 0, &usage);
-    peakKilobytes_ = usage.ru_maxrss;
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string output_;
-  long peakKilobytes_ = 0;
-};
-
 int Channel(std::uint32_t c, int shift) {
   return static_cast<int>(c >> shift & 255);
 }
@@ -144,7 +61,8 @@ TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
   const PtyCase& c = GetParam();
   const std::string dir = std::filesystem::temp_directory_path() / ("zk-pty-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  PtyGame game(c.mode, dir);
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=" + std::string(c.mode)}, dir,
+               {kColumns, kRows, kCellWidth, kCellHeight});
   ASSERT_TRUE(game.Started());
   game.ReadUntilQuiet(1500ms, 5s);
   game.Type("x");                    // hurries the splash along
@@ -243,6 +161,96 @@ TEST_P(PtyGraphicsTest, WhatTheGameWritesDecodesToTheMenu) {
   std::filesystem::remove_all(dir);
 }
 
+// What the model terminal shows after everything the game wrote so far:
+// the kitty picture, the bottom row's text and the top row's.
+struct Shown {
+  std::vector<std::uint32_t> picture;
+  std::string bottomRow, topRow;
+};
+Shown ShownNow(const PtyGame& game) {
+  TerminalModel terminal(kColumns, kRows, kCellWidth, kCellHeight);
+  terminal.Feed(game.Output());
+  Shown shown;
+  if (terminal.KittyImages().count(1) == 1) shown.picture = terminal.KittyImages().at(1).pixels;
+  for (int column = 0; column < kColumns; ++column) {
+    shown.bottomRow += terminal.At(column, kRows - 1).text;
+    shown.topRow += terminal.At(column, 0).text;
+  }
+  return shown;
+}
+
+enum class Away { Focus, TooSmall };
+struct AwayCase {
+  const char* name;
+  Away away;
+};
+class PtyHoldTest : public ::testing::TestWithParam<AwayCase> {};
+
+// A game is started, the player goes away for 2.5 s (the caterpillar would
+// meet the fence meanwhile) and comes back: the picture stands still until a
+// key, which only ends the hold, and the game goes on from where it was.
+TEST_P(PtyHoldTest, TheGameHoldsWhileAwayAndUntilAKeyAfterTheReturn) {
+  const AwayCase& c = GetParam();
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("zk-pty-hold-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=kitty"}, dir, {kColumns, kRows, kCellWidth, kCellHeight});
+  ASSERT_TRUE(game.Started());
+  game.ReadUntilQuiet(1500ms, 5s);
+  game.Type("x");                    // hurries the splash along
+  game.ReadUntilQuiet(2500ms, 20s);  // the menu, faded in, then quiet
+  game.Type("\r");                   // "Start!"
+  game.ReadFor(1200ms);              // the game's fade in and its first steps
+  const std::string notice = pc::kHeldNotice;
+
+  const Shown before = ShownNow(game);
+  ASSERT_FALSE(before.picture.empty());
+  if (c.away == Away::Focus) {
+    game.Type("\x1b[O");
+  } else {
+    game.Resize({30, 10, kCellWidth, kCellHeight});  // room for 300 x 200 pixels: less than half the screen
+  }
+  game.ReadFor(400ms);
+  const Shown left = ShownNow(game);
+  if (c.away == Away::TooSmall) {
+    EXPECT_EQ(left.topRow.substr(0, 43), "Zvetsete terminal alespon na 32 x 12 znaku.");
+    EXPECT_TRUE(left.picture.empty()) << "the picture is taken away";
+  }
+  game.Type("\x1b[D");  // keys while away do nothing
+  game.ReadFor(2500ms);
+  EXPECT_EQ(ShownNow(game).picture, left.picture) << "the game went on while away";
+
+  if (c.away == Away::Focus) {
+    game.Type("\x1b[I");
+  } else {
+    game.Resize({kColumns, kRows, kCellWidth, kCellHeight});
+  }
+  game.ReadFor(1000ms);
+  const Shown back = ShownNow(game);
+  ASSERT_EQ(back.picture.size(), before.picture.size());
+  // Where it was when the player left: a step at most (a cell and the one
+  // behind, 40 x 40 pixels each) after the last picture before.
+  int moved = 0;
+  for (std::size_t i = 0; i < back.picture.size(); ++i) moved += back.picture[i] != before.picture[i];
+  EXPECT_LE(moved, 2 * 40 * 40);
+  EXPECT_EQ(back.bottomRow.substr(0, notice.size()), notice);
+  game.ReadFor(1500ms);
+  EXPECT_EQ(ShownNow(game).picture, back.picture) << "the game went on before a key";
+
+  game.Type("x");  // ends the hold, and is no key of the game's
+  game.ReadFor(1000ms);
+  const Shown going = ShownNow(game);
+  EXPECT_NE(going.picture, back.picture) << "the game stood still after the key";
+  EXPECT_EQ(going.bottomRow.find("zastaveno"), std::string::npos);
+  EXPECT_EQ(game.End(), 255);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, PtyHoldTest,
+                         ::testing::Values(AwayCase{"LostFocus", Away::Focus},
+                                           AwayCase{"TooSmall", Away::TooSmall}),
+                         zk_test::RowNames{});
+
 // Keys flooding in while the game waits for the terminal's answers (this
 // terminal gives none, so the query waits its whole second): they go into
 // the keyboard's buffer like any others, so memory stays as it was (tens of
@@ -252,7 +260,7 @@ TEST(PtyQueryTest, AFloodOfKeysDuringTheQueryIsBounded) {
   const std::string dir =
       std::filesystem::temp_directory_path() / ("zk-pty-flood-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  PtyGame game("blocks", dir);
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=blocks"}, dir, {kColumns, kRows, kCellWidth, kCellHeight});
   ASSERT_TRUE(game.Started());
   const auto until = Clock::now() + 10s;
   while (game.Output().find("\x1b[c") == std::string::npos && Clock::now() < until)

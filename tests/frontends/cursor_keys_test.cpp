@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontends/browser/browser_keys.hpp"
+#include "frontends/headless/run_script.hpp"
 #include "frontends/terminal/terminal_input.hpp"
 #include "platform/machine.hpp"
 #ifdef ZK_HAVE_SDL
@@ -16,7 +17,7 @@
 namespace {
 
 struct CursorCase {
-  const char* name;
+  const char* name;          // as the runner's scripts name it
   std::uint8_t plain, ctrl;  // the codes the BIOS gave, read after a 0
   const char* xterm;         // the terminal's sequence, plain; with Ctrl, xterm's modifier 5 goes in
   const char* xtermCtrl;
@@ -74,6 +75,9 @@ TEST(CursorKeys, EveryFrontEndGivesTheSameCodesPlainAndWithCtrl) {
     EXPECT_EQ(Terminal(c.xtermCtrl), Code(c.ctrl));
     EXPECT_EQ(Terminal(c.rxvtCtrl), Code(c.ctrl));
     for (const bool ctrl : {false, true}) {
+      const auto scripted = pc::ParseKeyName(std::string(ctrl ? "ctrl+" : "") + c.name);
+      ASSERT_TRUE(scripted.has_value());
+      EXPECT_EQ(Codes({*scripted}), Code(ctrl ? c.ctrl : c.plain)) << (ctrl ? "runner, Ctrl" : "runner");
       const auto key = pc::web::DosKey(c.browser, ctrl, false);
       ASSERT_TRUE(key.has_value());
       EXPECT_EQ(Codes({*key}), Code(ctrl ? c.ctrl : c.plain)) << (ctrl ? "browser, Ctrl" : "browser");

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_scancodes.hpp"
 #include "support/test_files.hpp"
 #include "zirkovan_version.hpp"
 
@@ -280,6 +282,22 @@ TEST(OptionDocs, ReadmeAndManPagesListWhatTheHelpSays) {
     EXPECT_EQ(ReadmeBlock(readme, p.usage), HelpOptionsSection(help));
     EXPECT_EQ(ManOptions(zk_test::ReadText(fs::path(ZK_SOURCE_DIR) / p.manPage)), HelpOptions(help));
   }
+  // The runner's key names for the cursor keys, as the shared table lists them.
+  std::string names, quoted;
+  for (const pc::scan::CursorKeyCodes& key : pc::scan::kCursorKeys) {
+    names += std::string(names.empty() ? "(" : ", ") + std::string(key.name);
+    quoted += std::string(quoted.empty() ? "(`" : ", `") + std::string(key.name) + "`";
+  }
+  auto oneLine = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  };
+  EXPECT_NE(oneLine(RunCommand(kHeadless + " --help").out).find(names + ")"), std::string::npos) << names;
+  EXPECT_NE(oneLine(zk_test::ReadText(fs::path(ZK_SOURCE_DIR) / "data/man/zirkovan-headless.6.in"))
+                .find(names + ")"),
+            std::string::npos)
+      << names;
+  EXPECT_NE(oneLine(readme).find(quoted + ")"), std::string::npos) << quoted;
 }
 
 // An ordinary player (nobody) and folders that only root may use.

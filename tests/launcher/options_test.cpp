@@ -61,6 +61,12 @@ Options Feel(KeyRepeat repeat, Scaling scaling = Scaling::Sharp) {
   o.scaling = scaling;
   return o;
 }
+Options Config(std::string file, bool none) {
+  Options o;
+  o.config = std::move(file);
+  o.noConfig = none;
+  return o;
+}
 Options InFolder(Folder folder, std::string directory = {}) {
   Options o;
   o.folder = folder;
@@ -97,6 +103,8 @@ TEST_P(ParseOptionsTest, GivesTheRecord) {
   EXPECT_EQ(got.replay, want.replay);
   EXPECT_EQ(got.keyRepeat, want.keyRepeat);
   EXPECT_EQ(got.scaling, want.scaling);
+  EXPECT_EQ(got.config, want.config);
+  EXPECT_EQ(got.noConfig, want.noConfig);
 }
 
 // Relative paths are resolved against the folder the test runs in.
@@ -135,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Misuse("'--record-input' and '--replay' do not go together")},
         ParseCase{"ReplayInTheTerminal",
                   {"--replay", "b", "--terminal"},
-                  Misuse("'--record-input' and '--replay' need the window, not '--terminal'")},
+                  [] {
+                    Options o = Input("", kHere + "/b");
+                    o.terminal = true;
+                    return o;
+                  }()},
         ParseCase{"KeyRepeatPc", {"--key-repeat=pc"}, Feel(KeyRepeat::Pc)},
         ParseCase{"KeyRepeatLastWins", {"--key-repeat", "host", "--key-repeat=off"}, Feel(KeyRepeat::Off)},
         ParseCase{"KeyRepeatHost", {"--key-repeat", "host"}, Feel(KeyRepeat::Host)},
@@ -147,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ScalingBad",
                   {"--scaling=Sharp"},
                   Misuse("bad value 'Sharp' for '--scaling': sharp, integer or smooth")},
+        ParseCase{"ConfigRelative", {"--config=my.conf"}, Config(kHere + "/my.conf", false)},
+        ParseCase{"NoConfigLastWins", {"--config", "/a.conf", "--no-config"}, Config("", true)},
         ParseCase{"UnknownLong", {"--bogus"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownLongWithValue", {"--bogus=1"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownShort", {"-x"}, Misuse("unknown option '-x'")},
@@ -177,6 +191,7 @@ TEST(HelpText, NamesEveryOptionOnceAndTheRecordFile) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.find("ZIRKOVAN.REK"), std::string::npos);
+  EXPECT_NE(help.find("$XDG_CONFIG_HOME/zirkovan/zirkovan.conf"), std::string::npos) << "the settings file";
   for (std::size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
   }

@@ -152,8 +152,10 @@ class TerminalModel {
           }
         }
       }
-    } else if (final != 'l' && final != 'h' && final != 't' && final != 'c') {
-      ++errors_;  // 't' and 'c': the queries, which change nothing on the screen
+    } else if (final != 'l' && final != 'h' && final != 't' && final != 'c' && final != 'u' && final != 'S') {
+      // 't', 'c', 'u' and 'S': the queries (and the keyboard protocol's push
+      // and pop), which change nothing on the screen
+      ++errors_;
     }
   }
 

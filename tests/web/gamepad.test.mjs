@@ -1,6 +1,9 @@
-// A gamepad in the page, scripted (navigator.getGamepads replaced before the
-// page loads): connected and disconnected at any time, each push one key as
-// the window maps it, the D-pad and the stick arrows, A Enter, X P, B Esc.
+// Held keys and gamepads in the page. A held arrow key is one key, as the
+// keyboard's repeat setting has it by default (the browser's repeats are
+// handed over as such). A gamepad, scripted (navigator.getGamepads replaced
+// before the page loads): connected and disconnected at any time, each push
+// one key as the window maps it, the D-pad and the stick arrows, A Enter,
+// X P, B Esc.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -80,9 +83,21 @@ async function push(button, holdMs = 100) {
 
 const highlighted = (y) => [[200, y, shown(10)]];
 
-test('a gamepad plugged in at the menu moves the highlight, one entry per push however long held', async () => {
+test('an arrow key held down moves the highlight one entry, its repeats dropped', async () => {
   await page.keyboard.press('Space');
   await waitForPixels(page, titleShown, { stableMs: 150 });
+  // The first down is the press, the others the browser's repeats.
+  for (let i = 0; i < 6; i++) {
+    await page.keyboard.down('ArrowDown');
+    await page.waitForTimeout(100);
+  }
+  await page.keyboard.up('ArrowDown');
+  await waitForPixels(page, [...highlighted(264), [200, 296, shown(2)]], { stableMs: 400 });
+  await page.keyboard.press('ArrowUp');
+  await waitForPixels(page, [...highlighted(232), [200, 264, shown(2)]], { stableMs: 100 });
+});
+
+test('a gamepad plugged in at the menu moves the highlight, one entry per push however long held', async () => {
   await setPad({ connected: true });
   // Held for 1.2 s: the window's repeat would have given some 20 keys.
   await push(kDown, 1200);

@@ -98,10 +98,15 @@ class WebFrontEnd final : public pc::FrontEnd {
             static_cast<std::uint8_t>(packed >> 8), static_cast<std::uint8_t>(packed)};
   }
 
-  bool OnKey(const EmscriptenKeyboardEvent& event) {
+  // A key going down (the browser's repeats marked as such) or up: what a
+  // held key gives is the keyboard's setting.
+  bool OnKey(const EmscriptenKeyboardEvent& event, bool down) {
     if (event.altKey || event.metaKey) return false;
-    const std::optional<Key> key = pc::web::DosKey(event.key, event.ctrlKey, event.shiftKey);
+    std::optional<Key> key = pc::web::DosKey(event.key, event.ctrlKey, event.shiftKey);
     if (!key) return false;
+    key->action = !down          ? pc::KeyAction::Release
+                  : event.repeat ? pc::KeyAction::Repeat
+                                 : pc::KeyAction::Press;
     TypeKey(*key);
     return true;  // the page must not scroll or move the focus as well
   }
@@ -165,7 +170,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   }
 
   void Type(const Key& key) {
-    pc::PushKey(key);
+    if (!pc::PushKey(key)) return;  // a key going up, or a repeat the keyboard drops
     keyArrived_ = true;
     ZkWebWake();
   }
@@ -195,8 +200,14 @@ class WebFrontEnd final : public pc::FrontEnd {
 
 WebFrontEnd* running = nullptr;
 
-EM_BOOL OnKeyDown(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
-  return running && running->OnKey(*event);
+EM_BOOL OnKeyEvent(int eventType, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
+  return running && running->OnKey(*event, eventType == EMSCRIPTEN_EVENT_KEYDOWN);
+}
+
+// With the focus gone no key-up will come: every key counts as up.
+EM_BOOL OnBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* /*userData*/) {
+  if (running) running->TypeKey(pc::kAllKeysUp);
+  return false;
 }
 
 }  // namespace
@@ -225,11 +236,15 @@ int RunInBrowser(const std::function<void()>& programMain) {
   ::umask(022);
   WebFrontEnd frontEnd;
   running = &frontEnd;
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyDown);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyEvent);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyEvent);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnBlur);
   ZkWebStarted();
   const int exitCode = pc::RunProgram(frontEnd, programMain);
   frontEnd.Present();  // the last picture, as the program left it
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
   running = nullptr;
   ZkWebEnded(exitCode);
   return exitCode;

@@ -3,6 +3,8 @@
 
 #include <sstream>
 
+#include "platform/pc_scancodes.hpp"
+
 namespace pc {
 namespace {
 
@@ -61,10 +63,6 @@ std::optional<Key> ParseKeyName(std::string_view name) {
   static constexpr Named kNamed[] = {
       {"Enter", KeyEnter},
       {"Esc", KeyEsc},
-      {"Up", KeyUp},
-      {"Down", KeyDown},
-      {"Left", KeyLeft},
-      {"Right", KeyRight},
       {"Space", [] { return KeyChar(' '); }},
       {"Tab", [] { return KeyChar('\t'); }},
       {"Backspace", [] { return KeyChar('\b'); }},
@@ -73,6 +71,14 @@ std::optional<Key> ParseKeyName(std::string_view name) {
   };
   for (const Named& key : kNamed) {
     if (SameName(name, key.name)) return key.make();
+  }
+  // The cursor keys by the shared table's names, plain or with "Ctrl+".
+  constexpr std::string_view kCtrl = "Ctrl+";
+  const bool ctrl = name.size() > kCtrl.size() && SameName(name.substr(0, kCtrl.size()), kCtrl);
+  for (const scan::CursorKeyCodes& key : scan::kCursorKeys) {
+    if (SameName(ctrl ? name.substr(kCtrl.size()) : name, key.name)) {
+      return ExtendedKey(ctrl ? key.withCtrl : key.plain);
+    }
   }
   if (name.size() == 1 && name[0] > ' ' && name[0] < 127) return KeyChar(name[0]);
   return std::nullopt;

@@ -25,8 +25,9 @@ std::optional<std::int64_t> ParseRunTime(std::string_view text, TimeProblem& pro
 // "time 'TEXT' is too large (at most Ns)".
 std::string TooLargeTimeMessage(std::string_view text);
 
-// Enter, Esc, Up, Down, Left, Right, Space, Tab, Backspace, Ctrl+C,
-// Ctrl+Break (any case), or one printable character.
+// Enter, Esc, Space, Tab, Backspace, Ctrl+C, Ctrl+Break, a cursor key (Up,
+// Down, Left, Right, Home, End, PageUp, PageDown) plain or with "Ctrl+" (any
+// case), or one printable character.
 std::optional<Key> ParseKeyName(std::string_view name);
 
 // "TIME<separator>REST", split at the first separator.

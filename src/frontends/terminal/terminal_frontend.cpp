@@ -38,6 +38,7 @@
 #include "host/posix/fd_io.hpp"
 #include "host/posix/timespec.hpp"
 #include "host/standard_descriptors.hpp"
+#include "platform/away_hold.hpp"
 #include "platform/text_cursor.hpp"
 
 namespace pc {
@@ -61,6 +62,13 @@ constexpr std::int64_t kQueryTimeout = 1000 * kMillis;
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Focus reports on (CSI I, CSI O) and off.
+constexpr char kFocusOn[] = "\x1b[?1004h";
+constexpr char kFocusOff[] = "\x1b[?1004l";
+// The kitty keyboard protocol's enhancements popped again: kitty keeps a
+// stack for each screen, so they are pushed on the alternate screen and
+// popped before leaving it.
+constexpr char kKeyboardPop[] = "\x1b[<u";
 // Before leaving pictures: ends an image command a signal cut off (a string
 // terminator does nothing elsewhere) and removes kitty's images.
 constexpr char kEndGraphics[] = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\";
@@ -74,11 +82,21 @@ struct TerminalRestore {
   volatile sig_atomic_t graphicsShown = 0;
   volatile sig_atomic_t breakSignals = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t focusReported = 0;
+  volatile sig_atomic_t keyboardPushed = 0;
   int wakeWrite = -1;
 };
 TerminalRestore restore;
 
 void RestoreTerminal() {
+  if (restore.keyboardPushed != 0) {
+    restore.keyboardPushed = 0;
+    host::WriteFully(STDOUT_FILENO, kKeyboardPop, sizeof kKeyboardPop - 1);
+  }
+  if (restore.focusReported != 0) {
+    restore.focusReported = 0;
+    host::WriteFully(STDOUT_FILENO, kFocusOff, sizeof kFocusOff - 1);
+  }
   if (restore.screenEntered != 0) {
     restore.screenEntered = 0;
     if (restore.graphicsShown != 0) host::WriteFully(STDOUT_FILENO, kEndGraphics, sizeof kEndGraphics - 1);
@@ -133,7 +151,8 @@ struct Snapshot {
   term::IndexedPicture picture;
   int columns = kTextColumns, rows = kTextRows;
   int cellWidth = 0, cellHeight = 0;
-  bool redraw = false;  // the terminal's content is unknown (resized)
+  bool redraw = false;      // the terminal's content is unknown (resized)
+  bool statusLine = false;  // held: the bottom row says so
 };
 
 // Encodes the snapshots and writes them to standard output on its own
@@ -210,14 +229,16 @@ class Writer {
     }
     if (!s.graphics) {
       out += painter_.Update(s.text.data(), s.cursor, s.columns, s.rows);
+      if (s.redraw && s.statusLine) out += StatusLine(s);
       return out;
     }
     switch (mode_) {
       case term::GraphicsMode::Kitty:
       case term::GraphicsMode::Sixel: {
-        const term::PictureLayout layout = term::LayoutPicture(
-            mode_, s.picture.width, s.picture.height,
-            {s.columns, s.rows, s.cellWidth, s.cellHeight, replies_.sixelWidth, replies_.sixelHeight, false});
+        const term::PictureLayout layout =
+            term::LayoutPicture(mode_, s.picture.width, s.picture.height,
+                                {s.columns, s.rows, s.cellWidth, s.cellHeight, replies_.sixelWidth,
+                                 replies_.sixelHeight, s.statusLine});
         if (!layout.fits) {
           if (!requestShown_) {
             if (mode_ == term::GraphicsMode::Kitty) out += term::KittyEncoder::DeleteAll();
@@ -230,6 +251,7 @@ class Writer {
         }
         if (requestShown_) out += "\x1b[0m\x1b[2J";
         requestShown_ = false;
+        if (s.redraw && s.statusLine) out += StatusLine(s);
         if (mode_ == term::GraphicsMode::Sixel) {
           const term::IndexedPicture picture =
               term::ScaleToRegisters(s.picture, layout.size, replies_.colourRegisters);
@@ -241,20 +263,31 @@ class Writer {
         out += "\x1b[" + std::to_string(layout.topRow + 1) + ';' + std::to_string(layout.leftColumn + 1) +
                'H' + update;
         // With the cursor hidden kitty shows a new or edited image only when
-        // text changes too: a cell in the bottom row, under or beside the
-        // picture, black on black, turns from '.' to ' ' and back.
+        // text changes too: the last cell of the bottom row, under or beside
+        // the picture and after the status line, black on black, turns from
+        // '.' to ' ' and back.
         kittyNudge_ = !kittyNudge_;
-        out += "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;40m" + (kittyNudge_ ? '.' : ' ') + "\x1b[0m";
+        out += "\x1b[" + std::to_string(s.rows) + ';' + std::to_string(s.columns) + "H\x1b[0;30;40m" +
+               (kittyNudge_ ? '.' : ' ') + "\x1b[0m";
         break;
       }
       case term::GraphicsMode::Blocks:
         out += blocks_.Update(s.picture, s.columns, s.rows, trueColour_);
+        if (s.redraw && s.statusLine && term::LayoutBlocks(s.columns, s.rows).fits) out += StatusLine(s);
         break;
       case term::GraphicsMode::Auto:
       case term::GraphicsMode::None:
         break;
     }
     return out;
+  }
+
+  // The notice of a hold on the bottom row, clipped to it; written with the
+  // whole screen, which is drawn again when the hold ends.
+  static std::string StatusLine(const Snapshot& s) {
+    const auto room = static_cast<std::size_t>(std::max(0, s.columns - 1));
+    return "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;47m" + std::string(kHeldNotice).substr(0, room) +
+           "\x1b[0m";
   }
 
   const term::GraphicsMode mode_;
@@ -325,6 +358,29 @@ class TerminalFrontEnd final : public FrontEnd {
       writer_ = std::make_unique<Writer>(graphics_, colours == "truecolor" || colours == "24bit", replies_);
       restore.screenEntered = 1;
       host::WriteFully(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+      if (inputIsTerminal && restore.modeChanged != 0) {
+        // Keys come from this terminal: it reports its focus, and where it
+        // answered the kitty keyboard protocol's query, its keys' presses,
+        // repeats and releases.
+        restore.focusReported = 1;
+        host::WriteFully(STDOUT_FILENO, kFocusOn, sizeof kFocusOn - 1);
+        if (replies_.kittyKeyboard) {
+          // Pushed, then asked again: only a terminal that now says it
+          // reports event types sends the releases a press waits for.
+          restore.keyboardPushed = 1;
+          replies_.attributes = false;
+          std::string pending;
+          Ask("\x1b[>" + std::to_string(term::kKittyKeyboardFlags) + "u\x1b[?u\x1b[c", pending);
+          replies_.attributes = true;
+          KeepTyped(pending);
+          if ((replies_.kittyKeyboardFlags & 2) != 0) {
+            decoder_.SetKeyEvents(true);
+          } else {
+            restore.keyboardPushed = 0;
+            host::WriteFully(STDOUT_FILENO, kKeyboardPop, sizeof kKeyboardPop - 1);
+          }
+        }
+      }
     }
   }
 
@@ -358,7 +414,7 @@ class TerminalFrontEnd final : public FrontEnd {
   TimeOfDay StartTimeOfDay() override { return host::LocalTimeOfDay(); }
   bool StandardInputEnded() const override { return inputEnded_; }
   bool CloseRequested() override {
-    closeReported_ = restore.breakSignals != 0;
+    closeReported_ = restore.breakSignals != 0 || endWanted_;
     return closeReported_;
   }
   // On a terminal the text screen shows the program's output where DOS put
@@ -386,7 +442,6 @@ class TerminalFrontEnd final : public FrontEnd {
       std::fflush(stdout);
       outputPending_ = false;
     }
-    const std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
     const std::uint64_t keysBefore = keysPushed_;
     // Input that had already ended wakes nobody: the caller knows, and
     // waking at once would make every wait at an ended input spin.
@@ -396,12 +451,14 @@ class TerminalFrontEnd final : public FrontEnd {
       ReadInput(now);
       // A close already reported does not end the sleep: a recorded run
       // ends only at the next tick.
-      const bool closing = restore.breakSignals != 0 && !closeReported_;
+      const bool closing = (restore.breakSignals != 0 || endWanted_) && !closeReported_;
       if (closing || (wakeOnInput && (keysPushed_ != keysBefore || (inputEnded_ && !endedBefore)))) break;
       if (now >= nextDraw_ && DrawWanted()) {
         Draw(now);
         now = host::MonotonicNanos();
       }
+      // Asked again every time: a hold that ends meanwhile lets the time go on.
+      const std::int64_t deadline = clock_.DeadlineNanos(deadlineClocks);
       if (now >= deadline) break;
       std::int64_t wake = deadline;
       if (DrawWanted()) wake = std::min(wake, nextDraw_);
@@ -526,6 +583,7 @@ class TerminalFrontEnd final : public FrontEnd {
       ReadTerminalSize();
       redraw_ = true;
     }
+    tooSmall_ = PictureTooSmall();
     // Keys go straight into the keyboard buffer, and what finds it full is
     // lost there, as on a PC: nothing queues behind it, so a flush of the
     // buffer drops everything typed ahead.
@@ -553,9 +611,52 @@ class TerminalFrontEnd final : public FrontEnd {
     if (decoder_.Holding() && now - lastInput_ >= kEscapeTimeout) decoder_.Flush(keys_);
     if (decoder_.Holding() && now - lastInput_ >= kQueryTimeout) decoder_.FlushAll(keys_);
     for (const Key& key : keys_) {
-      PushKey(key);
-      ++keysPushed_;
+      if (term::IsFocusReport(key)) {
+        focusAway_ = key.ascii == 0;
+        // No key-ups come while the focus is elsewhere.
+        if (focusAway_) PushKey(kAllKeysUp);
+        continue;
+      }
+      UpdateHold();
+      switch (hold_.OnKey(key)) {
+        case AwayHold::Verdict::Pass:
+          if (PushKey(key)) ++keysPushed_;
+          break;
+        case AwayHold::Verdict::Swallow:
+          break;
+        case AwayHold::Verdict::End:
+          endWanted_ = true;
+          break;
+      }
     }
+    UpdateHold();
+  }
+
+  // A hold while the player is away: the terminal has lost the focus or is
+  // too small for the picture. It ends with a key once both are over; the
+  // machine's time stands still meanwhile, and the status line says so.
+  void UpdateHold() {
+    const bool away = focusAway_ || tooSmall_;
+    if (away != hold_.Away()) {
+      hold_.SetAway(away);
+      redraw_ = true;  // the status line, the request to enlarge the terminal
+    }
+    if (clock_.Held() != hold_.Held()) {
+      clock_.SetHeld(hold_.Held());
+      redraw_ = true;
+    }
+  }
+
+  // The VGA's picture is shown and the terminal has no room for it.
+  bool PictureTooSmall() const {
+    if (!drawing_ || graphics_ == term::GraphicsMode::None || CurrentVideoMode() != kBiosVgaMode)
+      return false;
+    int cellWidth = 0, cellHeight = 0;
+    CellSize(cellWidth, cellHeight);
+    return !term::LayoutPicture(graphics_, kScreenWidth, kScreenHeight,
+                                {columns_, rows_, cellWidth, cellHeight, replies_.sixelWidth,
+                                 replies_.sixelHeight, hold_.Held()})
+                .fits;
   }
 
   bool Throttled() const { return flooded_ || TypeAheadFull(); }
@@ -593,6 +694,7 @@ class TerminalFrontEnd final : public FrontEnd {
     snapshot_.rows = rows_;
     CellSize(snapshot_.cellWidth, snapshot_.cellHeight);
     snapshot_.redraw = redraw_;
+    snapshot_.statusLine = hold_.Held() && !tooSmall_;
     redraw_ = false;
     writer_->Submit(snapshot_);
   }
@@ -614,6 +716,10 @@ class TerminalFrontEnd final : public FrontEnd {
   bool outputPending_ = false;
   bool busy_ = false;
   bool closeReported_ = false;  // CloseRequested has said yes
+  AwayHold hold_;
+  bool focusAway_ = false;  // the terminal said it lost the focus
+  bool tooSmall_ = false;   // the picture does not fit the terminal
+  bool endWanted_ = false;  // the break key during a hold: end as a close does
   std::uint64_t drawnGeneration_ = ~std::uint64_t{0};
   std::uint64_t keysPushed_ = 0;
   std::int64_t nextInputPoll_ = 0;

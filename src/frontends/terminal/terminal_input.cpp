@@ -94,6 +94,57 @@ std::uint8_t TildeKey(int n) {
   }
 }
 
+// A key of the kitty keyboard protocol, CSI code ; modifiers : event ;
+// text u: the code of the key's unshifted character, or of a functional key
+// (57344 and up: the keypad, the modifier keys themselves), 1 + Shift 1,
+// Alt 2, Ctrl 4, and the character it types. False: no key the PC has.
+bool KittyKey(int code, int modifiers, int text, Key& key) {
+  const int held = modifiers > 0 ? modifiers - 1 : 0;
+  const bool shift = (held & 1) != 0, alt = (held & 2) != 0, ctrl = (held & 4) != 0;
+  auto extended = [&](std::uint8_t scanCode) {
+    key = ExtendedKey(ctrl ? scan::WithCtrl(scanCode) : scanCode);
+    return true;
+  };
+  // The keypad's keys, as the main keys they stand for.
+  constexpr std::uint8_t kKeypadMoves[] = {scan::kLeft,   scan::kRight,    scan::kUp,   scan::kDown,
+                                           scan::kPageUp, scan::kPageDown, scan::kHome, scan::kEnd,
+                                           scan::kInsert, scan::kDelete};
+  if (code >= 57417 && code <= 57426) return extended(kKeypadMoves[code - 57417]);
+  if (code == 57427) return extended(scan::kCentre);
+  if (code >= 57399 && code <= 57408) code = '0' + (code - 57399);
+  constexpr char kKeypadSigns[] = "./*-+\r=";
+  if (code >= 57409 && code <= 57415) code = static_cast<unsigned char>(kKeypadSigns[code - 57409]);
+  if (code == 27) {
+    key = Key{27, scan::kEsc, false};
+    return true;
+  }
+  if (code == 13 || code == 9 || code == 127) return ByteKey(static_cast<unsigned char>(code), key);
+  if (code < 32 || code > 126) return false;
+  auto c = static_cast<char>(code);
+  if (ctrl && c >= 'a' && c <= 'z') {
+    key = Key{static_cast<std::uint8_t>(c & 0x1F), scan::ForAscii(c), false};
+    return true;
+  }
+  if (alt) {
+    if (const std::uint8_t altScan = scan::ForAscii(c)) {
+      key = ExtendedKey(altScan);
+      return true;
+    }
+  }
+  if (text >= 32 && text <= 126) {
+    c = static_cast<char>(text);
+  } else if (shift && c >= 'a' && c <= 'z') {
+    c = static_cast<char>(c - 'a' + 'A');
+  }
+  // The scan code of the key itself, so its release gives the same one.
+  key = Key{static_cast<std::uint8_t>(c), scan::ForAscii(static_cast<char>(code)), false};
+  return true;
+}
+
+KeyAction EventAction(int event) {
+  return event == 2 ? KeyAction::Repeat : event == 3 ? KeyAction::Release : KeyAction::Press;
+}
+
 }  // namespace
 
 void InputDecoder::Feed(const char* bytes, std::size_t count, std::vector<Key>& out) {
@@ -176,33 +227,45 @@ void InputDecoder::Decode(Until until, std::vector<Key>& out) {
         i = n;  // a cut-off or endless sequence is dropped
         continue;
       }
-      // The key's number, then xterm's modifiers: 1 + Shift 1, Alt 2, Ctrl 4.
-      // Sub-parameters after a ':' (kitty's event types) are not needed.
+      // The key's number, then xterm's modifiers: 1 + Shift 1, Alt 2, Ctrl 4,
+      // with kitty's event type after a ':', then kitty's text.
       bool plain = true;
-      bool sub = false;
-      std::array<int, 2> numbers = {0, 0};
-      std::size_t number = 0;
+      std::array<std::array<int, 2>, 3> fields{};
+      std::size_t field = 0, part = 0;
       for (std::size_t k = i + 2; k < j; ++k) {
         const char p = pending_[k];
         if (p == ';') {
-          ++number;
-          sub = false;
+          ++field;
+          part = 0;
         } else if (p == ':') {
-          plain &= number > 0;
-          sub = true;
+          ++part;
         } else if (p < '0' || p > '9') {
           plain = false;
-        } else if (!sub && number < numbers.size()) {
-          numbers[number] = std::min(numbers[number] * 10 + (p - '0'), 1000);
+        } else if (field < fields.size() && part < 2) {
+          int& v = fields[field][part];
+          v = std::min(v * 10 + (p - '0'), 1'000'000);
         }
       }
       const char last = pending_[j];
-      // rxvt ends a numbered key with '^' for Ctrl.
-      const bool ctrl = last == '^' || (numbers[1] >= 1 && ((numbers[1] - 1) & 4) != 0);
-      const std::uint8_t code = !plain                       ? 0
-                                : last == '~' || last == '^' ? TildeKey(numbers[0])
-                                                             : LetterKey(last);
-      if (code != 0) out.push_back(ExtendedKey(ctrl ? scan::WithCtrl(code) : code));
+      const int number = fields[0][0], modifiers = fields[1][0];
+      Key key;
+      bool found = false;
+      if (plain && j == i + 2 && (last == 'I' || last == 'O')) {
+        key = Key{static_cast<std::uint8_t>(last == 'I'), kFocusScan, false};
+        found = true;
+      } else if (plain && last == 'u') {
+        found = KittyKey(number, modifiers, fields[2][0], key);
+      } else if (plain) {
+        // rxvt ends a numbered key with '^' for Ctrl.
+        const bool ctrl = last == '^' || (modifiers >= 1 && ((modifiers - 1) & 4) != 0);
+        const std::uint8_t code = last == '~' || last == '^' ? TildeKey(number) : LetterKey(last);
+        if (code != 0) {
+          key = ExtendedKey(ctrl ? scan::WithCtrl(code) : code);
+          found = true;
+        }
+      }
+      if (found && keyEvents_ && !IsFocusReport(key)) key.action = EventAction(fields[1][1]);
+      if (found) out.push_back(key);
       i = j + 1;
       continue;
     }

@@ -11,8 +11,26 @@
 
 namespace pc::term {
 
+// The terminal's focus reports (CSI I, CSI O, asked for with CSI ? 1004 h)
+// come out among the keys as keys of this scan code, which no key has:
+// character 1 when the focus came, 0 when it went.
+inline constexpr std::uint8_t kFocusScan = 0xFF;
+constexpr bool IsFocusReport(const Key& key) {
+  return key.scan == kFocusScan;
+}
+
+// The kitty keyboard protocol's enhancements the terminal is asked for
+// (CSI > 27 u): keys told apart from the bytes they used to share (1), with
+// their event types (2: press, repeat, release), every key as an escape
+// code (8, so letters repeat and go up too) and the text it types (16).
+inline constexpr int kKittyKeyboardFlags = 1 | 2 | 8 | 16;
+
 class InputDecoder {
  public:
+  // The terminal reports keys with the kitty keyboard protocol's event types:
+  // its keys are presses, repeats and releases. Otherwise (and for bytes
+  // that come without a sequence, a paste) every key is typed as such.
+  void SetKeyEvents(bool on) { keyEvents_ = on; }
   // Decodes what can be decoded of the bytes so far. An escape byte that may
   // begin a sequence is held back until more bytes arrive or Flush is called.
   void Feed(const char* bytes, std::size_t count, std::vector<Key>& out);
@@ -33,6 +51,7 @@ class InputDecoder {
   void Decode(Until until, std::vector<Key>& out);
   std::string pending_;
   int skipContinuation_ = 0;  // bytes of a UTF-8 character still to drop
+  bool keyEvents_ = false;
 };
 
 }  // namespace pc::term

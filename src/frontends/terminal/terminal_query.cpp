@@ -25,7 +25,7 @@ std::vector<int> Numbers(std::string_view text) {
 }  // namespace
 
 std::string QueryBytes() {
-  return std::string(kKittyQuery) + "\x1b[14t\x1b[16t\x1b[c";
+  return std::string(kKittyQuery) + "\x1b[14t\x1b[16t\x1b[?u\x1b[c";
 }
 
 bool WantsSixelLimits(GraphicsMode requested, const TerminalReplies& replies) {
@@ -63,6 +63,13 @@ void TakeReplies(std::string& buffer, TerminalReplies& replies, std::string& key
         replies.attributes = true;
         const std::vector<int> attributes = Numbers(params.substr(1));
         for (std::size_t a = 1; a < attributes.size(); ++a) replies.sixel |= attributes[a] == 4;
+        i = j + 1;
+        continue;
+      }
+      if (final == 'u' && params.starts_with("?")) {
+        // CSI ? flags u: the kitty keyboard protocol's enhancements now.
+        replies.kittyKeyboard = true;
+        replies.kittyKeyboardFlags = Numbers(params.substr(1))[0];
         i = j + 1;
         continue;
       }

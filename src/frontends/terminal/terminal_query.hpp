@@ -1,6 +1,7 @@
 // What the terminal can show, asked of the terminal itself: a kitty graphics
-// query, the window and cell sizes in pixels, and last the primary device
-// attributes, which every terminal answers (sixel is attribute 4).
+// query, the window and cell sizes in pixels, the kitty keyboard protocol,
+// and last the primary device attributes, which every terminal answers
+// (sixel is attribute 4).
 // Sizes the terminal gives through TIOCGWINSZ are filled in by the caller.
 #pragma once
 
@@ -22,6 +23,8 @@ struct TerminalReplies {
   int cellWidth = 0, cellHeight = 0;
   int colourRegisters = 0;              // sixel colour registers, 0 when not told
   int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image, 0 when not told
+  bool kittyKeyboard = false;           // the kitty keyboard protocol answered (CSI ? u)
+  int kittyKeyboardFlags = 0;           // the enhancements it last said are on
 };
 
 // The queries, ending with the device attributes request.

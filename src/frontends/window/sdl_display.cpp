@@ -19,6 +19,7 @@
 #include "frontends/window/sdl_exit_deadline.hpp"
 #include "frontends/window/sdl_gamepad.hpp"
 #include "frontends/window/sdl_icon.hpp"
+#include "frontends/window/sdl_key_trace.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
@@ -240,8 +241,12 @@ class Display {
       lock.lock();
     }
     if (!x_.pictureReady) return Taken::Nothing;
-    std::swap(x_.picture, picture_);
+    // The changed tiles in the picture's colours, or all of it when the
+    // colours changed (a fade step): no comparing of pictures.
+    pendingTiles_ |= ApplyIndexed(x_.picture, x_.changedTiles, applied_, picture_);
+    x_.changedTiles.reset();
     x_.pictureReady = false;
+    key_trace::Reached("taken", host::MonotonicNanos());
     presentWanted_ = true;
     return Taken::Picture;
   }
@@ -455,6 +460,7 @@ class Display {
       x_.keysWaiting = true;
     }
     x_.input.notify_all();
+    key_trace::Reached("sent", host::MonotonicNanos());
   }
 
   void OnKeyDown(const SDL_KeyboardEvent& e) {
@@ -463,6 +469,7 @@ class Display {
       if (e.repeat == 0) TakeScreenshot();
       return;
     }
+    if (e.repeat == 0) key_trace::Pressed(host::MonotonicNanos());
     const KeyEvents::Press press =
         keyEvents_.KeyDown(e.keysym.scancode, e.keysym.sym, e.keysym.mod, e.repeat != 0);
     if (press.toggleFullscreen) ToggleFullscreen();
@@ -504,6 +511,7 @@ class Display {
       PresentToSurface();
       return;
     }
+    pendingTiles_.reset();  // the renderer takes the whole picture every time
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const Picture& p = picture_;
@@ -527,14 +535,16 @@ class Display {
       }
     }
     SDL_RenderPresent(renderer_);
+    key_trace::Reached("presented", host::MonotonicNanos());
   }
 
   // Only what changed since the last present is scaled again and sent to
   // the X server: a game step changes a few cells, and scaling the whole
   // picture into a large window on every step cost more than all the rest
-  // of the game (docs/PERFORMANCE.md, "CPU under Xvfb"). A new window surface (a resize), an exposure or
-  // another picture size (a mode set) redraws it all. A DAC change needs nothing of its own: it shows as
-  // changed pixels like any drawing.
+  // of the game (docs/PERFORMANCE.md, "CPU under Xvfb"). The tiles come from
+  // the drawing itself; a change of colours marks them all. A new window
+  // surface (a resize), an exposure or another picture size (a mode set)
+  // redraws it all.
   void PresentToSurface() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;
@@ -543,13 +553,15 @@ class Display {
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     const bool whole = redrawAll_ || surface != shownSurface_ || surface->w != shownWidth_ ||
-                       surface->h != shownHeight_ || picture_.width != shown_.width ||
-                       picture_.height != shown_.height;
+                       surface->h != shownHeight_ || picture_.width != shownPictureWidth_ ||
+                       picture_.height != shownPictureHeight_;
     std::vector<Area> parts;
     if (!whole) {
-      parts = ChangedAreas(shown_, picture_);
+      parts = TileAreas(pendingTiles_, picture_.width, picture_.height);
+      pendingTiles_.reset();
       if (parts.empty()) return;
     }
+    pendingTiles_.reset();
     if (!direct)
       converted_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -583,21 +595,14 @@ class Display {
     } else if (!rects_.empty()) {
       SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
     }
-    // Keep what is now shown, to find the next change against.
+    key_trace::Reached("presented", host::MonotonicNanos());
     if (whole) {
-      shown_ = picture_;
       shownSurface_ = surface;
       shownWidth_ = surface->w;
       shownHeight_ = surface->h;
+      shownPictureWidth_ = picture_.width;
+      shownPictureHeight_ = picture_.height;
       redrawAll_ = false;
-    } else {
-      for (const Area& part : parts) {
-        for (int y = part.y; y < part.y + part.height; ++y) {
-          const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * picture_.width + part.x;
-          std::copy_n(picture_.pixels.begin() + static_cast<std::ptrdiff_t>(at), part.width,
-                      shown_.pixels.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-      }
     }
   }
 
@@ -609,15 +614,18 @@ class Display {
   std::string whyNot_;
   PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;
-  // What the window's surface shows, when drawn without a renderer.
-  Picture shown_;
+  // What the window's surface shows, when drawn without a renderer: its
+  // size and the picture's, and the tiles changed since its last present.
+  int shownPictureWidth_ = 0, shownPictureHeight_ = 0;
+  VideoTiles pendingTiles_;
   SDL_Surface* shownSurface_ = nullptr;
   int shownWidth_ = 0, shownHeight_ = 0;
   bool redrawAll_ = true;
   std::vector<SDL_Rect> rects_;
-  SDL_Texture* texture_ = nullptr;  // the picture as RenderScreen gives it
+  SDL_Texture* texture_ = nullptr;  // the picture in RGB
   SDL_Texture* stage_ = nullptr;    // the picture at whole multiples, for uneven scales
-  Picture picture_;
+  Picture picture_;                 // the exchange's picture in its colours, where they are applied
+  Colours applied_{};
   bool presentWanted_ = true;
   std::int64_t nextPresent_ = 0;
   KeyEvents keyEvents_;
@@ -642,6 +650,7 @@ void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promis
   if (!ok) exchange.openError = d.WhyNotOpened();
   opened.set_value(ok);
   if (ok) d.Run();
+  key_trace::Write();
   d.Close();
 }
 

@@ -28,7 +28,11 @@ struct Exchange {
   std::condition_variable input;  // the program's thread waits on it for keys
   std::vector<Key> keys;
   std::uint64_t keysSent = 0;  // every key ever queued, so a waiter sees new ones
-  Picture picture;             // handed over by the program's thread
+  // The screen as colour numbers, kept up to date by the program's thread
+  // (only what changed is converted), and the tiles changed since the
+  // display thread last took them.
+  IndexedPicture picture;
+  VideoTiles changedTiles;
   bool pictureReady = false;
   // The screenshot key: the display thread asks, the program's thread renders
   // the screen as it is at that moment, the display thread saves it.

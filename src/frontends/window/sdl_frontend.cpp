@@ -2,8 +2,9 @@
 // adapter shows, the keyboard as DOS codes, and the host's steady clock.
 //
 // Two threads. The program's thread runs the machine; at most once per
-// display refresh, and only when the screen changed, it turns the screen into
-// a picture (cheap) and hands it over. The display
+// display refresh, and only when the screen changed, it brings the shared
+// picture of colour numbers up to the screen (only the tiles drawn into) and
+// hands it over. The display
 // thread (sdl_display.cpp) owns everything SDL: the window, its events and
 // the presents. A present of a scaled window takes longer than a timer tick
 // on a machine without a GPU, so it must never happen on the program's path.
@@ -24,6 +25,7 @@
 
 #include "frontends/window/sdl_display.hpp"
 #include "frontends/window/sdl_exchange.hpp"
+#include "frontends/window/sdl_key_trace.hpp"
 #include "frontends/window/sdl_probe.hpp"
 #include "frontends/window/sdl_session_bus.hpp"
 #include "host/host_clock.hpp"
@@ -158,6 +160,7 @@ class SdlFrontEnd final : public FrontEnd {
     for (const Key& key : keys) {
       if (PushKey(key)) ++keysTaken_;
     }
+    sdl::key_trace::Reached("read", host::MonotonicNanos());
   }
 
   void RenderShot() {
@@ -189,30 +192,33 @@ class SdlFrontEnd final : public FrontEnd {
       nextLook_ = now + kRecheckInterval;
       return;
     }
+    sdl::key_trace::Reached("drawn", now);
     handedGeneration_ = generation;
     handedPhase_ = phase;
     nextLook_ = nextHandOver_ = now + x_->frameInterval;
-    // Rendered straight into the exchange, a picture fewer to keep (1.2 MB):
-    // the display thread waits the 0.2 ms if it wants the lock meanwhile,
-    // which it never needs for long itself.
+    // Only what changed since the last hand-over is converted, straight into
+    // the exchange's picture of colour numbers; a change of colours alone
+    // converts nothing. The display thread waits the few microseconds if it
+    // wants the lock meanwhile.
     int height = 0;
     {
       std::lock_guard lock(x_->mutex);
-      RenderScreen(x_->picture, phase);
+      x_->changedTiles |= UpdateIndexed(x_->picture, seen_, phase);
       height = x_->picture.height;
       x_->pictureReady = true;
     }
     const CursorShape shape = GetCursorShape();
     cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
+    sdl::key_trace::Reached("handed", host::MonotonicNanos());
   }
 
   std::unique_ptr<sdl::Exchange> x_;
   std::thread display_;
   std::optional<sdl::StopSignals> signals_;
   host::SteadyClock& clock_ = x_->clock;
-  bool closeReported_ = false;  // CloseRequested has said yes
-  Picture picture_;
+  bool closeReported_ = false;     // CloseRequested has said yes
+  ScreenSeen seen_;                // what the exchange's picture was last brought up to
   std::int64_t nextLook_ = 0;      // Service's next look at the screen
   std::int64_t nextHandOver_ = 0;  // the next refresh a picture may go out at
   std::uint64_t handedGeneration_ = ~std::uint64_t{0};
@@ -244,6 +250,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
     if (!probe->Start()) probe.reset();
   }
   host::UseFineTimerSlack();
+  sdl::key_trace::Start();
   auto exchange = std::make_unique<sdl::Exchange>();
   exchange->fullscreen = options.fullscreen;
   exchange->scale = options.scale;

@@ -122,7 +122,7 @@ void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std
     const std::uint32_t* src = picture.pixels.data() + static_cast<std::ptrdiff_t>(sourceRow) * picture.width;
     for (int x = from; x < to; ++x) {
       const Tap& t = columns_[static_cast<std::size_t>(x)];
-      into[x] = Blend(src[t.first], src[t.second], t.weight);
+      into[x] = t.weight == 0 ? src[t.first] : Blend(src[t.first], src[t.second], t.weight);
     }
   };
   int widenedUpper = -1, widenedLower = -1;
@@ -149,8 +149,11 @@ void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std
       widen(t.second, lower);
       widenedLower = t.second;
     }
-    for (int x = from; x < to; ++x) {
-      row[x] = t.weight == 0 ? upper[x] : Blend(upper[x], lower[x], t.weight);
+    if (t.weight == 0) {
+      // A row of one picture row: as widened (a whole scale's every row).
+      std::memcpy(row + from, upper + from, sizeof(std::uint32_t) * static_cast<std::size_t>(to - from));
+    } else {
+      for (int x = from; x < to; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
     }
     previous = row;
     previousTap = t;

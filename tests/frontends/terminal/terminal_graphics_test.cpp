@@ -509,6 +509,7 @@ TEST(TerminalQueryTest, ASixelTerminalIsAskedItsColourRegisters) {
     EXPECT_EQ(keys + buffer, "") << c.name;
   }
   EXPECT_EQ(SixelLimitsQueryBytes(), "\x1b[?1;1S\x1b[?2;1S\x1b[c");
+
   TerminalReplies replies;
   std::string buffer = "\x1b[?1;0;16S\x1b[?2;0;1000;1000S\x1b[?63;4c", keys;
   TakeReplies(buffer, replies, keys);
@@ -529,6 +530,22 @@ TEST(TerminalQueryTest, ASixelTerminalIsAskedItsColourRegisters) {
   EXPECT_EQ(held.size, (PictureSize{640, 480}));
   EXPECT_LE((held.topRow + 27) * 18, 53 * 18);
   EXPECT_EQ(ParseGraphicsMode("Sixel"), std::nullopt);
+}
+
+TEST(TerminalQueryTest, TheKittyKeyboardProtocolsAnswersSayWhatIsOn) {
+  TerminalReplies replies;
+  std::string buffer = "\x1b[?62;c", keys;
+  TakeReplies(buffer, replies, keys);
+  EXPECT_FALSE(replies.kittyKeyboard) << "a terminal without it says nothing";
+  buffer = "\x1b[?0u\x1b[?62;c";
+  TakeReplies(buffer, replies, keys);
+  EXPECT_TRUE(replies.kittyKeyboard);
+  EXPECT_EQ(replies.kittyKeyboardFlags, 0);
+  buffer = "\x1b[?27u\x1b[?62;c";  // after the push
+  TakeReplies(buffer, replies, keys);
+  EXPECT_EQ(replies.kittyKeyboardFlags, 27);
+  EXPECT_EQ(keys + buffer, "");
+  EXPECT_NE(QueryBytes().find("\x1b[?u\x1b[c"), std::string::npos) << "asked before the attributes";
 }
 
 }  // namespace

@@ -60,6 +60,56 @@ TEST(InputDecoderTest, BytesAndSequencesBecomeDosKeys) {
   }
 }
 
+// Keys with what the host saw of them: typed (t), pressed (p), repeated (r),
+// released (u); focus reports as F+ and F-.
+std::string Events(const std::vector<Key>& keys) {
+  std::string s;
+  for (const Key& k : keys) {
+    if (IsFocusReport(k)) {
+      s += k.ascii != 0 ? "F+ " : "F- ";
+      continue;
+    }
+    constexpr char kActions[] = {'t', 'p', 'r', 'u'};
+    s += std::to_string(k.ascii) + "/" + std::to_string(k.scan) + kActions[static_cast<int>(k.action)] + " ";
+  }
+  return s;
+}
+
+TEST(InputDecoderTest, FocusReportsAndTheKittyKeyboardProtocolsEvents) {
+  struct Case {
+    std::string bytes;
+    bool keyEvents;  // the terminal took the kitty keyboard protocol
+    std::string events;
+  };
+  const Case cases[] = {
+      {"\x1b[O\x1b[I", false, "F- F+ "},
+      {"\x1b[Ox\x1b[I", true, "F- 120/45t F+ "},  // a byte without a sequence is typed
+      // Without the protocol every key is typed, its sequences as ever.
+      {"\x1b[A\x1b[A", false, "0/72t 0/72t "},
+      // Arrows: pressed, repeated, released; the modifiers field is 1 + Shift 1, Alt 2, Ctrl 4.
+      {"\x1b[A\x1b[1;1:2A\x1b[1;1:2A\x1b[1;1:3A", true, "0/72p 0/72r 0/72r 0/72u "},
+      {"\x1b[1;5D\x1b[1;5:3D", true, "0/115p 0/115u "},  // Ctrl+Left
+      // Every key as CSI code ; modifiers : event ; text u.
+      {"\x1b[112u\x1b[112;1:2u\x1b[112;1:3u", true, "112/25p 112/25r 112/25u "},
+      {"\x1b[112;2;80u\x1b[112;2:3u", true, "80/25p 80/25u "},  // Shift+P, with its text
+      {"\x1b[97;2u", true, "65/30p "},                          // Shift+A, without
+      {"\x1b[99;5u\x1b[99;5:3u", true, "3/46p 3/46u "},         // Ctrl+C, the break key
+      {"\x1b[13u\x1b[27u\x1b[9u\x1b[127u", true, "13/28p 27/1p 9/15p 8/14p "},
+      {"\x1b[120;3u", true, "0/45p "},  // Alt+X
+      {"\x1b[5~\x1b[5;1:2~\x1b[24~", true, "0/73p 0/73r 0/134p "},
+      // The keypad as the keys it stands for; the modifier keys themselves are no keys.
+      {"\x1b[57419u\x1b[57399u\x1b[57414u", true, "0/72p 48/11p 13/28p "},
+      {"\x1b[57441u\x1b[57441;2:3u\x1b[?27u", true, ""},  // Shift down, up; the query's late reply
+  };
+  for (const Case& c : cases) {
+    InputDecoder decoder;
+    decoder.SetKeyEvents(c.keyEvents);
+    std::vector<Key> keys;
+    decoder.Feed(c.bytes.data(), c.bytes.size(), keys);
+    EXPECT_EQ(Events(keys), c.events) << c.bytes.substr(1);
+  }
+}
+
 // A terminal's reply in pieces more than an Esc's timeout apart: its
 // pieces are held past the timeout and its tail is never typed as keys; a
 // lone Esc still is the Esc key, and once the reply's time is up too the

@@ -363,7 +363,23 @@ struct ChangeCase {
   int maxPixels;  // the areas together cover at most this many
 };
 
-TEST(ChangedAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {
+// The tiles in which two pictures differ, as the drawing would have marked them.
+VideoTiles TilesThatDiffer(const Picture& before, const Picture& after) {
+  VideoTiles tiles;
+  for (std::size_t i = 0; i < after.pixels.size(); ++i) {
+    if (after.pixels[i] == before.pixels[i]) continue;
+    const auto x = static_cast<int>(i % static_cast<std::size_t>(after.width));
+    const auto y = static_cast<int>(i / static_cast<std::size_t>(after.width));
+    tiles.set(VideoTileIndex(x / kVideoTileSize, y / kVideoTileSize));
+  }
+  return tiles;
+}
+
+std::vector<Area> ChangedAreas(const Picture& before, const Picture& after) {
+  return TileAreas(TilesThatDiffer(before, after), after.width, after.height);
+}
+
+TEST(TileAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {
   const ChangeCase cases[] = {
       {"nothing", 640, 480, {}, 0, 0},
       {"one pixel", 640, 480, {{300, 200, 1, 1}}, 1, 16 * 16},

@@ -1,0 +1,372 @@
+// Recorded runs across the front ends: a run recorded in one plays again in
+// the others to the same final screen, and a replay never touches the
+// player's record file. The window runs under a private X server, the
+// terminal in tmux (recording) or in a pseudo-terminal whose kitty pictures
+// the model terminal decodes (replaying, where the picture is compared), and
+// the headless runner beside them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_screens.hpp"
+#include "player_fixture.hpp"
+#include "pty_game.hpp"
+#include "support/terminal_model.hpp"
+#include "support/test_files.hpp"
+#include "tmux_harness.hpp"
+
+namespace e2e {
+namespace {
+
+constexpr PtySize kPty{100, 40, 10, 20};
+
+std::string RecordBytes(std::uint16_t score) {
+  return {static_cast<char>(score & 0xFF), static_cast<char>(score >> 8)};
+}
+void WriteRecord(const fs::path& file, std::uint16_t score) {
+  std::ofstream(file, std::ios::binary) << RecordBytes(score);
+}
+
+// The headless runner's replay of a record in a folder of its own; its
+// exit code and final screen.
+struct Replayed {
+  int exitCode = -1;
+  std::optional<RgbImage> end;
+};
+Replayed ReplayHeadless(const fs::path& record, const fs::path& dir, const fs::path& png) {
+  fs::create_directories(dir);
+  const CommandResult run = RunCommand(
+      {ZK_RUNNER_PATH, "--dir", dir.string(), "--script", record.string(), "--shot", "end:" + png.string()},
+      "", 60s);
+  return {run.exitCode, ReadPng(png)};
+}
+
+// The record screen as the game shows it over a record file holding score
+// (none: no file), played live on the headless runner: the menu moved to
+// "rekord" and chosen.
+std::optional<RgbImage> RecordScreenFor(std::optional<std::uint16_t> score, const fs::path& dir) {
+  fs::create_directories(dir);
+  if (score) WriteRecord(dir / "ZIRKOVAN.REK", *score);
+  const fs::path png = dir / "record-screen.png";
+  RunCommand({ZK_RUNNER_PATH, "--dir", dir.string(), "--key", "1s:x", "--key", "10s:Down", "--key",
+              "11s:Enter", "--shot", "14s:" + png.string(), "--limit", "15s"},
+             "", 30s);
+  return ReadPng(png);
+}
+
+// A replay in a pseudo-terminal drawn in kitty graphics, to its end: its exit
+// code and the last picture the terminal shows. env: variables for it.
+Replayed ReplayInTerminal(const fs::path& record, const fs::path& dir, std::vector<std::string> extra = {},
+                          const std::vector<std::string>& env = {}) {
+  fs::create_directories(dir);
+  std::vector<std::string> argv = {"/usr/bin/env"};
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.insert(argv.end(), {ZK_GAME_PATH, "--terminal-graphics=kitty", "--replay", record.string()});
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  PtyGame game(argv, dir.string(), kPty);
+  Replayed replayed;
+  if (!game.Started()) return replayed;
+  replayed.exitCode = game.Wait(90s);
+  TerminalModel terminal(kPty.columns, kPty.rows, kPty.cellWidth, kPty.cellHeight);
+  // What it showed before the end took its pictures away.
+  std::string shown = game.Output();
+  shown.resize(std::min(shown.size(), shown.rfind("\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\")));
+  terminal.Feed(shown);
+  const auto found = terminal.KittyImages().find(1);
+  if (found == terminal.KittyImages().end()) return replayed;
+  RgbImage image;
+  image.width = found->second.width;
+  image.height = found->second.height;
+  for (std::uint32_t p : found->second.pixels) image.pixels.push_back(p & 0xFFFFFF);
+  replayed.end = image;
+  return replayed;
+}
+
+// A run recorded in the game in tmux, drawn in colour blocks, in dir; keys
+// are typed by tmux's names with pauses (in ms) between them, and the run is
+// ended with SIGTERM after the last pause. Its exit code.
+struct Step {
+  const char* key;  // nullptr: only the pause
+  int pauseMs;
+};
+int RecordInTmux(const fs::path& dir, const fs::path& record, const std::vector<Step>& steps) {
+  fs::create_directories(dir);
+  TmuxSession tmux("env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(ZK_GAME_PATH) +
+                       " --terminal-graphics=blocks --record-input " + ShellQuote(record.string()) + " 2>" +
+                       ShellQuote((dir / "stderr").string()),
+                   dir.string());
+  if (!tmux.Started()) return -1;
+  for (const Step& step : steps) {
+    if (step.key != nullptr && !tmux.SendKeys({step.key})) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+  }
+  const auto pid = tmux.CommandPid("zirkovan");
+  if (!pid) {
+    ADD_FAILURE() << "the game ended before its signal, with " << tmux.WaitExit(1s).value_or(-1) << ": "
+                  << tmux.Screen() << zk_test::ReadText(dir / "stderr");
+    return -1;
+  }
+  kill(*pid, SIGTERM);
+  const auto status = tmux.WaitExit(10s);
+  if (!status) ADD_FAILURE() << "the game did not end: " << tmux.Screen();
+  return status.value_or(-1);
+}
+
+// A game, then back to the menu and on to the record screen, which stays a
+// few seconds before the end. The caterpillar crawls up by itself into the
+// fence (or dies before), and no key comes until the game has ended, so no
+// key meant for the game is taken by the menu.
+const std::vector<Step> kGameThenRecordScreen = {
+    {nullptr, 1500}, {"Space", 4000},   // the splash hurried, the menu fades in
+    {"Enter", 9000},                    // a game, to its end
+    {"Space", 4000},                    // back to the menu
+    {"Down", 400},   {"Enter", 3500}};  // the record screen
+const std::vector<Step> kRecordScreen = {{nullptr, 1500}, {"Space", 4000}, {"Down", 400}, {"Enter", 3500}};
+
+// The record file's score, or none.
+std::optional<std::uint16_t> ScoreIn(const fs::path& file) {
+  if (!fs::exists(file)) return std::nullopt;
+  return ReadRecord(file);
+}
+
+class ReplayTest : public PlayerTest {
+ protected:
+  // From the menu, a game with a few turns while it crawls, then into the
+  // fence (14 cells at most, under 3 s), and back to the menu (unless a turn
+  // already took it there after an early death).
+  void PlayAGame() {
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_EQ(WaitForScreenshot(Display(), window_, GardenShows), "") << "the garden faded in";
+    for (const char* key : {"Left", "Up", "Right", "Up", "Left"}) {
+      ASSERT_TRUE(Keys({key}));
+      std::this_thread::sleep_for(450ms);
+    }
+    std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(Keys({"space"}));
+  }
+  // Waits for the window's record screen and saves it with the screenshot key.
+  std::optional<RgbImage> WindowRecordScreen() {
+    if (!WaitForScreenshot(Display(), window_, RecordScreenShows, 40s).empty()) return std::nullopt;
+    std::this_thread::sleep_for(500ms);  // drawn whole
+    const auto shot = TakeScreenshot();
+    return shot ? ReadPng(*shot) : std::nullopt;
+  }
+};
+
+// ------------------------------------------------------------------ replays
+
+// A game played in the window by xdotool and recorded, then the menu moved,
+// and the run ended by closing the window; the headless runner plays the
+// record to the same end: the same final screen (the window's own screenshot
+// of it). Where the keys come between the screens' drawing and their
+// dropping of keys typed ahead decides the end, so the record has to place
+// them exactly. Neither replay touches the record file of its folder.
+TEST_F(ReplayTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWindow) {
+  // A record to beat, so the game's end also tells whether the score beat it.
+  std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x01\x00", 2);
+  const fs::path record = dir_ / "game.rec";
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
+  ASSERT_NO_FATAL_FAILURE(PlayAGame());
+  // Down the menu while it fades in.
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(Keys({"Down"}));
+  }
+  std::this_thread::sleep_for(1500ms);
+  const auto windowEnd = TakeScreenshot();
+  ASSERT_TRUE(windowEnd.has_value());
+  ASSERT_TRUE(CloseWindow(Display(), window_));
+  ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
+
+  const std::string text = zk_test::ReadText(record);
+  ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
+  EXPECT_NE(text.find("record 0100\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nclose "), std::string::npos) << text;
+
+  // The headless runner in a folder of its own, whose record file it sets up itself.
+  fs::create_directories(dir_ / "replay");
+  const fs::path headlessEnd = dir_ / "replay-end.png";
+  const CommandResult replay = RunCommand({ZK_RUNNER_PATH, "--dir", (dir_ / "replay").string(), "--script",
+                                           record.string(), "--shot", "end:" + headlessEnd.string()},
+                                          "", 60s);
+  EXPECT_EQ(replay.exitCode, 255) << replay.output;
+  const auto a = ReadPng(*windowEnd), b = ReadPng(headlessEnd);
+  ASSERT_TRUE(a.has_value() && b.has_value());
+  int lit = -1;
+  for (int entry = 0; entry < 4; ++entry) {
+    if (MenuShows(*a, entry).empty()) lit = entry;
+  }
+  EXPECT_GE(lit, 0) << "the run ended on the menu";
+  EXPECT_EQ(Differ(*a, *b), "") << "the final screens, window " << *windowEnd << " and headless "
+                                << headlessEnd;
+  EXPECT_FALSE(fs::exists(dir_ / "replay" / "ZIRKOVAN.REK")) << "the replay made no record file";
+
+  // And in the window again: the keyboard left alone, the run ends where the
+  // record was closed, and the folder's record file stays as it is.
+  std::ofstream(dir_ / "game" / "ZIRKOVAN.REK", std::ios::binary).write("\x07\x07", 2);
+  const auto replayStart = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH, "--replay", record.string()}));
+  ASSERT_TRUE(Keys({"Escape", "Return"}));
+  ASSERT_EQ(program_->WaitExit(60s), 255) << program_->Output();
+  EXPECT_GT(Clock::now() - replayStart, 5s) << "it played the run at its pace";
+  EXPECT_EQ(zk_test::ReadText(dir_ / "game" / "ZIRKOVAN.REK"), std::string("\x07\x07", 2));
+}
+
+// Recorded in the terminal (tmux), played again in the window and in the
+// headless runner: the same final screen, pixel for pixel, and that screen
+// is the record screen the game shows over the record the terminal's run
+// left, so the score is the same too.
+TEST_F(ReplayTest, ARunRecordedInTheTerminalReplaysInTheWindowAndHeadlessToTheSameEnd) {
+  if (const std::string missing = TmuxSession::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path record = dir_ / "terminal.rec";
+  ASSERT_EQ(RecordInTmux(dir_ / "terminal", record, kGameThenRecordScreen), 255);
+  const std::string text = zk_test::ReadText(record);
+  ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
+  EXPECT_NE(text.find("\nclose "), std::string::npos) << "the signal ended it after a tick: " << text;
+  const auto score = ScoreIn(dir_ / "terminal" / "ZIRKOVAN.REK");
+  std::printf("terminal run's score: %d\n", score ? int{*score} : 0);
+
+  const Replayed headless = ReplayHeadless(record, dir_ / "headless", dir_ / "headless-end.png");
+  EXPECT_EQ(headless.exitCode, 255);
+  ASSERT_TRUE(headless.end.has_value());
+  EXPECT_EQ(RecordScreenShows(*headless.end), "");
+  const auto expected = RecordScreenFor(score, dir_ / "expected");
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(Differ(*headless.end, *expected), "") << "the record screen over the terminal run's score";
+
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH, "--replay", record.string()}));
+  const auto window = WindowRecordScreen();
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(program_->WaitExit(30s), 255) << program_->Output();
+  EXPECT_EQ(Differ(*window, *headless.end), "") << "the window's final screen and the headless runner's";
+  EXPECT_FALSE(fs::exists(dir_ / "game" / "ZIRKOVAN.REK"));
+  EXPECT_FALSE(fs::exists(dir_ / "headless" / "ZIRKOVAN.REK"));
+}
+
+// Recorded in the window, played again in the terminal: the terminal's last
+// picture is the window's final screen (its own screenshot) and the
+// headless runner's.
+TEST_F(ReplayTest, ARunRecordedInTheWindowReplaysInTheTerminalToTheSameEnd) {
+  const fs::path record = dir_ / "window.rec";
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
+  ASSERT_NO_FATAL_FAILURE(PlayAGame());
+  ASSERT_EQ(WaitForScreenshot(
+                Display(), window_, [](const RgbImage& shot) { return MenuShows(shot, 0); }, 10s),
+            "");
+  ASSERT_TRUE(Keys({"Down", "Return"}));
+  const auto window = WindowRecordScreen();
+  ASSERT_TRUE(window.has_value());
+  ASSERT_TRUE(CloseWindow(Display(), window_));
+  ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
+
+  const Replayed terminal = ReplayInTerminal(record, dir_ / "terminal");
+  EXPECT_EQ(terminal.exitCode, 255);
+  ASSERT_TRUE(terminal.end.has_value()) << "no picture in the terminal";
+  EXPECT_EQ(Differ(*terminal.end, *window), "")
+      << "the terminal's last picture and the window's final screen";
+  const Replayed headless = ReplayHeadless(record, dir_ / "headless", dir_ / "headless-end.png");
+  EXPECT_EQ(headless.exitCode, 255);
+  ASSERT_TRUE(headless.end.has_value());
+  EXPECT_EQ(Differ(*headless.end, *window), "");
+  EXPECT_FALSE(fs::exists(dir_ / "terminal" / "ZIRKOVAN.REK"));
+}
+
+// A run recorded over a record of 3200, replayed with --user-dir (the
+// runner: --dir) over a player's record of 80, in the window, the terminal
+// and the headless runner: each shows 3200 on its record screen, and the
+// player's 80 stays as it was, byte for byte.
+TEST_F(ReplayTest, AReplayShowsItsOwnRecordAndLeavesThePlayersAlone) {
+  if (const std::string missing = TmuxSession::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path record = dir_ / "3200.rec";
+  WriteRecord((fs::create_directories(dir_ / "recorded"), dir_ / "recorded" / "ZIRKOVAN.REK"), 3200);
+  ASSERT_EQ(RecordInTmux(dir_ / "recorded", record, kRecordScreen), 255);
+  ASSERT_NE(zk_test::ReadText(record).find("\nrecord 800c\n"), std::string::npos)
+      << zk_test::ReadText(record);
+  const auto expected = RecordScreenFor(3200, dir_ / "expected");
+  ASSERT_TRUE(expected.has_value());
+
+  const fs::path user = dir_ / "home" / ".local" / "share" / "zirkovan";
+  fs::create_directories(user);
+  const fs::path players = user / "ZIRKOVAN.REK";
+  WriteRecord(players, 80);
+  struct stat before {};
+  ASSERT_EQ(stat(players.c_str(), &before), 0);
+  auto untouched = [&](const char* where) {
+    EXPECT_EQ(zk_test::ReadText(players), RecordBytes(80)) << where;
+    struct stat now {};
+    ASSERT_EQ(stat(players.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino) << where;
+    EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << where;
+    EXPECT_EQ(fs::directory_iterator(user)->path(), players) << "nothing beside it";
+  };
+
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH, "--user-dir", "--replay", record.string()}));
+  const auto window = WindowRecordScreen();
+  ASSERT_TRUE(window.has_value());
+  EXPECT_EQ(Differ(*window, *expected), "") << "the window shows 3200";
+  EXPECT_EQ(program_->WaitExit(30s), 255) << program_->Output();
+  untouched("window");
+
+  const Replayed terminal = ReplayInTerminal(record, dir_ / "terminal", {"--user-dir"},
+                                             {"-u", "XDG_DATA_HOME", "HOME=" + (dir_ / "home").string()});
+  EXPECT_EQ(terminal.exitCode, 255);
+  ASSERT_TRUE(terminal.end.has_value());
+  EXPECT_EQ(Differ(*terminal.end, *expected), "") << "the terminal shows 3200";
+  untouched("terminal");
+
+  const Replayed headless = ReplayHeadless(record, user, dir_ / "headless-end.png");
+  EXPECT_EQ(headless.exitCode, 255);
+  ASSERT_TRUE(headless.end.has_value());
+  EXPECT_EQ(Differ(*headless.end, *expected), "") << "the headless runner shows 3200";
+  untouched("headless runner");
+}
+
+// Without a display and with no terminal on either side, a replay still
+// runs (in the terminal front end, drawing nothing) instead of being
+// refused, and the folder's record stays as it was.
+TEST_F(ReplayTest, AReplayWithoutADisplayRunsAndLeavesTheFolderAlone) {
+  const fs::path record = dir_ / "none.rec";
+  std::ofstream(record) << "zirkovan-input 1\nstart 12:00:00.00\nrecord 3412\nclose 400\n";
+  fs::create_directories(dir_ / "d");
+  WriteRecord(dir_ / "d" / "ZIRKOVAN.REK", 80);
+  ProcessOptions options;
+  options.argv = {ZK_GAME_PATH, "--dir", (dir_ / "d").string(), "--replay", record.string()};
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  options.captureStderr = true;
+  Process game(options);
+  EXPECT_EQ(game.WaitExit(30s), 255) << game.Output();
+  EXPECT_EQ(zk_test::ReadText(dir_ / "d" / "ZIRKOVAN.REK"), RecordBytes(80));
+}
+
+// The headless runner's replay of a record whose run found a record of
+// 3200, or none, in a folder whose record is 80: the 80 stays, and is not
+// taken away either.
+class RunnerReplayTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RunnerReplayTest, LeavesTheFoldersRecordAlone) {
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
+  const fs::path record = dir / "run.rec";
+  std::ofstream(record) << "zirkovan-input 1\nstart 12:00:00.00\nrecord " << GetParam() << "\nclose 4000\n";
+  WriteRecord(dir / "ZIRKOVAN.REK", 80);
+  const Replayed replay = ReplayHeadless(record, dir, dir / "end.png");
+  EXPECT_EQ(replay.exitCode, 255);
+  EXPECT_EQ(zk_test::ReadText(dir / "ZIRKOVAN.REK"), RecordBytes(80));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RunnerReplayTest, ::testing::Values("800c", "none"),
+                         [](const ::testing::TestParamInfo<const char*>& c) {
+                           return std::string(c.param) == "none" ? "NoRecord" : "Record3200";
+                         });
+
+}  // namespace
+}  // namespace e2e

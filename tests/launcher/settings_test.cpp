@@ -1,0 +1,229 @@
+// The settings file: what its contents do to the options, which lines are
+// refused and how, and the file as the bounded reader finds it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "launcher/settings_file.hpp"
+#include "support/case_names.hpp"
+#include "support/test_files.hpp"
+
+namespace launcher {
+namespace {
+
+using zk_test::PrintTo;
+
+// The options a file's contents give, the command line `args` over them.
+Options From(const std::string& contents, std::vector<std::string> args = {}) {
+  const Settings settings = ReadSettingsText(contents, "/home/p/.config/zirkovan/zirkovan.conf");
+  EXPECT_EQ(settings.problem, "");
+  std::vector<std::string> words = {"zirkovan"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return ParseOptionsOver(settings.words, static_cast<int>(words.size()), argv.data());
+}
+
+// What the options say, in short.
+std::string Effect(const Options& o) {
+  std::string s;
+  if (o.action != Action::Run) return "misuse: " + o.problem;
+  if (o.windowMode == WindowMode::Fullscreen) s += "fullscreen ";
+  if (o.scale != 0) s += "scale " + std::to_string(o.scale) + " ";
+  if (o.scaling == Scaling::Integer) s += "integer ";
+  if (o.scaling == Scaling::Smooth) s += "smooth ";
+  if (o.keyRepeat == KeyRepeat::Pc) s += "repeat-pc ";
+  if (o.keyRepeat == KeyRepeat::Host) s += "repeat-host ";
+  if (o.terminal) s += "terminal ";
+  if (o.terminalGraphics == pc::term::GraphicsMode::Blocks) s += "blocks ";
+  if (!o.pauseWhenInactive) s += "no-pause ";
+  if (o.folder == Folder::User) s += "user-dir ";
+  if (o.folder == Folder::Given) s += "dir " + o.directory + " ";
+  return s.empty() ? "defaults" : s.substr(0, s.size() - 1);
+}
+
+struct EffectCase {
+  const char* name;
+  const char* contents;
+  std::vector<std::string> args;
+  const char* effect;
+};
+
+class SettingsEffect : public ::testing::TestWithParam<EffectCase> {};
+
+TEST_P(SettingsEffect, GivesTheOptions) {
+  EXPECT_EQ(Effect(From(GetParam().contents, GetParam().args)), GetParam().effect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, SettingsEffect,
+    ::testing::Values(
+        EffectCase{"Empty", "", {}, "defaults"},
+        EffectCase{"CommentsAndBlankLines", "# all default\n\n   \t\n  # indented\n", {}, "defaults"},
+        EffectCase{"EveryKindOfSetting",
+                   "fullscreen = yes\nscale = 2\nscaling = integer\nkey-repeat = pc\n"
+                   "pause-when-inactive = no\nterminal-graphics = blocks\n",
+                   {},
+                   "fullscreen scale 2 integer repeat-pc terminal blocks no-pause"},
+        EffectCase{"SpacesTabsCrLfAndTrailingComments",
+                   "\tscaling=smooth\r\nkey-repeat   =   host   # the system's\r\n",
+                   {},
+                   "smooth repeat-host"},
+        EffectCase{"TheLastLineWins", "scale = 2\nscale = 3\n", {}, "scale 3"},
+        EffectCase{"NoMeansTheOpposite", "fullscreen = yes\nfullscreen = no\n", {}, "defaults"},
+        EffectCase{"PauseWhenInactiveYesIsTheDefault", "pause-when-inactive = yes\n", {}, "defaults"},
+        EffectCase{"AFolderRelativeToTheFile", "dir = ../records\n", {}, "dir /home/p/.config/records"},
+        EffectCase{"UserDir", "user-dir = yes\n", {}, "user-dir"},
+        EffectCase{"NoNewlineAtTheEnd", "scaling = integer", {}, "integer"},
+        EffectCase{"TheCommandLineWins",
+                   "scaling = integer\nscale = 2\nkey-repeat = pc\n",
+                   {"--scaling=smooth", "--key-repeat", "off"},
+                   "scale 2 smooth"},
+        EffectCase{"TheCommandLineWinsOverFullscreen", "fullscreen = yes\n", {"--window"}, "defaults"}),
+    zk_test::RowNames{});
+
+struct ErrorCase {
+  const char* name;
+  const char* contents;
+  const char* problem;  // after "FILE:"
+};
+
+class SettingsError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SettingsError, IsOneMessageWithTheFileAndLine) {
+  const Settings settings = ReadSettingsText(GetParam().contents, "/etc/z.conf");
+  EXPECT_EQ(settings.problem, std::string("/etc/z.conf:") + GetParam().problem);
+  EXPECT_TRUE(settings.words.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsError,
+    ::testing::Values(
+        ErrorCase{"UnknownName", "# ok\nscale = 2\ncolour = red\n", "3: unknown setting 'colour'"},
+        ErrorCase{"NoEquals", "fullscreen\n", "1: not 'name = value'"},
+        ErrorCase{"NoName", " = 2\n", "1: not 'name = value'"},
+        ErrorCase{"NameWithSpace", "full screen = yes\n", "1: not 'name = value'"},
+        ErrorCase{"Uppercase", "Scale = 2\n", "1: not 'name = value'"},
+        ErrorCase{"NoValue", "scale =\n", "1: no value for 'scale'"},
+        ErrorCase{"BadNumber", "\nscale = 9\n", "2: bad value '9' for 'scale': a whole number from 1 to 8"},
+        ErrorCase{"BadWord", "key-repeat = on\n", "1: bad value 'on' for 'key-repeat': off, pc or host"},
+        ErrorCase{"FlagNotYesOrNo", "fullscreen = 1\n", "1: bad value '1' for 'fullscreen': yes or no"},
+        ErrorCase{"OptionsOfOneRunOnly", "replay = a.rec\n",
+                  "1: 'replay' is for the command line, not the settings file"},
+        ErrorCase{"ConfigInTheFile", "config = other.conf\n",
+                  "1: 'config' is for the command line, not the settings file"},
+        ErrorCase{"DashedName", "--scale = 2\n", "1: unknown setting '--scale'"},
+        ErrorCase{"ControlCharacter", "scale = \x1b[2\n", "1: a control character in the line"}),
+    zk_test::RowNames{});
+
+// The annotated example in the documentation reads as it says.
+TEST(SettingsExample, TheDocumentedExampleGivesWhatItsCommentsSay) {
+  const std::string text = zk_test::ReadText(ZK_SOURCE_DIR "/docs/zirkovan.conf.example");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(Effect(From(text)), "fullscreen integer repeat-pc");
+}
+
+// A NUL byte cannot pass through the table's C strings: read whole.
+TEST(SettingsError, ANulByteIsRefused) {
+  const Settings settings = ReadSettingsText(std::string_view("scale = 2\nx\0y = 1\n", 18), "/z.conf");
+  EXPECT_EQ(settings.problem, "/z.conf:2: a NUL byte in the line");
+  EXPECT_TRUE(settings.words.empty()) << "nothing of a refused file, not even its good lines";
+}
+
+// The file as the bounded reader finds it; the whole start with it.
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr ? value : "", value != nullptr});
+    }
+    setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+    mkdir((dir_.Path() + "/zirkovan").c_str(), 0700);
+  }
+  void TearDown() override {
+    for (const auto& [name, value, set] : saved_) {
+      if (set)
+        setenv(name.c_str(), value.c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+  std::string Usual() const { return dir_.Path() + "/zirkovan/zirkovan.conf"; }
+  Options Start(std::vector<std::string> args) {
+    args.insert(args.begin(), "zirkovan");
+    std::vector<char*> argv;
+    for (std::string& w : args) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return ParseCommandLineAndSettings(static_cast<int>(args.size()), argv.data());
+  }
+
+  zk_test::TempDir dir_;
+  struct Saved {
+    std::string name, value;
+    bool set;
+  };
+  std::vector<Saved> saved_;
+};
+
+TEST_F(SettingsFile, TheUsualPlaceFollowsXdgConfigHomeThenHome) {
+  EXPECT_EQ(DefaultSettingsFile(), Usual());
+  setenv("XDG_CONFIG_HOME", "relative/folder", 1);  // ignored, as the rules say
+  setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(DefaultSettingsFile(), "/home/p/.config/zirkovan/zirkovan.conf");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  EXPECT_EQ(DefaultSettingsFile(), std::nullopt);
+}
+
+TEST_F(SettingsFile, IsReadUnlessToldNotToAndAnotherCanBeNamed) {
+  Write(Usual(), "scaling = integer\n");
+  const std::string other = dir_.Path() + "/other.conf";
+  Write(other, "key-repeat = host\n");
+  EXPECT_EQ(Effect(Start({})), "integer");
+  EXPECT_EQ(Effect(Start({"--scale=3"})), "scale 3 integer");
+  EXPECT_EQ(Effect(Start({"--no-config"})), "defaults");
+  EXPECT_EQ(Effect(Start({"--config", other})), "repeat-host");
+  EXPECT_EQ(Effect(Start({"--config", other, "--no-config"})), "defaults");
+  EXPECT_EQ(Start({"--help"}).action, Action::ShowHelp);
+}
+
+TEST_F(SettingsFile, AMissingUsualFileIsNoneAMissingNamedOneAMisuse) {
+  EXPECT_EQ(Effect(Start({})), "defaults");
+  const Options o = Start({"--config", dir_.Path() + "/absent.conf"});
+  EXPECT_EQ(o.action, Action::Misuse);
+  EXPECT_EQ(o.problem, dir_.Path() + "/absent.conf: No such file or directory");
+}
+
+TEST_F(SettingsFile, ABadLineIsAMisuseNamingTheFileAndLine) {
+  Write(Usual(), "scale = 2\nscaling = crisp\n");
+  const Options o = Start({"--scale=1"});
+  EXPECT_EQ(o.action, Action::Misuse);
+  EXPECT_EQ(o.problem, Usual() + ":2: bad value 'crisp' for 'scaling': sharp, integer or smooth");
+  EXPECT_EQ(MisuseText(o), "zirkovan: " + o.problem + "\nTry 'zirkovan --help'.\n");
+}
+
+TEST_F(SettingsFile, OnlyASmallRegularFileIsRead) {
+  mkdir(Usual().c_str(), 0700);  // a folder by the file's name
+  EXPECT_EQ(Start({}).problem, Usual() + ": not a regular file");
+  rmdir(Usual().c_str());
+  ASSERT_EQ(mkfifo(Usual().c_str(), 0600), 0);  // never waited on
+  EXPECT_EQ(Start({}).problem, Usual() + ": not a regular file");
+  unlink(Usual().c_str());
+  Write(Usual(), std::string(kSettingsFileMaxBytes, '#') + "\nscale = 2\n");
+  EXPECT_EQ(Start({}).action, Action::Misuse);
+  EXPECT_NE(Start({}).problem.find("larger than"), std::string::npos) << Start({}).problem;
+  Write(Usual(), std::string(kSettingsFileMaxBytes - 20, '#') + "\nscale = 2\n");
+  EXPECT_EQ(Effect(Start({})), "scale 2");
+}
+
+}  // namespace
+}  // namespace launcher
