@@ -42,9 +42,10 @@ function(zk_web_page)
     "SHELL:--shell-file ${web_dir}/shell.html"
     # Each with its own flag: CMake would merge repeated flags into one.
     "SHELL:--pre-js ${web_dir}/web_glue.js"
-    "SHELL:--pre-js ${web_dir}/web_input.js")
+    "SHELL:--pre-js ${web_dir}/web_input.js"
+    "SHELL:--pre-js ${web_dir}/web_recording.js")
   set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js
-                                                            ${web_dir}/web_input.js)
+                                                            ${web_dir}/web_input.js ${web_dir}/web_recording.js)
 
   # The project's icon beside the page, as drawn and at the sizes an
   # installed page needs, and the manifest that names them.

@@ -1,5 +1,17 @@
-// A recording's file on a POSIX host: the lines of a recorded run as they
-// happen (run_input.hpp).
+// A recording's file (host/posix/recording_file.cpp; Windows keeps the same
+// rules in its terms, host/windows/recording_file.cpp): the lines of a recorded run
+// (run_input.hpp), written as they happen to a temporary file beside the
+// named one and put in its place at the end.
+//
+// The name is never followed: a recording goes only where nothing is, or
+// over a regular file of the running user's that already holds a recording
+// (its first line says so), so a link planted in a shared folder, the
+// record file or a player's notes are never written through or over. The
+// temporary file is made with O_CREAT | O_EXCL | O_NOFOLLOW in the folder's
+// own descriptor, and renamed over the name once the run has ended, by any
+// way out the program sees (its end, a close, Ctrl+Break, a stop signal);
+// a write that failed (a full disk) leaves the old file as it was, and is
+// said at the end.
 #pragma once
 
 #include <filesystem>
@@ -18,15 +30,21 @@ class RecordingFile final : public RecordWriter {
   RecordingFile(const RecordingFile&) = delete;
   RecordingFile& operator=(const RecordingFile&) = delete;
 
-  // Starts the file; false (with error) when it cannot be made.
+  // Why a recording may not go to path, or nothing: to be asked before
+  // anything starts. Open asks again.
+  static std::optional<std::string> Refusal(const std::filesystem::path& path);
+  // Makes the temporary file; false (with error) when it cannot be made or
+  // the name may not take a recording.
   bool Open(const std::filesystem::path& path, std::string& error);
   void WriteLine(std::string_view line) override;
-  // Ends the file; what went wrong on the way, to be said then, or nothing.
+  // Puts the recording in place (or takes the temporary file away when a
+  // write failed); what went wrong, to be said then, or nothing.
   std::optional<std::string> Finish();
 
  private:
+  int folder_ = -1;
   int fd_ = -1;
-  std::filesystem::path path_;
+  std::string name_, temporary_, shownPath_;
   int writeError_ = 0;
 };
 

@@ -78,6 +78,14 @@ int main(int argc, char** argv) {
     input = pc::ReplayOf(std::move(record), kRecordFileName);
   }
 
+  // A recording that may not go where it is asked refuses before anything starts.
+  if (!options.recordInput.empty()) {
+    if (auto refusal = pc::host::RecordingFile::Refusal(options.recordInput)) {
+      std::fprintf(stderr, "zirkovan: cannot record: %s\n", refusal->c_str());
+      return launcher::kMisuseStatus;
+    }
+  }
+
   std::unique_ptr<pc::FrontEnd> frontEnd;
   std::string whyNoWindow;
 #ifdef ZK_HAVE_SDL
@@ -114,7 +122,8 @@ int main(int argc, char** argv) {
   const int status = pc::RunProgram(*frontEnd, ZirkovanMain, std::move(input));
   frontEnd.reset();  // the terminal is itself again before anything more is written
   if (const auto problem = recording.Finish())
-    std::fprintf(stderr, "zirkovan: the recording could not be written: %s\n", problem->c_str());
+    std::fprintf(stderr, "zirkovan: the recording was not put in place, what was there stays: %s\n",
+                 problem->c_str());
 
   // A display was named but could not be opened: say why the game ran in
   // the terminal, once the terminal can show it.

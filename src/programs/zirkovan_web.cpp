@@ -1,7 +1,8 @@
 // The game in the browser page.
 #include "frontends/browser/web_frontend.hpp"
 #include "game/program.hpp"
+#include "game/record.hpp"
 
 int main() {
-  return RunInBrowser(ZirkovanMain);
+  return RunInBrowser(ZirkovanMain, kRecordFileName);
 }

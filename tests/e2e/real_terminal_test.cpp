@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "frontends/headless/headless.hpp"
+#include "frontends/terminal/terminal_layout.hpp"
+#include "frontends/terminal/terminal_picture.hpp"
 #include "game/program.hpp"
 #include "platform/render.hpp"
 #include "support/case_names.hpp"
@@ -60,15 +62,15 @@ std::optional<std::pair<int, int>> FindPicture(const RgbImage& shot, const pc::P
       bool match = true;
       for (int y = 3; y < picture.height && match; y += 37) {
         for (int x = 5; x < picture.width && match; x += 41) {
-          match = Near(shot.At(left + x, top + y), picture.pixels[static_cast<std::size_t>(y * 640 + x)],
-                       tolerance);
+          match = Near(shot.At(left + x, top + y),
+                       picture.pixels[static_cast<std::size_t>(y * picture.width + x)], tolerance);
         }
       }
       if (!match) continue;
       for (int y = 0; y < picture.height && match; ++y)
         for (int x = 0; x < picture.width && match; ++x)
-          match = Near(shot.At(left + x, top + y), picture.pixels[static_cast<std::size_t>(y * 640 + x)],
-                       tolerance);
+          match = Near(shot.At(left + x, top + y),
+                       picture.pixels[static_cast<std::size_t>(y * picture.width + x)], tolerance);
       if (match) return std::pair{left, top};
     }
   }
@@ -92,8 +94,34 @@ enum class Terminal { Xterm, Kitty };
 struct RealTerminalCase {
   const char* name;
   Terminal terminal;
-  int tolerance;  // sixel colours are percentages
+  int tolerance;       // sixel colours are percentages
+  bool small = false;  // xterm as it starts: 80 x 24 cells, 16 colour registers
 };
+
+// The menu as a sixel terminal of columns x rows cells of cellWidth x
+// cellHeight pixels and 16 colour registers shows it: laid out, averaged and
+// dithered as the terminal front end does.
+pc::Picture SixelMenu(int columns, int rows, int cellWidth, int cellHeight) {
+  static const pc::term::IndexedPicture screen = [] {
+    pc::term::IndexedPicture captured;
+    pc::HeadlessConfig config;
+    config.limitClocks = 14 * pc::kPitInputHz;
+    pc::HeadlessMachine machine(config);
+    machine.TypeKeyAt(pc::kPitInputHz, pc::KeyChar('x'));
+    machine.AtTime(12 * pc::kPitInputHz, [&] { captured = pc::term::CaptureVgaPicture(); });
+    machine.Run(ZirkovanMain);
+    return captured;
+  }();
+  const pc::term::PictureLayout layout = pc::term::LayoutPicture(pc::term::GraphicsMode::Sixel, 640, 480,
+                                                                 {columns, rows, cellWidth, cellHeight});
+  const pc::term::IndexedPicture shown = pc::term::ScaleToRegisters(screen, layout.size, 16);
+  pc::Picture out;
+  out.width = shown.width;
+  out.height = shown.height;
+  for (int y = 0; y < shown.height; ++y)
+    for (int x = 0; x < shown.width; ++x) out.pixels.push_back(shown.At(x, y));
+  return out;
+}
 
 class RealTerminalTest : public XvfbTest, public ::testing::WithParamInterface<RealTerminalCase> {
  protected:
@@ -117,21 +145,14 @@ TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
   options.captureStderr = true;
   if (c.terminal == Terminal::Xterm) {
     // A VT340 has sixel graphics; keys come as X events sent by xdotool.
-    options.argv = {*FindProgram("xterm"),
-                    "-ti",
-                    "vt340",
-                    "-geometry",
-                    "120x45",
-                    "-title",
-                    title,
-                    "-xrm",
-                    "XTerm*allowSendEvents: true",
-                    "-xrm",
-                    "XTerm*numColorRegisters: 256",
-                    "-e",
-                    "sh",
-                    "-c",
-                    command};
+    options.argv = {*FindProgram("xterm"),        "-ti", "vt340", "-title", title, "-xrm",
+                    "XTerm*allowSendEvents: true"};
+    if (!c.small) {
+      for (const char* argument : {"-geometry", "120x45", "-xrm", "XTerm*numColorRegisters: 256"})
+        options.argv.emplace_back(argument);
+    }
+    for (const std::string& argument : {std::string("-e"), std::string("sh"), std::string("-c"), command})
+      options.argv.push_back(argument);
   } else {
     // kitty takes no sent X events: keys go through its remote control.
     options.setEnv.emplace_back("LIBGL_ALWAYS_SOFTWARE", "1");
@@ -173,6 +194,24 @@ TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
   type("x", "x");  // hurries the splash along
   std::this_thread::sleep_for(4s);
   std::optional<std::pair<int, int>> at;
+  if (c.small) {
+    // 80 x 24 cells inside xterm's border of 2 pixels: the menu made smaller
+    // and dithered into the 16 registers, exactly.
+    auto shot = Screenshot(xvfb_->Display(), *window);
+    ASSERT_TRUE(shot.has_value());
+    const pc::Picture menu = SixelMenu(80, 24, (shot->width - 4) / 80, (shot->height - 4) / 24);
+    ASSERT_LT(menu.width, 640);
+    for (int attempt = 0; attempt < 10 && !at; ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(500ms);
+      shot = Screenshot(xvfb_->Display(), *window);
+      ASSERT_TRUE(shot.has_value());
+      SaveImage(*shot, program + "-80x24-menu");
+      at = FindPicture(*shot, menu, c.tolerance);
+    }
+    EXPECT_TRUE(at.has_value()) << "the " << menu.width << " x " << menu.height
+                                << " menu is nowhere in the window";
+    return;
+  }
   const pc::Picture& menu = HeadlessPictures().first;
   for (int attempt = 0; attempt < 10 && !at; ++attempt) {
     const auto shot = Screenshot(xvfb_->Display(), *window);
@@ -212,6 +251,7 @@ TEST_P(RealTerminalTest, ShowsTheMenuExactlyAndPlaysAGame) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalTest,
                          ::testing::Values(RealTerminalCase{"XtermSixel", Terminal::Xterm, 2},
+                                           RealTerminalCase{"XtermSixel80x24", Terminal::Xterm, 2, true},
                                            RealTerminalCase{"KittyGraphics", Terminal::Kitty, 0}),
                          zk_test::RowNames{});
 

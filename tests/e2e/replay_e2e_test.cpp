@@ -6,7 +6,9 @@
 // the headless runner beside them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -20,12 +22,15 @@
 #include "game_screens.hpp"
 #include "player_fixture.hpp"
 #include "pty_game.hpp"
+#include "support/case_names.hpp"
 #include "support/terminal_model.hpp"
 #include "support/test_files.hpp"
 #include "tmux_harness.hpp"
 
 namespace e2e {
 namespace {
+
+using zk_test::PrintTo;
 
 constexpr PtySize kPty{100, 40, 10, 20};
 
@@ -367,6 +372,156 @@ INSTANTIATE_TEST_SUITE_P(Records, RunnerReplayTest, ::testing::Values("800c", "n
                          [](const ::testing::TestParamInfo<const char*>& c) {
                            return std::string(c.param) == "none" ? "NoRecord" : "Record3200";
                          });
+
+// ---------------------------------------------------------- the recording's file
+
+// The game recording in the terminal front end (no display, standard input
+// from stdinPath), in a shell that may set limits first, ended with SIGTERM
+// after a while. Its exit code and what it said.
+CommandResult RecordWithoutDisplay(const fs::path& dir, const std::string& target,
+                                   const std::string& before = "", const std::string& stdinPath = "/dev/null",
+                                   Clock::duration running = 1500ms) {
+  ProcessOptions options;
+  options.argv = {"/bin/sh", "-c",
+                  before + "exec " + ShellQuote(ZK_GAME_PATH) + " --record-input " + ShellQuote(target)};
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  options.workDir = dir.string();
+  options.stdinPath = stdinPath;
+  options.captureStderr = true;
+  Process game(options);
+  CommandResult result;
+  if (const auto early = game.WaitExit(running)) {
+    result.exitCode = *early;
+  } else {
+    game.Signal(SIGTERM);
+    result.exitCode = game.WaitExit(10s).value_or(-1);
+  }
+  result.output = game.Output();
+  return result;
+}
+
+std::vector<std::string> NamesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool AsRoot() {
+  return geteuid() == 0;
+}
+
+// Runs a shell command as the ordinary user nobody; its exit code.
+int AsNobody(const std::string& command) {
+  return RunCommand({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c", command})
+      .exitCode;
+}
+
+enum class Target { Notes, RecordFile, ForeignLink, Folder };
+struct RefusalCase {
+  const char* name;
+  Target target;
+};
+
+class RecordingRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+// A recording goes only where nothing is or over a recording of the
+// player's own; anything else is refused before the game starts, and left
+// as it was: a player's notes, the record file, a link that an ordinary
+// user planted in a shared folder (for root, pointing at root's own file),
+// a folder.
+TEST_P(RecordingRefusal, LeavesWhatIsThereAsItWas) {
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
+  fs::path target = dir / "notes.txt";
+  fs::path kept = target;
+  std::string keptText = "my notes\n";
+  switch (GetParam().target) {
+    case Target::Notes:
+      std::ofstream(target) << keptText;
+      break;
+    case Target::RecordFile:
+      target = kept = dir / "ZIRKOVAN.REK";
+      keptText = RecordBytes(80);
+      WriteRecord(target, 80);
+      break;
+    case Target::ForeignLink: {
+      if (!AsRoot()) GTEST_SKIP() << "the link of another user needs root to be tried";
+      kept = dir / "root-only";
+      keptText = "root's own\n";
+      std::ofstream(kept) << keptText;
+      // Ordinary users may pass through the scratch folder to the shared one.
+      fs::permissions(dir, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+      const fs::path shared = dir / "shared";
+      fs::create_directories(shared);
+      fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+      target = shared / "game.rec";
+      ASSERT_EQ(AsNobody("ln -s " + ShellQuote(kept.string()) + " " + ShellQuote(target.string())), 0);
+      break;
+    }
+    case Target::Folder:
+      fs::create_directories(target = dir / "folder.rec");
+      kept.clear();
+      break;
+  }
+  const auto before = NamesIn(target.parent_path());
+  const CommandResult run = RecordWithoutDisplay(dir, target.string());
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("cannot record"), std::string::npos) << run.output;
+  if (!kept.empty()) {
+    EXPECT_EQ(zk_test::ReadText(kept), keptText);
+  }
+  EXPECT_EQ(NamesIn(target.parent_path()), before) << "nothing made beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, RecordingRefusal,
+                         ::testing::Values(RefusalCase{"Notes", Target::Notes},
+                                           RefusalCase{"RecordFile", Target::RecordFile},
+                                           RefusalCase{"ForeignLink", Target::ForeignLink},
+                                           RefusalCase{"Folder", Target::Folder}),
+                         zk_test::RowNames{});
+
+// Over an older recording of the player's: while the run goes the old file
+// stays and the lines go to a temporary file beside it; at the end (a stop
+// signal) the new recording takes its place and nothing else is left.
+TEST(RecordingFile, ReplacesTheOldRecordingOnlyAtTheEnd) {
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
+  const std::string old = "zirkovan-input 1\n# an older run\n";
+  std::ofstream(dir / "game.rec") << old;
+  ProcessOptions options;
+  options.argv = {ZK_GAME_PATH, "--record-input", "game.rec"};
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  options.workDir = dir.string();
+  Process game(options);
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(zk_test::ReadText(dir / "game.rec"), old) << "still the old one while it runs";
+  EXPECT_EQ(NamesIn(dir).size(), 2u) << "and the new one beside it";
+  game.Signal(SIGTERM);
+  EXPECT_EQ(game.WaitExit(10s), 255);
+  const std::string now = zk_test::ReadText(dir / "game.rec");
+  EXPECT_TRUE(now.starts_with("zirkovan-input 1\nstart ")) << now;
+  EXPECT_NE(now.find("\nclose "), std::string::npos) << now;
+  EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"game.rec"});
+}
+
+// A write that fails (here a file size limit of 512 bytes, with its signal
+// ignored, as a full disk fails it) leaves the old recording as it was,
+// says so at the end, and the exit status stays the program's.
+TEST(RecordingFile, AFailedWriteLeavesTheOldRecordingAndSaysSo) {
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
+  const std::string old = "zirkovan-input 1\n# an older run\n";
+  std::ofstream(dir / "game.rec") << old;
+  std::ofstream(dir / "keys") << std::string(3000, 'x');  // some 60 KB of lines
+  const CommandResult run =
+      RecordWithoutDisplay(dir, "game.rec", "ulimit -f 1; trap '' XFSZ; ", (dir / "keys").string(), 3s);
+  EXPECT_EQ(run.exitCode, 255) << run.output;
+  EXPECT_EQ(zk_test::ReadText(dir / "game.rec"), old);
+  EXPECT_NE(run.output.find("not put in place"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
+  EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"game.rec", "keys"})) << "no temporary file left";
+}
 
 }  // namespace
 }  // namespace e2e

@@ -1,7 +1,7 @@
 // libFuzzer target: the record file's contents, whatever they are, as the
 // game reads and saves its best score and as a recorded run snapshots and
-// puts back the file. The score read is the first two bytes (low first) or
-// 0; a better score saved reads back; a snapshot put back is the same file.
+// looks at the file. The score read is the first two bytes (low first) or
+// 0; a better score saved reads back and is then the whole file.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -59,8 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   if (!ok) __builtin_trap();
 
-  if (!pc::host::RestoreFile(kRecordFileName, snapshot)) __builtin_trap();
-  const auto restored = pc::host::SnapshotFile(kRecordFileName);
-  if (!restored || *restored != *snapshot) __builtin_trap();
+  // A better score saved is the whole file now: two bytes, low first.
+  if (expected < 0xFFFF) {
+    const auto saved = pc::host::SnapshotFile(kRecordFileName);
+    const auto score = static_cast<std::uint16_t>(expected + 1);
+    if (!saved || *saved != std::vector<std::uint8_t>{static_cast<std::uint8_t>(score & 0xFF),
+                                                      static_cast<std::uint8_t>(score >> 8)})
+      __builtin_trap();
+  }
   return 0;
 }

@@ -14,13 +14,16 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/browser/browser_keys.hpp"
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
+#include "platform/run_input.hpp"
 #include "platform/text_cursor.hpp"
 
 // ---------------------------------------------------------- the page's side
@@ -40,6 +43,12 @@ EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode),
       { zkTrace(generation, dacWrites, videoMode); });
 // The time of day to start at, packed as hours, minutes, seconds and hundredths.
 EM_JS(std::uint32_t, ZkWebTimeOfDay, (), { return zkStartTimeOfDay(); });
+// Recorded runs (web_recording.js): whether to record, a line recorded, and
+// the recording to replay (its length in bytes, -1 for none; then its text).
+EM_JS(int, ZkWebRecording, (), { return zkRecordedLines ? 1 : 0; });
+EM_JS(void, ZkWebRecordLine, (const char* line), { zkRecordLine(UTF8ToString(line)); });
+EM_JS(int, ZkWebReplayLength, (), { return zkReplayText == null ? -1 : lengthBytesUTF8(zkReplayText); });
+EM_JS(void, ZkWebReplayText, (char* text, int size), { stringToUTF8(zkReplayText, text, size); });
 
 namespace {
 
@@ -200,6 +209,30 @@ class WebFrontEnd final : public pc::FrontEnd {
 
 WebFrontEnd* running = nullptr;
 
+class PageRecording final : public pc::RecordWriter {
+ public:
+  void WriteLine(std::string_view line) override { ZkWebRecordLine(std::string(line).c_str()); }
+};
+
+// The run's input as the page asks for it; false (with error) when the
+// recording to replay cannot be read.
+bool PageRunInput(const std::string& recordFile, PageRecording& recording, pc::RunInput& input,
+                  std::string& error) {
+  const int length = ZkWebReplayLength();
+  if (length >= 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    ZkWebReplayText(text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    std::istringstream in(text);
+    pc::InputRecord record;
+    if (!pc::ParseInputRecord(in, record, error)) return false;
+    input = pc::ReplayOf(std::move(record), recordFile);
+  } else if (ZkWebRecording() != 0) {
+    input = pc::RecordingTo(recording, recordFile);
+  }
+  return true;
+}
+
 EM_BOOL OnKeyEvent(int eventType, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
   return running && running->OnKey(*event, eventType == EMSCRIPTEN_EVENT_KEYDOWN);
 }
@@ -230,17 +263,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebHold(int held) {
   if (running) running->SetHeld(held != 0);
 }
 
-int RunInBrowser(const std::function<void()>& programMain) {
+int RunInBrowser(const std::function<void()>& programMain, const std::string& recordFile) {
   // Files are created as a shell would create them; the browser's file
   // system otherwise starts with every permission masked off.
   ::umask(022);
+  PageRecording recording;
+  pc::RunInput input;
+  if (std::string error; !PageRunInput(recordFile, recording, input, error)) {
+    ZkWebLogLine(("zirkovan: the recording cannot be replayed: " + error).c_str());
+    ZkWebEnded(2);
+    return 2;
+  }
   WebFrontEnd frontEnd;
   running = &frontEnd;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyEvent);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKeyEvent);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnBlur);
   ZkWebStarted();
-  const int exitCode = pc::RunProgram(frontEnd, programMain);
+  const int exitCode = pc::RunProgram(frontEnd, programMain, std::move(input));
   frontEnd.Present();  // the last picture, as the program left it
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);

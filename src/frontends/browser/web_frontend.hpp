@@ -2,11 +2,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/machine.hpp"
 
-// Returns the program's exit code; the page is told of the end as well.
-int RunInBrowser(const std::function<void()>& programMain);
+// Returns the program's exit code; the page is told of the end as well. The
+// page may ask for the run to be recorded or replayed (web_recording.js);
+// recordFile is the one file such a run depends on.
+int RunInBrowser(const std::function<void()>& programMain, const std::string& recordFile);
 
 // A key from the page's other inputs (a gamepad), typed as the keyboard's
 // keys are: held back while the tab is hidden.
