@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "game/record.hpp"
 #include "host/bounded_file.hpp"
 #include "host/program_arguments.hpp"
+#include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
 #include "launcher/option_table.hpp"
 #include "platform/input_record.hpp"
@@ -67,6 +69,7 @@ struct Options {
   std::vector<Hold> holds;
   std::string directory;
   std::optional<pc::InputRecord> replay;
+  std::string recordInput;  // a file to record the run's input to, made absolute; "" for none
 };
 
 using pc::TimeProblem;
@@ -153,6 +156,15 @@ constexpr std::array kTable = {
                "folder's\nis left alone)"},
               [](Options& o, const char* value) -> std::optional<int> {
                 if (!ReadScript(o, value)) return kUsageError;
+                return std::nullopt;
+              }},
+    OptionRow{{"record-input", 0, "FILE",
+               "write the run's keys to FILE as zirkovan\n--record-input does, each with the tick it came\n"
+               "after, to replay it"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                std::error_code error;
+                o.recordInput = std::filesystem::absolute(value, error).string();
+                if (error || o.recordInput.empty()) return Bad("file", value);
                 return std::nullopt;
               }},
     OptionRow{{"shot", 0, "TIME:FILE",
@@ -279,6 +291,17 @@ int main(int argc, char** argv) {
   pc::host::ProgramArguments arguments(argc, argv);
   Options options;
   if (auto status = ParseOptions(arguments.Count(), arguments.Values(), options)) return *status;
+  if (!options.recordInput.empty()) {
+    if (options.replay) {
+      std::fputs("zirkovan-headless: '--record-input' and a recorded '--script' do not go together\n",
+                 stderr);
+      return kUsageError;
+    }
+    if (auto refusal = pc::host::RecordingFile::Refusal(options.recordInput)) {
+      std::fprintf(stderr, "zirkovan-headless: cannot record: %s\n", refusal->c_str());
+      return kUsageError;
+    }
+  }
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
     std::perror(("zirkovan-headless: " + options.directory).c_str());
     return kUsageError;
@@ -298,7 +321,19 @@ int main(int argc, char** argv) {
   // A replay plays against a record file of its own and leaves the folder's alone.
   pc::RunInput input;
   if (options.replay) input = pc::ReplayOf(std::move(*options.replay), kRecordFileName);
+  pc::host::RecordingFile recording;
+  if (!options.recordInput.empty()) {
+    std::string error;
+    if (!recording.Open(options.recordInput, error)) {
+      std::fprintf(stderr, "zirkovan-headless: cannot record: %s\n", error.c_str());
+      return kUsageError;
+    }
+    input = pc::RecordingTo(recording, kRecordFileName);
+  }
   const pc::RunResult result = machine.Run(ZirkovanMain, std::move(input));
+  if (const auto problem = recording.Finish())
+    std::fprintf(stderr, "zirkovan-headless: the recording was not put in place, what was there stays: %s\n",
+                 problem->c_str());
   for (const std::string& path : options.endShots) {
     if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
   }

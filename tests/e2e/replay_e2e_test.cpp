@@ -373,6 +373,32 @@ INSTANTIATE_TEST_SUITE_P(Records, RunnerReplayTest, ::testing::Values("800c", "n
                            return std::string(c.param) == "none" ? "NoRecord" : "Record3200";
                          });
 
+// A run the headless runner plays from timed keys and records replays on it
+// to the same end, the record screen, without the keys' times.
+TEST(RunnerRecording, ARunRecordedOnTheRunnerReplaysToTheSameEnd) {
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
+  const fs::path record = dir / "runner.rec";
+  const CommandResult run = RunCommand({ZK_RUNNER_PATH, "--dir", dir.string(), "--key", "1s:x", "--key",
+                                        "10s:Down", "--key", "11s:Enter", "--record-input", record.string(),
+                                        "--shot", "end:" + (dir / "recorded.png").string(), "--limit", "14s"},
+                                       "", 30s);
+  EXPECT_EQ(run.exitCode, 124) << "cut off by its limit on the record screen";
+  const std::string text = zk_test::ReadText(record);
+  EXPECT_TRUE(text.starts_with("zirkovan-input 1\nstart 12:00:00.00\nrecord none\n")) << text;
+  const auto recorded = ReadPng(dir / "recorded.png");
+  ASSERT_TRUE(recorded.has_value());
+  EXPECT_EQ(RecordScreenShows(*recorded), "");
+  fs::create_directories(dir / "replay");
+  const CommandResult replay =
+      RunCommand({ZK_RUNNER_PATH, "--dir", (dir / "replay").string(), "--script", record.string(), "--shot",
+                  "end:" + (dir / "replayed.png").string(), "--limit", "14s"},
+                 "", 30s);
+  const auto replayed = ReadPng(dir / "replayed.png");
+  ASSERT_TRUE(replayed.has_value()) << replay.output;
+  EXPECT_EQ(Differ(*replayed, *recorded), "");
+}
+
 // ---------------------------------------------------------- the recording's file
 
 // The game recording in the terminal front end (no display, standard input
