@@ -4,7 +4,8 @@
 #   drawing (Google Benchmark), a 1000-step game in virtual time,
 #   instructions per game step (callgrind), the pace on the real clock,
 #   CPU under Xvfb beside a busy wait, start-up, key to screen, memory and
-#   the window's CPU on replayed games and fades beside a bare SDL2 program.
+#   the window's CPU on replayed games and fades beside a bare SDL2 program,
+#   and the browser page's CPU in Chromium.
 # docs/PERFORMANCE.md explains the figures.
 #
 # Usage: scripts/bench.sh [--quick]
@@ -130,6 +131,16 @@ if have Xvfb && cmake --build --preset bench --target zk-bench-startup zk-bench-
   rm -rf "$work"
 else
   echo "skipped: needs Xvfb, SDL2 and the X11 and XTest headers (apt-get install xvfb libx11-dev libxtst-dev)"
+fi
+
+section "the browser page's CPU in Chromium, beside a static page and an empty animation-frame loop"
+# Some 8 minutes for five runs; the quick pass leaves it out. scripts/web.sh builds the page.
+if [ "$quick" = 1 ]; then
+  echo "skipped in the quick pass: five runs of four states take minutes"
+elif [ -f build/web/zirkovan.html ] && [ -f tests/web/node_modules/playwright-core/package.json ]; then
+  run browser node bench/web_cpu.mjs build/web 5 10
+else
+  echo "skipped: no page in build/web or no test driver (scripts/web.sh --build, npm ci --prefix tests/web)"
 fi
 
 echo

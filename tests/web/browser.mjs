@@ -49,12 +49,13 @@ export async function launchBrowser(options = {}) {
   };
 }
 
-// Opens the page and waits until the program runs; with the timing trace on.
-export async function openGame(context, url) {
+// Opens the page and waits until the program runs; with the timing trace on
+// and any further parameters (such as "&record").
+export async function openGame(context, url, parameters = '') {
   const page = context.pages()[0] ?? (await context.newPage());
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${url}?trace`);
+  await page.goto(`${url}?trace${parameters}`);
   await waitForStart(page);
   return { page, errors };
 }

@@ -84,10 +84,13 @@ test('the manifest names the game, its icons at 192 and 512 px, full screen, bla
 test('after one visit the page starts and reaches the menu without a network, from its folder', async () => {
   await page.goto(`${server.url}zirkovan.html?trace`);
   await reachMenu();
-  // Installed and in charge of the page.
-  await page.waitForFunction(() => navigator.serviceWorker.controller?.state === 'activated', null, {
-    polling: 100,
-    timeout: 20000,
+  // Installed and active (the page loaded while it installed may stay
+  // without it until the next load, which is the one that matters here).
+  await page.evaluate(async () => {
+    const worker = (await navigator.serviceWorker.ready).active;
+    if (worker.state !== 'activated') {
+      await new Promise((done) => worker.addEventListener('statechange', () => worker.state === 'activated' && done()));
+    }
   });
   const kept = await caches();
   const names = Object.keys(kept);

@@ -1,7 +1,7 @@
 // The headless runner, to say what the page should show: the same program on
 // a virtual clock, given the same start time and keys.
 import { execFile } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,12 +16,19 @@ export function runnerBuilt() {
 }
 
 // The screen at virtual time `at` (as the runner's TIME, e.g. "40s") of a run
-// from the start time with the keys ["12s:Enter", ...], in a folder of its own
+// from the start time with the keys ["12s:Enter", ...], or of a recording of
+// the page's (its text, which brings its start time), in a folder of its own
 // (no record file): { width, height, pixel(x, y) }.
-export async function runnerScreen(start, keys, at) {
+export async function runnerScreen(start, keys, at, recording = null) {
   const dir = mkdtempSync(join(tmpdir(), 'zk-runner-'));
   try {
-    const args = ['--start', start, '--dir', dir, '--shot', `${at}:${join(dir, 'shot.png')}`, '--limit', at];
+    const args = ['--dir', dir, '--shot', `${at}:${join(dir, 'shot.png')}`, '--limit', at];
+    if (recording === null) {
+      args.push('--start', start);
+    } else {
+      writeFileSync(join(dir, 'run.rec'), recording);
+      args.push('--script', join(dir, 'run.rec'));
+    }
     for (const key of keys) args.push('--key', key);
     // The run is cut off right after the shot: status 124.
     await promisify(execFile)(kRunner, args).catch((error) => {

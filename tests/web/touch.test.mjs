@@ -32,10 +32,10 @@ after(async () => {
 });
 
 // A phone of its own (fresh storage: no record file) for each test.
-async function onPhone(body) {
-  const browser = await launchBrowser(kPhone);
+async function onPhone(body, { options = {}, parameters = '' } = {}) {
+  const browser = await launchBrowser({ ...kPhone, ...options });
   try {
-    const { page, errors } = await openGame(browser.context, server.url);
+    const { page, errors } = await openGame(browser.context, server.url, parameters);
     await body(page);
     assert.deepEqual(errors, []);
   } finally {
@@ -217,3 +217,39 @@ for (const game of games) {
     });
   });
 }
+
+test('a swipe in the middle of a game turns the caterpillar: the page’s recording ends in the runner on its screen', async () => {
+  await onPhone(
+    async (page) => {
+      await tapPicture(page);
+      await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+      const started = (await trace(page)).length;
+      await tapPicture(page);
+      // Two moves up (screens in graphics changed without a palette load), then right.
+      await page.waitForFunction(
+        (start) => {
+          const t = window.Module.zkTrace.slice(start);
+          return t.filter((e, i) => i > 0 && e[3] === 0x12 && e[2] === t[i - 1][2]).length >= 2;
+        },
+        started,
+        { polling: 5, timeout: 20000 },
+      );
+      await swipe(page, 150, 20);
+      await waitForQuiet(page, 1500, started + 3, 40000);
+      const [download] = await Promise.all([
+        page.waitForEvent('download'),
+        page.getByRole('button', { name: /Download the recording/ }).tap(),
+      ]);
+      const chunks = [];
+      for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+      const recording = Buffer.concat(chunks).toString();
+      // Enter for each tap, the swipe's Right arrow: nothing else.
+      const keys = (recording.match(/^key \d+ \d+ \d+/gm) ?? []).map((line) => line.split(' ').slice(2).join(' '));
+      assert.deepEqual(keys, ['13 28', '13 28', '0 77'], recording);
+      const expected = await runnerScreen(null, [], '120s', recording);
+      const diff = await differences(page, expected);
+      assert.equal(diff.count, 0, `pixels unlike the runner's replay: ${diff.first.join('; ')}`);
+    },
+    { options: { acceptDownloads: true }, parameters: '&record' },
+  );
+});
