@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "game/garden.hpp"
 #include "game/program.hpp"
 #include "platform/pc_scancodes.hpp"
+#include "platform/run_input.hpp"
 #include "replay.hpp"
 
 namespace bench {
@@ -188,18 +193,32 @@ RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNano
   PacedFrontEnd frontEnd(realClock, plan.start, script.MakeDriver());
   frontEnd.SetVirtualLimitNanos(3600 * kNanosPerSecond);
   if (realClock && spinMarginNanos >= 0) frontEnd.SetSpinMarginNanos(spinMarginNanos);
-  if (!realClock && plan.keysAfterTicks) frontEnd.TypeKeysAfterTicks();
+  // A rehearsal for a replay is recorded by the machine, as a window's run
+  // is: its keys come right after ticks, with the ticks written down.
+  struct Lines final : pc::RecordWriter {
+    std::string text;
+    void WriteLine(std::string_view line) override { text.append(line).append("\n"); }
+  } lines;
+  const bool recorded = !realClock && plan.keysAfterTicks;
+  if (recorded) std::filesystem::remove("ZIRKOVAN.REK");  // its record says none
   RunOutcome outcome;
   try {
-    outcome.exitCode = pc::RunProgram(frontEnd, ZirkovanMain);
+    outcome.exitCode = recorded
+                           ? pc::RunProgram(frontEnd, ZirkovanMain, pc::RecordingTo(lines, "ZIRKOVAN.REK"))
+                           : pc::RunProgram(frontEnd, ZirkovanMain);
   } catch (const VirtualTimeLimit&) {
     outcome.exitCode = -1;
+  }
+  if (recorded) {
+    std::istringstream in(lines.text);
+    pc::InputRecord record;
+    std::string error;
+    if (pc::ParseInputRecord(in, record, error)) outcome.tickKeys = std::move(record.keys);
   }
   outcome.complete = outcome.exitCode == 0 && script.AllComplete();
   outcome.bursts = frontEnd.Bursts();
   outcome.games = script.Games();
   outcome.typedKeys = frontEnd.TypedKeys();
-  outcome.tickKeys = frontEnd.KeysAfterTicks();
   return outcome;
 }
 

@@ -99,21 +99,6 @@ bool PacedFrontEnd::PushDueKeys() {
   return typed;
 }
 
-bool PacedFrontEnd::AfterTick(std::uint64_t tick) {
-  if (!afterTicks_) return false;
-  bool typed = false;
-  const std::int64_t now = NowNanos();
-  while (!keys_.empty() && keys_.front().atNanos <= now) {
-    pc::PushKey(keys_.front().key);
-    typed_.push_back({now, keys_.front().key});
-    tickKeys_.push_back({tick, keys_.front().key});
-    keys_.pop_front();
-    typed = true;
-    waitReported_ = false;
-  }
-  return typed;
-}
-
 void PacedFrontEnd::SleepToNanos(std::int64_t target, bool punctual) {
   if (!real_) {
     if (target > virtualLimitNanos_) throw VirtualTimeLimit{};
@@ -135,20 +120,13 @@ void PacedFrontEnd::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) {
   const std::int64_t deadline = ClocksToNanosCeil(deadlineClocks);
   bool typed = false;
   for (;;) {
-    if (!afterTicks_) typed |= PushDueKeys();
+    typed |= PushDueKeys();
     const std::int64_t now = NowNanos();
     if ((wakeOnInput && typed) || now >= deadline) break;
     if (wakeOnInput && !waitReported_ && deadline - now > kInputWaitNanos) {
       waitReported_ = true;
       if (driver_.onInputWait) driver_.onInputWait(*this);
       continue;  // the driver may have typed a key already due
-    }
-    if (afterTicks_ && !keys_.empty() && keys_.front().atNanos <= now) {
-      // A key that is due goes in right after the next tick, which the
-      // machine delivers when this sleep ends.
-      const std::int64_t tick = ClocksToNanosCeil(pc::TickDueClocks(pc::TimerInterruptsDelivered() + 1));
-      SleepToNanos(std::min(deadline, tick), false);
-      break;
     }
     std::int64_t target = deadline;
     if (!keys_.empty()) target = std::min(target, keys_.front().atNanos);

@@ -67,11 +67,6 @@ class PacedFrontEnd final : public pc::FrontEnd {
   // Real clock only: a sleep through several ticks wakes this long before its
   // deadline and polls the clock up to it (0: plain sleeps only).
   void SetSpinMarginNanos(std::int64_t margin) { spinMarginNanos_ = margin; }
-  // Virtual clock only: keys are typed right after a tick and ticks come only
-  // while the program halts, as in a recorded run, so that the keys with
-  // their ticks (KeysAfterTicks) replay this run in the window tick for tick.
-  void TypeKeysAfterTicks() { afterTicks_ = true; }
-  const std::vector<pc::TickKey>& KeysAfterTicks() const { return tickKeys_; }
 
   // FrontEnd
   bool HasGraphicsDisplay() const override { return true; }
@@ -80,8 +75,6 @@ class PacedFrontEnd final : public pc::FrontEnd {
   void Service() override { Observe(); }
   void WriteStandardOutput(std::uint8_t) override {}
   pc::TimeOfDay StartTimeOfDay() override { return startTime_; }
-  bool AfterTick(std::uint64_t tick) override;
-  bool TicksOnlyWhenHalted() const override { return afterTicks_; }
 
  private:
   void Observe();
@@ -98,8 +91,6 @@ class PacedFrontEnd final : public pc::FrontEnd {
   std::int64_t spinMarginNanos_ = pc::host::PunctualMarginNanos();
   std::deque<TypedKey> keys_;
   std::vector<TypedKey> typed_;
-  bool afterTicks_ = false;
-  std::vector<pc::TickKey> tickKeys_;
   std::vector<Burst> bursts_;
   std::uint64_t seenGeneration_ = 0;
   std::uint64_t seenDacWrites_ = 0;

@@ -25,16 +25,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
 #include "game/play_observer.hpp"
 #include "game/program.hpp"
 #include "game_script.hpp"
-#include "host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
+#include "platform/run_input.hpp"
 
 namespace {
 
@@ -64,16 +66,24 @@ Rehearsal Rehearse(pc::TimeOfDay start, OnWait onWait) {
   bench::Driver driver;
   driver.onInputWait = [&](bench::PacedFrontEnd& fe) { onWait(fe, fe.NowNanos() + kKeyDelayNanos); };
   bench::PacedFrontEnd fe(false, start, driver);
-  fe.TypeKeysAfterTicks();
   fe.SetVirtualLimitNanos(3600 * bench::kNanosPerSecond);
+  // Recorded by the machine, as a window's run is: keys right after ticks.
+  struct Lines final : pc::RecordWriter {
+    std::string text;
+    void WriteLine(std::string_view line) override { text.append(line).append("\n"); }
+  } lines;
+  std::filesystem::remove(kRecordFile);  // every rehearsal starts without a record
   Rehearsal r;
   r.start = start;
   try {
-    r.exitCode = pc::RunProgram(fe, ZirkovanMain);
+    r.exitCode = pc::RunProgram(fe, ZirkovanMain, pc::RecordingTo(lines, kRecordFile));
   } catch (const bench::VirtualTimeLimit&) {
     r.exitCode = -1;
   }
-  r.keys = fe.KeysAfterTicks();
+  std::istringstream in(lines.text);
+  pc::InputRecord record;
+  std::string error;
+  if (pc::ParseInputRecord(in, record, error)) r.keys = std::move(record.keys);
   r.bursts = fe.Bursts();
   for (const bench::TypedKey& k : fe.TypedKeys()) r.keyNanos.push_back(k.atNanos);
   r.endNanos = fe.NowNanos();
@@ -87,14 +97,15 @@ bool ReplayAgrees(const Rehearsal& r, int& frames) {
   pc::HeadlessConfig config;
   config.startTime = r.start;
   pc::HeadlessMachine machine(config);
-  for (const pc::TickKey& k : r.keys) machine.TypeKeyAfterTick(k.afterTick, k.key);
+  pc::InputRecord record;
+  record.start = r.start;
+  record.keys = r.keys;
   PlayObserver = [&frames](PlayMoment moment) {
     if (moment == PlayMoment::FrameDone) ++frames;
   };
-  pc::host::RestoreFile(kRecordFile, std::nullopt);
-  const pc::RunResult result = machine.Run(ZirkovanMain);
+  // A replay keeps the record file in memory, as recorded: none.
+  const pc::RunResult result = machine.Run(ZirkovanMain, pc::ReplayOf(std::move(record), kRecordFile));
   PlayObserver = nullptr;
-  pc::host::RestoreFile(kRecordFile, std::nullopt);
   const std::int64_t end = machine.Now() * bench::kNanosPerSecond / pc::kPitInputHz;
   const auto tick = static_cast<std::int64_t>(bench::kTickMs * 1e6);
   return result.exitCode == 0 && !result.timedOut && std::llabs(end - r.endNanos) <= tick;
@@ -192,7 +203,6 @@ int main(int argc, char** argv) {
     // few instructions later.
     const std::int64_t first = outcome.bursts[game.stepBursts.front()].startNanos;
     const std::int64_t last = outcome.bursts[game.stepBursts.back()].startNanos;
-    pc::host::RestoreFile(kRecordFile, std::nullopt);
     if (outcome.complete && ReplayAgrees(r, frames) && Write(dir / "long.rec", r)) {
       std::printf("long game: start %02d:%02d:%02d, %s, %zu steps, %d frames replayed\n", plan.start.hours,
                   plan.start.minutes, plan.start.seconds, plan.games.front().route.Describe().c_str(),
