@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "host/posix/host_clock.hpp"
+#include "host/host_clock.hpp"
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 
@@ -95,7 +95,7 @@ class PacedFrontEnd final : public pc::FrontEnd {
   std::int64_t startNanos_ = 0;
   std::int64_t virtualNanos_ = 0;
   std::int64_t virtualLimitNanos_ = 4 * 3600 * kNanosPerSecond;
-  std::int64_t spinMarginNanos_ = pc::host::kPunctualMarginNanos;
+  std::int64_t spinMarginNanos_ = pc::host::PunctualMarginNanos();
   std::deque<TypedKey> keys_;
   std::vector<TypedKey> typed_;
   bool afterTicks_ = false;

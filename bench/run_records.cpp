@@ -32,7 +32,7 @@
 #include "game/play_observer.hpp"
 #include "game/program.hpp"
 #include "game_script.hpp"
-#include "host/posix/host_files.hpp"
+#include "host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
 

@@ -58,7 +58,8 @@ trap 'rm -rf "$work"' EXIT
 found=0
 
 # ------------------------------------------------------------ key floods
-cmake --preset asan >/dev/null
+# A tree configured already is left as it is (CI runs its tests meanwhile).
+[ -f build/asan/CMakeCache.txt ] || cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs" --target zirkovan-headless >/dev/null
 runner="$root/build/asan/zirkovan-headless"
 displays=(vga vga vga none novga)

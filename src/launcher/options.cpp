@@ -1,8 +1,5 @@
 #include "launcher/options.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -13,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "host/folders.hpp"
 #include "launcher/option_table.hpp"
 #include "zirkovan_version.hpp"
 
@@ -158,8 +156,8 @@ constexpr std::array kTable = {
                 return std::string();
               }},
     OptionRow{{"user-dir", 0, "",
-               "run in the per-user folder $XDG_DATA_HOME/zirkovan\n(~/.local/share/zirkovan), created when "
-               "missing"},
+               "run in the per-user folder " ZK_USER_FOLDER_NAME "\n(" ZK_USER_FOLDER_USUALLY
+               "), created when missing"},
               false,
               [](Options& o, std::string_view) {
                 o.folder = Folder::User;
@@ -244,6 +242,15 @@ Options ParseOptions(int argc, char* const* argv) {
   if (!options.recordInput.empty() && !options.replay.empty()) {
     return Misused("'--record-input' and '--replay' do not go together");
   }
+#ifdef _WIN32
+  // The terminal front end speaks to a Unix terminal; Windows' console is
+  // not one, and the window runs everywhere there.
+  if (options.terminal) {
+    return Misused(
+        "'--terminal' and '--terminal-graphics' need a Unix terminal; on Windows the game plays in its "
+        "window");
+  }
+#endif
   return options;
 }
 
@@ -275,8 +282,8 @@ std::string HelpText() {
       "  Ctrl+Break            end the program at once (Ctrl+C too, except in the menu)\n"
       "\n"
       "The best score is kept in the file ZIRKOVAN.REK in the current folder: the\n"
-      "one zirkovan was started in, the one --dir names, or with --user-dir\n"
-      "$XDG_DATA_HOME/zirkovan.\n"
+      "one zirkovan was started in, the one --dir names, or with --user-dir\n" ZK_USER_FOLDER_NAME
+      ".\n"
       "\n"
       "Settings are read first from $XDG_CONFIG_HOME/zirkovan/zirkovan.conf\n"
       "(~/.config/zirkovan/zirkovan.conf), one 'name = value' a line with the long\n"
@@ -298,34 +305,6 @@ std::string MisuseText(const Options& options) {
   return Join({"zirkovan: ", options.problem, "\nTry 'zirkovan --help'.\n"});
 }
 
-std::optional<std::string> UserDataFolder() {
-  // A relative XDG_DATA_HOME is to be ignored, as if it were not set.
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return Join({data, "/zirkovan"});
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return Join({home, "/.local/share/zirkovan"});
-  return std::nullopt;
-}
-
-namespace {
-
-std::string Failure(const std::string& folder, int error) {
-  return Join({"zirkovan: cannot use the folder '", folder, "': ", std::strerror(error)});
-}
-
-// Creates every missing folder on the way with mode 0700, as the base
-// directory rules ask for the folders they name.
-std::optional<std::string> MakeFolders(const std::string& path) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    const std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Failure(path, errno);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<std::string> EnterFolder(const Options& options) {
   std::string folder;
   switch (options.folder) {
@@ -335,20 +314,15 @@ std::optional<std::string> EnterFolder(const Options& options) {
       folder = options.directory;
       break;
     case Folder::User: {
-      auto user = UserDataFolder();
-      if (!user) return "zirkovan: no per-user folder for --user-dir: neither XDG_DATA_HOME nor HOME is set";
+      std::string whyNot;
+      auto user = pc::host::UserDataFolder(&whyNot);
+      if (!user) return Join({"zirkovan: no per-user folder for --user-dir: ", whyNot});
       folder = *user;
-      if (auto error = MakeFolders(folder)) return error;
-      // The record must be writable there, or every game would be lost.
-      if (access(folder.c_str(), W_OK) != 0) return Failure(folder, errno);
+      if (auto error = pc::host::MakeWritableFolder(folder)) return error;
       break;
     }
   }
-  struct stat status {};
-  if (stat(folder.c_str(), &status) != 0) return Failure(folder, errno);
-  if (!S_ISDIR(status.st_mode)) return Failure(folder, ENOTDIR);
-  if (access(folder.c_str(), R_OK | X_OK) != 0 || chdir(folder.c_str()) != 0) return Failure(folder, errno);
-  return std::nullopt;
+  return pc::host::EnterFolder(folder);
 }
 
 }  // namespace launcher

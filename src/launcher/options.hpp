@@ -49,12 +49,8 @@ std::string VersionText();
 // The two lines for standard error after a misuse.
 std::string MisuseText(const Options& options);
 
-// The per-user data folder: $XDG_DATA_HOME/zirkovan, by default
-// ~/.local/share/zirkovan. Nothing when neither variable gives a place.
-std::optional<std::string> UserDataFolder();
-
 // Makes the folder the options name the current one, creating the per-user
-// folder (mode 0700) on first use. Returns the error message when the folder
+// folder (host/folders.hpp) on first use. Returns the error message when the folder
 // cannot be used.
 std::optional<std::string> EnterFolder(const Options& options);
 

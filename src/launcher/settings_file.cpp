@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/posix/bounded_file.hpp"
+#include "host/bounded_file.hpp"
 
 namespace launcher {
 namespace {
@@ -76,8 +76,11 @@ std::string Line(std::string_view line, const std::filesystem::path& folder,
   const auto* setting =
       std::find_if(kSettings.begin(), kSettings.end(), [&](const Setting& s) { return s.name == name; });
   if (setting == kSettings.end()) {
-    if (std::find(kNotSettings.begin(), kNotSettings.end(), name) != kNotSettings.end())
-      return "'" + std::string(name) + "' is for the command line, not the settings file";
+    if (std::find(kNotSettings.begin(), kNotSettings.end(), name) != kNotSettings.end()) {
+      // Appended, not added to a literal: g++ 12 sees a false overlap (-Wrestrict) there.
+      std::string text = "'";
+      return text.append(name).append("' is for the command line, not the settings file");
+    }
     return "unknown setting '" + std::string(name) + "'";
   }
   if (value.empty()) return "no value for '" + std::string(name) + "'";

@@ -8,7 +8,7 @@
 #include <istream>
 #include <sstream>
 
-#include "host/posix/bounded_file.hpp"
+#include "host/bounded_file.hpp"
 
 namespace pc {
 namespace {

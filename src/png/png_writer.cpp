@@ -66,7 +66,13 @@ bool WritePng(std::FILE* file, const Picture& picture) {
 }  // namespace
 
 bool SavePng(const std::string& path, const Picture& picture) {
-  return SavePng(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644), picture);
+#ifdef _WIN32
+  // Binary, or every '\n' in the picture's bytes would gain a '\r'.
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
+#else
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC;
+#endif
+  return SavePng(::open(path.c_str(), kFlags, 0644), picture);
 }
 
 bool SavePng(int fd, const Picture& picture) {

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "frontends/terminal/terminal_frontend.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
-#include "host/posix/recording_file.hpp"
-#include "host/posix/standard_descriptors.hpp"
+#include "host/program_arguments.hpp"
+#include "host/recording_file.hpp"
+#include "host/standard_descriptors.hpp"
 #include "launcher/options.hpp"
 #include "launcher/settings_file.hpp"
 #include "platform/input_record.hpp"
@@ -17,6 +17,9 @@
 #include "platform/run_input.hpp"
 #ifdef ZK_HAVE_SDL
 #include "frontends/window/sdl_frontend.hpp"
+#endif
+#ifndef _WIN32
+#include "frontends/terminal/terminal_frontend.hpp"
 #endif
 
 namespace {
@@ -38,7 +41,9 @@ pc::KeyRepeatMode KeyRepeatOf(launcher::KeyRepeat repeat) {
 int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
-  const launcher::Options options = launcher::ParseCommandLineAndSettings(argc, argv);
+  pc::host::ProgramArguments arguments(argc, argv);
+  const launcher::Options options =
+      launcher::ParseCommandLineAndSettings(arguments.Count(), arguments.Values());
   switch (options.action) {
     case launcher::Action::ShowHelp:
       std::fputs(launcher::HelpText().c_str(), stdout);
@@ -93,7 +98,15 @@ int main(int argc, char** argv) {
   window.pauseWhenInactive = options.pauseWhenInactive;
   if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
 #endif
+#ifdef _WIN32
+  // No terminal to fall back on (the launcher refuses one).
+  if (!frontEnd) {
+    std::fprintf(stderr, "zirkovan: no window could be opened: %s\n", whyNoWindow.c_str());
+    return 1;
+  }
+#else
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics);
+#endif
 
   // The recording is begun once the front end runs.
   pc::host::RecordingFile recording;

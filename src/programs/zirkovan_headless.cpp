@@ -16,8 +16,10 @@
 #include "frontends/headless/run_script.hpp"
 #include "game/program.hpp"
 #include "game/record.hpp"
-#include "host/posix/bounded_file.hpp"
-#include "host/posix/recording_file.hpp"
+#include "host/bounded_file.hpp"
+#include "host/program_arguments.hpp"
+#include "host/recording_file.hpp"
+#include "host/standard_descriptors.hpp"
 #include "launcher/option_table.hpp"
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
@@ -285,8 +287,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::host::OpenStandardDescriptors();
+  pc::host::ProgramArguments arguments(argc, argv);
   Options options;
-  if (auto status = ParseOptions(argc, argv, options)) return *status;
+  if (auto status = ParseOptions(arguments.Count(), arguments.Values(), options)) return *status;
   if (!options.recordInput.empty()) {
     if (options.replay) {
       std::fputs("zirkovan-headless: '--record-input' and a recorded '--script' do not go together\n",

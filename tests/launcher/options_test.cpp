@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/folders.hpp"
 #include "support/test_files.hpp"
 
 namespace launcher {
@@ -289,7 +290,7 @@ TEST_F(EnterFolderTest, ExistingUserFolderKeepsItsModeAndRecord) {
 TEST_F(EnterFolderTest, RelativeXdgDataHomeIsIgnoredForHome) {
   Env("XDG_DATA_HOME", "relative/data");
   Env("HOME", root_.c_str());
-  EXPECT_EQ(UserDataFolder(), (root_ / ".local/share/zirkovan").string());
+  EXPECT_EQ(pc::host::UserDataFolder(), (root_ / ".local/share/zirkovan").string());
   EXPECT_EQ(EnterFolder(InFolder(Folder::User)), std::nullopt);
   EXPECT_EQ(fs::current_path(), root_ / ".local/share/zirkovan");
 }
@@ -297,7 +298,7 @@ TEST_F(EnterFolderTest, RelativeXdgDataHomeIsIgnoredForHome) {
 TEST_F(EnterFolderTest, NoPlaceForTheUserFolderIsAnError) {
   Env("XDG_DATA_HOME", nullptr);
   Env("HOME", nullptr);
-  EXPECT_EQ(UserDataFolder(), std::nullopt);
+  EXPECT_EQ(pc::host::UserDataFolder(), std::nullopt);
   EXPECT_EQ(EnterFolder(InFolder(Folder::User)),
             "zirkovan: no per-user folder for --user-dir: neither XDG_DATA_HOME nor HOME is set");
 }

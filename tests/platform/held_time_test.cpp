@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "host/posix/host_clock.hpp"
+#include "host/host_clock.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
-#include "host/posix/host_files.hpp"
+#include "host/host_files.hpp"
 #include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 #include "platform/run_input.hpp"
@@ -132,10 +132,12 @@ TEST(InputRecordFile, SnapshotsWhatTheProgramCanReadOfTheRecordFile) {
   ASSERT_TRUE(pc::host::SaveFile(file, bytes));
   EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
 
+#ifndef _WIN32  // Windows follows no link at all (tests/host/windows)
   // A link of the player's leads to its target.
   const std::string link = (dir / "link").string();
   std::filesystem::create_symlink(file, link);
   EXPECT_EQ(pc::host::SnapshotFile(link), bytes);
+#endif
 
   // A read-only file is no record to the program.
   std::filesystem::permissions(file, std::filesystem::perms::owner_read);

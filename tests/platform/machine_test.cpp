@@ -3,7 +3,9 @@
 #include "platform/machine.hpp"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,6 +328,8 @@ TEST(Hold, AHaltEndsAsWithoutTheHoldOnlyLater) {
 // (a hostile record's 3e15, or 2^63) is simply never due: the run waits
 // for it, sleeping, up to its time limit, which it honours. The run is a
 // child's, which must be done within 20 s: a clock that overflowed would spin.
+// (POSIX only: the child is forked.)
+#ifndef _WIN32
 TEST(Timer, KeyAfterAFarTickIsNeverDueAndTheLimitHolds) {
   for (const std::uint64_t tick :
        {std::uint64_t{3'000'000'000'000'000}, std::uint64_t{1} << 63, ~std::uint64_t{0}}) {
@@ -356,6 +360,7 @@ TEST(Timer, KeyAfterAFarTickIsNeverDueAndTheLimitHolds) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
 }
+#endif
 
 TEST(Keyboard, ExtendedKeysReadAsZeroThenScanCodeAndCountAsWaitingBetween) {
   struct Case {

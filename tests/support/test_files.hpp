@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,7 +19,19 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zirkovan-test-XXXXXX").string();
+#ifdef _WIN32
+    // No mkdtemp: a random name that no one has taken yet.
+    std::random_device random;
+    for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+      std::string name = pattern;
+      for (std::size_t at = name.size() - 6; at < name.size(); ++at)
+        name[at] = "abcdefghijklmnopqrstuvwxyz"[random() % 26];
+      std::error_code error;
+      if (std::filesystem::create_directory(name, error)) path_ = name;
+    }
+#else
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
   }
   ~TempDir() {
     if (path_.empty()) return;
@@ -32,8 +45,12 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   // Empty when no folder could be made.
-  const std::string& Path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  const std::string& Path() const {
+    return path_;
+  }
+  std::string File(std::string_view name) const {
+    return path_ + "/" + std::string(name);
+  }
 
  private:
   std::string path_;

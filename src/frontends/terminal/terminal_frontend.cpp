@@ -34,9 +34,10 @@
 #include "frontends/terminal/terminal_picture.hpp"
 #include "frontends/terminal/terminal_query.hpp"
 #include "frontends/terminal/terminal_screen.hpp"
+#include "host/host_clock.hpp"
 #include "host/posix/fd_io.hpp"
-#include "host/posix/host_clock.hpp"
-#include "host/posix/standard_descriptors.hpp"
+#include "host/posix/timespec.hpp"
+#include "host/standard_descriptors.hpp"
 #include "platform/away_hold.hpp"
 #include "platform/text_cursor.hpp"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/posix/host_clock.hpp"
+#include "host/host_clock.hpp"
 
 namespace pc::sdl {
 

@@ -1,9 +1,11 @@
 #include "frontends/window/sdl_display.hpp"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +47,14 @@ OpeningWindow Opening(int scale) {
 // standard error (libwayland without XDG_RUNTIME_DIR, say); the reason is
 // passed on instead. Only the display thread runs meanwhile: the program's
 // thread waits for its answer.
+#ifdef _WIN32
+// A GUI program on Windows shows no drivers' complaints.
+struct QuietStandardError {};
+// SDL's default renderer, as Windows' games use (windows/sdl_probe.cpp).
+constexpr Accelerator kFirstAccelerator = Accelerator::Gpu;
+#else
+// The window's own pixels first; the probe may find a GPU (sdl_probe.hpp).
+constexpr Accelerator kFirstAccelerator = Accelerator::Cpu;
 class QuietStandardError {
  public:
   QuietStandardError() : saved_(dup(STDERR_FILENO)) {
@@ -63,6 +73,7 @@ class QuietStandardError {
  private:
   int saved_;
 };
+#endif
 
 class Display {
  public:
@@ -70,7 +81,7 @@ class Display {
 
   bool Open() {
     {
-      QuietStandardError quiet;
+      [[maybe_unused]] QuietStandardError quiet;
       if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         whyNot_ = WhyNoDisplay(SDL_GetError());
         return false;
@@ -90,7 +101,7 @@ class Display {
                                opening.place.height, flags);
     if (window_ == nullptr) return false;
     SetWindowIcon(window_);
-    renderer_ = CreateRenderer(window_, Accelerator::Cpu);
+    renderer_ = CreateRenderer(window_, kFirstAccelerator);
     if (renderer_ == nullptr && !UseWindowPixels()) return false;
     SDL_DisplayMode mode{};
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 30) {
@@ -121,14 +132,17 @@ class Display {
   }
 
   void Run() {
+#ifndef _WIN32
     if (x_.wakeThroughFd) {
       RunOnConnection();
-    } else {
-      RunOnSdlEvents();
+      return;
     }
+#endif
+    RunOnSdlEvents();
   }
 
  private:
+#ifndef _WIN32
   // On X the thread sleeps in poll() on the server's connection and on the
   // wake-up descriptor, which the program's thread writes when it hands over
   // a picture: no X call and no lock for that thread, so the display thread
@@ -169,6 +183,7 @@ class Display {
       x_.displayAsleep = false;
     }
   }
+#endif
 
   // Elsewhere the thread waits in SDL. While pictures keep coming, it looks
   // for the next one every refresh; after a quiet second it sleeps until
@@ -202,10 +217,7 @@ class Display {
       SDL_Event event;
       if (timeout != 0 && SDL_WaitEventTimeout(&event, timeout) == 1) Handle(event);
       x_.displayAsleep = false;
-      if (probing) {
-        pollfd fd{probe_->VerdictFd(), POLLIN, 0};
-        if (poll(&fd, 1, 0) > 0) TakeVerdict();
-      }
+      if (probing && probe_->VerdictReady()) TakeVerdict();
       while (SDL_PollEvent(&event) == 1) Handle(event);
       const Taken taken = TakePicture();
       if (taken == Taken::Quit) return;
@@ -253,7 +265,9 @@ class Display {
   }
 
   static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::max();
-  static int Sooner(int a, int b) { return a < 0 ? b : std::min(a, b); }
+  static int Sooner(int a, int b) {
+    return a < 0 ? b : std::min(a, b);
+  }
 
   // The work that comes at its time rather than with an event: the title's
   // notice running out, the repeats of a controller's held direction, and

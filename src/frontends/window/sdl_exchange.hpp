@@ -4,7 +4,6 @@
 #pragma once
 
 #include <SDL.h>
-#include <signal.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -14,8 +13,8 @@
 #include <vector>
 
 #include "frontends/window/sdl_layout.hpp"
-#include "host/posix/host_clock.hpp"
-#include "host/posix/screenshot_place.hpp"
+#include "host/host_clock.hpp"
+#include "host/screenshot_place.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
 
@@ -77,18 +76,22 @@ struct Exchange {
 // SDL's own handlers would only queue a quit for the display thread's next
 // event pump, which may be a long way off while it sleeps; StopSignalled()
 // is read by the program's thread at every call into the platform and on
-// every wake-up. Installed for the life of the object.
+// every wake-up. Installed for the life of the object: interrupt, terminate
+// and hangup on POSIX (sdl_stop_signals.cpp); Ctrl+C, Ctrl+Break and the
+// console's close on Windows (windows/sdl_stop_signals.cpp).
 class StopSignals {
  public:
   StopSignals();
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  struct sigaction savedInterrupt_ {
-  }, savedTerminate_{}, savedHangup_{};
 };
+
+// For the handlers of both systems: sets the flag that StopSignalled reads
+// and arms the exit deadline; returns whether a stop had come before (a
+// second one does not wait for the program). ClearStop starts afresh.
+bool SignalStop();
+void ClearStop();
 
 bool StopSignalled();
 

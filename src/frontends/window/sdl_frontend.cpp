@@ -28,8 +28,8 @@
 #include "frontends/window/sdl_key_trace.hpp"
 #include "frontends/window/sdl_probe.hpp"
 #include "frontends/window/sdl_session_bus.hpp"
-#include "host/posix/host_clock.hpp"
-#include "host/posix/standard_descriptors.hpp"
+#include "host/host_clock.hpp"
+#include "host/standard_descriptors.hpp"
 #include "platform/render.hpp"
 #include "platform/text_cursor.hpp"
 
@@ -123,13 +123,13 @@ class SdlFrontEnd final : public FrontEnd {
         now = host::MonotonicNanos();
       }
       if (now >= deadline) break;
-      if (punctual && deadline - now <= host::kPunctualMarginNanos) {
+      if (punctual && deadline - now <= host::PunctualMarginNanos()) {
         host::WatchClockUntil(deadline);
         break;
       }
       // Halted, the program changes nothing: wake for a change that had to
       // wait for the next refresh, or for the cursor's next blink.
-      std::int64_t wake = punctual ? deadline - host::kPunctualMarginNanos : deadline;
+      std::int64_t wake = punctual ? deadline - host::PunctualMarginNanos() : deadline;
       if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextHandOver_);
       if (cursorBlinks_) wake = std::min(wake, std::max(nextHandOver_, NextCursorFlip(now)));
       // Held, the sleep has no deadline, and an interrupt only sets a flag:
@@ -236,8 +236,10 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   SDL_SetHint(SDL_HINT_APP_NAME, "Zirkovan");
   // The window's class, which the desktop entry's StartupWMClass names,
   // whatever the binary is called; a class the user set stays.
+#ifndef _WIN32
   setenv("SDL_VIDEO_X11_WMCLASS", "zirkovan", 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zirkovan", 0);
+#endif
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Both before any thread exists: one may change the environment, the
   // other forks.

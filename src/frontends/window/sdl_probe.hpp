@@ -53,6 +53,8 @@ class GpuProbe {
   void Release();
   // Readable once the verdict is there or the child has ended.
   int VerdictFd() const { return verdictFd_; }
+  // Whether it is readable now.
+  bool VerdictReady() const;
   // Reads the verdict, waiting for it, and reaps the child. Cpu when the
   // child gave none.
   Accelerator Finish();

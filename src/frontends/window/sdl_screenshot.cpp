@@ -1,9 +1,8 @@
 // Saving the window's screenshots.
 #include "frontends/window/sdl_screenshot.hpp"
 
-#include <unistd.h>
-
 #include <ctime>
+#include <system_error>
 
 #include "png/png_writer.hpp"
 
@@ -15,14 +14,19 @@ SavedShot SaveShot(const Picture& picture, const host::PlaceEnvironment& place) 
   if (picture.width <= 0 || picture.height <= 0) return shot;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   std::filesystem::path path;
   const int fd = host::CreateScreenshotFile(folder, host::ScreenshotBaseName(local), path);
   if (fd < 0) return shot;
   if (SavePng(fd, picture)) {
     shot = {true, path.string()};
   } else {
-    ::unlink(path.c_str());  // the file just made, half written
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);  // the file just made, half written
   }
   return shot;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/posix/screenshot_place.hpp"
+#include "host/screenshot_place.hpp"
 #include "platform/render.hpp"
 
 namespace pc::sdl {

@@ -1,5 +1,5 @@
 // Bounded reads of regular files.
-#include "host/posix/bounded_file.hpp"
+#include "host/bounded_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "host/posix/fd_io.hpp"
 
@@ -47,21 +46,6 @@ FileRead ReadRegularFile(const std::filesystem::path& path, std::size_t maxBytes
   errno = kept;
   if (result == FileRead::NotRegular || result == FileRead::Failed) text.clear();
   return result;
-}
-
-std::string FileReadProblem(FileRead result, std::size_t maxBytes) {
-  switch (result) {
-    case FileRead::Read:
-      return "";
-    case FileRead::NotRegular:
-      return "not a regular file";
-    case FileRead::TooLarge:
-      return "larger than " + std::to_string(maxBytes) + " bytes";
-    case FileRead::Missing:
-    case FileRead::Failed:
-      break;
-  }
-  return std::strerror(errno);
 }
 
 }  // namespace pc::host

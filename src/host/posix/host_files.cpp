@@ -19,7 +19,7 @@
 // - a missing file is created afresh (never through a dangling link).
 // Directories, FIFOs, sockets and devices are never opened for more than a
 // look, and nothing waits on them.
-#include "host/posix/host_files.hpp"
+#include "host/host_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

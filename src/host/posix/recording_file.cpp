@@ -1,5 +1,5 @@
 // A recording's file, made beside the name and renamed over it at the end.
-#include "host/posix/recording_file.hpp"
+#include "host/recording_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,15 +1,14 @@
 // The screenshot key's folder and file names.
-#include "host/posix/screenshot_place.hpp"
+#include "host/screenshot_place.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
-#include "host/posix/bounded_file.hpp"
+#include "host/bounded_file.hpp"
 
 namespace pc::host {
 namespace {
@@ -88,13 +87,6 @@ std::filesystem::path ScreenshotFolder(const PlaceEnvironment& env) {
     if (WritableFolder(env.home)) return env.home;
   }
   return env.recordFolder.empty() ? std::filesystem::path(".") : std::filesystem::path(env.recordFolder);
-}
-
-std::string ScreenshotBaseName(const std::tm& local) {
-  char name[64];
-  std::snprintf(name, sizeof name, "zirkovan-%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return name;
 }
 
 int CreateScreenshotFile(const std::filesystem::path& folder, const std::string& base,

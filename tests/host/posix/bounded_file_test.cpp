@@ -1,5 +1,5 @@
 // The bounded reader of regular files.
-#include "host/posix/bounded_file.hpp"
+#include "host/bounded_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // Where the screenshot key saves and under which name.
-#include "host/posix/screenshot_place.hpp"
+#include "host/screenshot_place.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,15 +1,12 @@
 // The host's steady clock as the front ends see it: interval-timer input
 // clocks since the front end started, less the time the PC was held still
-// (platform/held_time.hpp), and sleeping to an absolute deadline.
-// Header only: both real front ends use it, the headless machine does not.
+// (platform/held_time.hpp), and sleeping to an absolute deadline. The clock
+// itself and the sleep are the operating system's (host/posix/host_clock.cpp,
+// host/windows/host_clock.cpp); what is made of them here is the same on
+// every host. The real front ends use it, the headless machine does not.
 #pragma once
 
-#include <sys/prctl.h>
-#include <time.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <ctime>
 #include <mutex>
 
 #include "platform/held_time.hpp"
@@ -20,18 +17,30 @@ namespace pc::host {
 inline constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 inline constexpr std::int64_t kMillis = 1'000'000;  // a millisecond, in nanoseconds
 
-inline std::int64_t MonotonicNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
-}
+// The host's monotonic clock in nanoseconds, on the epoch of
+// std::chrono::steady_clock, so that a condition variable can wait for it.
+std::int64_t MonotonicNanos();
 
-inline timespec ToTimespec(std::int64_t nanos) {
-  timespec ts{};
-  ts.tv_sec = static_cast<time_t>(nanos / kNanosPerSecond);
-  ts.tv_nsec = static_cast<long>(nanos % kNanosPerSecond);
-  return ts;
-}
+// Asks the host to wake sleepers as close to their deadline as it can: the
+// default timer slack (POSIX) or timer period (Windows) would make every
+// tick wake late by that much, a good part of the program's short tick.
+void UseFineTimerSlack();
+
+// Sleeps until MonotonicNanos() reaches the deadline, or a little later.
+void SleepUntilNanos(std::int64_t deadlineNanos);
+
+// The local time of day now, in hundredths of a second.
+TimeOfDay LocalTimeOfDay();
+
+// A sleep through several ticks ends on the tick that finishes a game step
+// or a wait. The host wakes a sleeper late, unevenly, and a step of exactly
+// 74 ticks lies only just inside its bound (docs/PERFORMANCE.md, "Pace on the
+// real clock"); so such a sleep wakes this much early and watches the clock
+// for the rest. Once per game step that costs little ("CPU under Xvfb");
+// single ticks are not treated so. The margin is the host's: 300 us on
+// Linux, measured at the first call on Windows, whose timers wake later.
+std::int64_t PunctualMarginNanos();
+inline constexpr std::int64_t kPunctualFromNanos = 20'000'000;
 
 // Clocks are derived from the nanosecond count each time rather than summed
 // up, so the tick rate follows the host clock without drift.
@@ -88,29 +97,8 @@ class SteadyClock {
   HeldTime held_;
 };
 
-// The default timer slack would make every tick wake late by that much, a
-// good part of the program's short tick.
-inline void UseFineTimerSlack() {
-  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-}
-
-inline void SleepUntilNanos(std::int64_t deadlineNanos) {
-  const timespec ts = ToTimespec(deadlineNanos);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
-}
-
-// A sleep through several ticks ends on the tick that finishes a game step
-// or a wait. The host wakes a sleeper late, unevenly, and a step of exactly
-// 74 ticks lies only just inside its bound (docs/PERFORMANCE.md, "Pace on the
-// real clock"); so such a sleep wakes this much early and watches the clock
-// for the rest. Once per game step that costs little ("CPU under Xvfb");
-// single ticks are not treated so.
-inline constexpr std::int64_t kPunctualMarginNanos = 300'000;
-inline constexpr std::int64_t kPunctualFromNanos = 20'000'000;
-
 // Whether a sleep to this deadline, begun now, is long enough to end punctually.
-inline bool EndsPunctually(std::int64_t deadlineNanos, std::int64_t marginNanos = kPunctualMarginNanos) {
+inline bool EndsPunctually(std::int64_t deadlineNanos, std::int64_t marginNanos = PunctualMarginNanos()) {
   return marginNanos > 0 && deadlineNanos - MonotonicNanos() >= kPunctualFromNanos;
 }
 
@@ -121,24 +109,13 @@ inline void WatchClockUntil(std::int64_t deadlineNanos) {
 }
 
 inline void SleepUntilNanosPunctually(std::int64_t deadlineNanos,
-                                      std::int64_t marginNanos = kPunctualMarginNanos) {
+                                      std::int64_t marginNanos = PunctualMarginNanos()) {
   if (!EndsPunctually(deadlineNanos, marginNanos)) {
     SleepUntilNanos(deadlineNanos);
     return;
   }
   SleepUntilNanos(deadlineNanos - marginNanos);
   WatchClockUntil(deadlineNanos);
-}
-
-inline TimeOfDay LocalTimeOfDay() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  const time_t seconds = ts.tv_sec;
-  localtime_r(&seconds, &local);
-  return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-                   static_cast<std::uint8_t>(local.tm_sec),
-                   static_cast<std::uint8_t>(ts.tv_nsec / 10'000'000)};
 }
 
 }  // namespace pc::host

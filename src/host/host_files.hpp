@@ -1,6 +1,7 @@
-// What a POSIX host adds to the program's file service: the program's file
-// as it finds it, by the service's rules (host_files.cpp), for tests and
-// tools that look at it from outside.
+// What the host adds to the program's file service: the program's file as
+// it finds it, by the service's rules (host/posix/host_files.cpp,
+// host/windows/host_files.cpp), for tests and tools that look at it from
+// outside.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 // the desktop's pictures folder, else ~/Pictures, else the home folder (as
 // the desktop's own folder rules fall back), else the record folder;
 // zirkovan-YYYYMMDD-HHMMSS.png, with -2, -3, ... rather than overwrite.
+// On Windows (host/windows/screenshot_place.cpp) the pictures folder is the
+// Pictures known folder.
 #pragma once
 
 #include <cstddef>

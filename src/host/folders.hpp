@@ -1,0 +1,34 @@
+// The folders the game runs in: the per-user data folder, created on first
+// use, and entering a folder. The places and the rules are the system's
+// (host/posix/folders.cpp: the base directory rules; host/windows/folders.cpp:
+// the roaming application data folder).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pc::host {
+
+// How the help text names the per-user folder, and where it usually is
+// (literals, for the options table's texts).
+#ifdef _WIN32
+#define ZK_USER_FOLDER_NAME "%APPDATA%\\Zirkovan"
+#define ZK_USER_FOLDER_USUALLY "C:\\Users\\NAME\\AppData\\Roaming\\Zirkovan"
+#else
+#define ZK_USER_FOLDER_NAME "$XDG_DATA_HOME/zirkovan"
+#define ZK_USER_FOLDER_USUALLY "~/.local/share/zirkovan"
+#endif
+
+// The per-user data folder, or nothing (with the reason in *whyNot) when
+// the environment gives no place for it.
+std::optional<std::string> UserDataFolder(std::string* whyNot = nullptr);
+
+// Creates every missing folder on the way (private to the user where the
+// system has modes) and checks that files can be written in the last one.
+// Returns the error message when it cannot.
+std::optional<std::string> MakeWritableFolder(const std::string& path);
+
+// Makes the folder the current one; the error message when it cannot.
+std::optional<std::string> EnterFolder(const std::string& path);
+
+}  // namespace pc::host

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The game's window under Wine, as a player gets it: the zip unpacked into a
+# fresh folder, a fresh Wine prefix, an X server of its own (Xvfb) and Wine's
+# own desktop (without a window manager a closing window takes seconds).
+# The exit statuses are the game's own: Wine passes them on.
+#   1. the menu's pixels at --scale 1 are the headless runner's menu;
+#   2. keys play a game and "konec" quits with 0, recorded with
+#      --record-input; the recording replays in the Linux runner to the same
+#      final screen and exit code;
+#   3. Ctrl+C in a game ends the program with 255.
+# Usage: window_test.sh BUILD_DIR LINUX_RUNNER
+set -euo pipefail
+build="$1"
+linux="$2"
+scratch="$(mktemp -d)"
+export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=""
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+# The zip, unpacked.
+(cd "$build" && cpack -G ZIP -B "$scratch/zips" >/dev/null)
+mkdir "$scratch/game"
+unzip -q "$scratch/zips/zirkovan-"[0-9]*"-windows-x64.zip" -d "$scratch/game"
+
+# A display of its own: Xvfb picks a free number and says which.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 3>"$scratch/display" &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.1
+done
+[ -s "$scratch/display" ] || fail "Xvfb did not start"
+DISPLAY=":$(head -1 "$scratch/display")"
+export DISPLAY
+begun=$SECONDS
+wine wineboot --init >/dev/null 2>&1
+# Every program in Wine's own desktop (what `wine explorer /desktop=...`
+# gives, but with the program's exit status passed on).
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
+wineserver -w
+echo "fresh prefix: $((SECONDS - begun)) s"
+
+# Starts the game in the unpacked folder; its exit status goes to $1.
+start_game() {
+  local status="$1"
+  shift
+  (
+    cd "$scratch/game"
+    set +e
+    wine zirkovan.exe --scale 1 "$@" >"$scratch/out" 2>&1
+    echo $? >"$status"
+  ) &
+  window=$(xdotool search --sync --onlyvisible --name '^Zirkovan$' | head -1)
+  [ -n "$window" ] || fail "no window"
+  xdotool windowfocus "$window"
+}
+
+# The window's 640 x 480 inside Wine's frame (a border all round, the title above).
+grab() {
+  local width height border
+  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+  height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
+  border=$(((width - 640) / 2))
+  import -window "$window" -crop "640x480+$border+$((height - 480 - border))" +repage "$1"
+}
+
+same_pixels() {
+  local differ
+  differ=$(compare -metric AE "$1" "$2" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "$3: $differ pixels differ"
+}
+
+wait_status() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "the game did not end"
+}
+
+# 1 and 2: the menu, a game, konec.
+start_game "$scratch/status1" --record-input "$scratch/game/run.rec"
+sleep 1
+xdotool key Return # hurries the title
+sleep 2
+grab "$scratch/window-menu.png"
+"$linux" --key 1s:Enter --shot 3s:"$scratch/headless-menu.png" --limit 4s >/dev/null 2>&1 || true
+same_pixels "$scratch/window-menu.png" "$scratch/headless-menu.png" "the window's menu against the runner's"
+echo "menu: the same pixels as the runner's"
+xdotool key Return # Start!
+sleep 1
+grab "$scratch/window-game.png"
+if compare -metric AE "$scratch/window-game.png" "$scratch/headless-menu.png" null: 2>/dev/null; then
+  fail "Enter in the menu started no game"
+fi
+xdotool key Left
+sleep 1
+xdotool key Up
+sleep 2
+xdotool key Escape # ends the game, unless it ended already
+sleep 2
+xdotool key space # leaves a record screen, if the game made one
+sleep 1
+# Up through the menu until "konec" is chosen, as the runner shows it.
+"$linux" --key 9s:Up --shot 10s:"$scratch/headless-konec.png" --limit 11s >/dev/null 2>&1 || true
+for _ in 1 2 3 4 5; do
+  grab "$scratch/window-last.png"
+  compare -metric AE "$scratch/window-last.png" "$scratch/headless-konec.png" null: 2>/dev/null && break
+  xdotool key Up
+  sleep 1
+done
+same_pixels "$scratch/window-last.png" "$scratch/headless-konec.png" "the menu at konec against the runner's"
+xdotool key Return # konec
+wait_status "$scratch/status1"
+[ "$(cat "$scratch/status1")" = 0 ] || fail "konec gave $(cat "$scratch/status1")"
+echo "konec: exit status 0, $(grep -c '^key ' "$scratch/game/run.rec") keys recorded"
+
+set +e
+# The screen a few ticks before the last key (konec's Enter), which the
+# window showed last: at the end the program is back in text mode.
+last=$(grep '^key ' "$scratch/game/run.rec" | tail -1 | cut -d ' ' -f 2)
+"$linux" --script "$scratch/game/run.rec" --shot "$((last - 5))t:$scratch/replayed-last.png" >/dev/null \
+  2>"$scratch/replay.log"
+replayed=$?
+set -e
+[ "$replayed" = 0 ] || fail "the replay in the Linux runner ended with $replayed: $(cat "$scratch/replay.log")"
+same_pixels "$scratch/window-last.png" "$scratch/replayed-last.png" "the window's last screen against the replay's"
+echo "replayed in the Linux runner: exit status 0, the same last screen"
+
+# 3: Ctrl+C in a game.
+start_game "$scratch/status2"
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key Return
+sleep 1
+xdotool key ctrl+c
+wait_status "$scratch/status2"
+[ "$(cat "$scratch/status2")" = 255 ] || fail "Ctrl+C gave $(cat "$scratch/status2")"
+echo "Ctrl+C: exit status 255"

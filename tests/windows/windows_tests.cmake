@@ -1,0 +1,26 @@
+# The Windows build's tests, run under Wine (scripts/windows.sh test): the
+# suites that hold on every host, and the Windows host's own.
+zk_test_suite(platform zk_headless PNG::PNG)
+zk_test_suite(frontends/shared zk_frontend_shared)
+zk_test_suite(timing zk_timing zk_headless)
+zk_test_suite(textmode zk_textmode zk_headless)
+zk_test_suite(graphics zk_graphics zk_headless)
+zk_test_suite(host/windows zk_host)
+
+# The runner's screens against the Linux runner's, and the window's: both
+# need a Linux build of the runner, which scripts/windows.sh names in
+# ZK_LINUX_HEADLESS. Wine runs in the build's prefix, or in a fresh one.
+set(ZK_LINUX_HEADLESS "" CACHE FILEPATH "The Linux zirkovan-headless to compare the Windows runner with")
+set(zk_wine_environment "WINEPREFIX=${ZK_WINE_PREFIX}" "WINEDEBUG=-all")
+if(ZK_LINUX_HEADLESS)
+  add_test(NAME windows_runner_screens
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/runner_screens_test.sh ${ZK_LINUX_HEADLESS}
+                   $<TARGET_FILE:zirkovan-headless>)
+  set_tests_properties(windows_runner_screens PROPERTIES LABELS windows TIMEOUT 120
+                                                         ENVIRONMENT "${zk_wine_environment}")
+  # The window from the unpacked zip, in a fresh prefix and an X server of
+  # its own.
+  add_test(NAME windows_window COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/window_test.sh ${PROJECT_BINARY_DIR}
+                                       ${ZK_LINUX_HEADLESS})
+  set_tests_properties(windows_window PROPERTIES LABELS windows TIMEOUT 180)
+endif()
