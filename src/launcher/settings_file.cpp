@@ -131,7 +131,8 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
                                                                     : Line(line, folder, settings.words);
     if (!problem.empty()) {
       // A file with a bad line gives nothing at all.
-      settings.problem = fileName + ":" + std::to_string(number) + ": " + problem;
+      settings.problem = fileName;
+      settings.problem.append(":").append(std::to_string(number)).append(": ").append(problem);
       settings.words.clear();
       return settings;
     }
@@ -168,13 +169,14 @@ Options ParseOptionsOver(const std::vector<std::string>& settingsWords, int argc
   words.insert(words.end(), settingsWords.begin(), settingsWords.end());
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
   std::vector<char*> all;
+  all.reserve(words.size() + 1);
   for (std::string& word : words) all.push_back(word.data());
   all.push_back(nullptr);
   return ParseOptions(static_cast<int>(words.size()), all.data());
 }
 
 Options ParseCommandLineAndSettings(int argc, char* const* argv) {
-  const Options given = ParseOptions(argc, argv);
+  Options given = ParseOptions(argc, argv);
   if (given.action != Action::Run || given.noConfig) return given;
   const bool askedFor = !given.config.empty();
   const std::optional<std::string> path = askedFor ? given.config : DefaultSettingsFile();

@@ -37,6 +37,7 @@ bool KeyboardTakes(const Key& key) {
         M.repeatKey.action = KeyAction::Typed;
         M.repeatFrom = M.frontEnd != nullptr ? M.frontEnd->NowClocks() : M.now;
         M.repeatsDone = 0;
+        M.repeatWaitsForTick = run_input::Exact();
       }
       return true;
     case KeyAction::Typed:
@@ -48,7 +49,7 @@ bool KeyboardTakes(const Key& key) {
 // One repeat per tick at most; repeats a stall skipped are not made up, as
 // the keyboard would not have stored them.
 bool TypeRepeatAfterTick(std::int64_t tickAt) {
-  if (!M.repeating || RepeatDueAt() > tickAt) return false;
+  if (!M.repeating || M.repeatWaitsForTick || RepeatDueAt() > tickAt) return false;
   while (RepeatDueAt() <= tickAt) ++M.repeatsDone;
   TypeKey(M.repeatKey);
   run_input::KeyboardTyped(M.delivered, M.repeatKey);
@@ -56,7 +57,7 @@ bool TypeRepeatAfterTick(std::int64_t tickAt) {
 }
 
 std::optional<std::int64_t> RepeatTickClocks() {
-  if (!M.repeating) return std::nullopt;
+  if (!M.repeating || M.repeatWaitsForTick) return std::nullopt;
   const std::int64_t due = RepeatDueAt();
   if (M.irqPending && M.pendingTickAt >= due) return M.now;
   const std::int64_t ahead = std::max<std::int64_t>(0, due - M.nextTickAt);

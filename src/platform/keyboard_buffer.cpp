@@ -38,6 +38,11 @@ bool InputEnded() {
 }
 
 void TypeKey(const Key& key) {
+  // A recorded press comes now, right after the tick just delivered.
+  if (M.repeating && M.repeatWaitsForTick && key.scan == M.repeatKey.scan && key.ascii == M.repeatKey.ascii) {
+    M.repeatFrom = M.pendingTickAt;
+    M.repeatWaitsForTick = false;
+  }
   if (key.ctrlBreak) {
     M.breakFlag = true;
     return;

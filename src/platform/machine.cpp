@@ -62,7 +62,9 @@ int DeliverDue(int limit, bool halted) {
       ++delivered;
       // The held key's repeat first: it fell due before the keys typed since.
       typed = TypeRepeatAfterTick(M.pendingTickAt);
-      typed = run_input::AfterTick(M.delivered, TypeKey) || typed;
+      // Keys a recording took wait for the last of the ticks now due: those
+      // before it fell due while the program halted, before the keys came.
+      typed = run_input::AfterTick(M.delivered, TypeKey, M.now < M.nextTickAt) || typed;
       continue;
     }
     if (M.now >= M.nextTickAt) {

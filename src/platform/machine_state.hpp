@@ -69,6 +69,9 @@ struct Machine {
   Key repeatKey{};
   std::int64_t repeatFrom = 0;
   std::int64_t repeatsDone = 0;
+  // Recording, the press is typed right after the next tick delivered: the
+  // repeat counts from that tick, which the record keeps.
+  bool repeatWaitsForTick = false;
 
   // Screens
   std::array<std::uint8_t, kTextScreenBytes> text{};

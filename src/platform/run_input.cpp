@@ -108,9 +108,9 @@ void KeyboardTyped(std::uint64_t tick, const Key& key) {
   if (S.mode == InputMode::Record) Write(InputRecordLine({tick, key}));
 }
 
-bool AfterTick(std::uint64_t tick, void (*type)(const Key&)) {
+bool AfterTick(std::uint64_t tick, void (*type)(const Key&), bool latest) {
   bool typed = false;
-  if (S.mode == InputMode::Record) {
+  if (S.mode == InputMode::Record && latest) {
     for (const Key& key : S.waiting) {
       type(key);
       Write(InputRecordLine({tick, key}));

@@ -5,7 +5,8 @@
 // machine record and replay alike, and a run recorded on one plays again on
 // any other.
 //
-// While recording, keys wait for the next tick and are written down with it;
+// While recording, keys wait for the next tick (the latest due, when a halt
+// woke late with several) and are written down with it;
 // a close wanted from outside takes effect right after the next tick too.
 // While replaying, the recorded keys are typed right after their ticks, the
 // front end's keys are dropped (Ctrl+C and Ctrl+Break end the replay), and
@@ -73,7 +74,8 @@ bool Replaying();
 void KeyboardTyped(std::uint64_t tick, const Key& key);
 // Right after tick number tick: types (through type) the keys due now.
 // True when it typed one or the run is to end here.
-bool AfterTick(std::uint64_t tick, void (*type)(const Key&));
+// A recording types the keys it took only after the latest tick due.
+bool AfterTick(std::uint64_t tick, void (*type)(const Key&), bool latest = true);
 // Whether the program is to end now, given whether the front end wants it.
 bool EndsNow(bool closeWanted);
 // The clock at which a program waiting for input must wake so that its keys

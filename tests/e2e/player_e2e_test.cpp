@@ -282,5 +282,51 @@ INSTANTIATE_TEST_SUITE_P(KeyRepeat, PadTest,
                            return std::string(c.param.name);
                          });
 
+// Up held 1.2 s at the menu, recorded under each repeat setting: off one
+// key; the PC's keyboard the press and its repeats from 500 ms at 10.9 a
+// second (8); the host the X server's (660 ms, then 25 a second: about 14).
+struct HeldUpCase {
+  const char* name;
+  const char* setting;
+  std::size_t fewest, most;
+};
+void PrintTo(const HeldUpCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HeldUpRecordTest : public PlayerTest, public ::testing::WithParamInterface<HeldUpCase> {};
+
+TEST_P(HeldUpRecordTest, TheRecordHoldsTheKeysTheSettingGives) {
+  const fs::path record = dir_ / "held.rec";
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu(
+      {"--no-config", std::string("--key-repeat=") + GetParam().setting, "--record-input", record.string()}));
+  ASSERT_EQ(RunCommand({"xdotool", "keydown", "Up", "sleep", "1.2", "keyup", "Up"}, Display()).exitCode, 0);
+  std::this_thread::sleep_for(300ms);
+  program_->Signal(SIGINT);
+  ASSERT_EQ(program_->WaitExit(5s), 255);
+  pc::InputRecord run;
+  std::string error;
+  ASSERT_TRUE(pc::ReadInputRecord(record, run, error)) << error;
+  std::vector<std::uint64_t> ups;
+  for (const pc::TickKey& key : run.keys) {
+    if (key.key.ascii == 0 && key.key.scan == 72) ups.push_back(key.afterTick);
+  }
+  EXPECT_GE(ups.size(), GetParam().fewest);
+  EXPECT_LE(ups.size(), GetParam().most);
+  if (std::string(GetParam().setting) == "pc" && ups.size() >= 3) {
+    // 500 ms is 182 ticks of 2.7456 ms, 1/10.9 s 33 or 34.
+    EXPECT_NEAR(static_cast<double>(ups[1] - ups[0]), 182.1, 1.5);
+    for (std::size_t i = 2; i < ups.size(); ++i)
+      EXPECT_NEAR(static_cast<double>(ups[i] - ups[i - 1]), 33.4, 1.5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, HeldUpRecordTest,
+                         ::testing::Values(HeldUpCase{"Off", "off", 1, 1}, HeldUpCase{"Pc", "pc", 8, 10},
+                                           HeldUpCase{"Host", "host", 10, 18}),
+                         [](const ::testing::TestParamInfo<HeldUpCase>& c) {
+                           return std::string(c.param.name);
+                         });
+
 }  // namespace
 }  // namespace e2e

@@ -3,11 +3,15 @@
 // so that a tick ending a wait is seen before the next one comes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 
 namespace {
 
@@ -74,6 +78,50 @@ TEST(LateWake, TheTickAfterTheOneEndingAWaitCountsForTheNextPeriod) {
     EXPECT_EQ(pc::ElapsedClocks(), 6 * kTick)
         << "three ticks after the third, as if the wake had been on time";
   });
+}
+
+// A key that comes while the program halts through several ticks: recorded,
+// it is typed after the last of the ticks that fell due before it came, not
+// after the first of them, which passed while nobody had pressed anything.
+class KeyDuringAHalt final : public pc::FrontEnd {
+ public:
+  bool HasGraphicsDisplay() const override { return false; }
+  std::int64_t NowClocks() override { return now_; }
+  void SleepUntil(std::int64_t deadline, bool wakeOnInput) override {
+    if (wakeOnInput && !pushed_) {
+      now_ = kTick * 11 / 2;  // woken by the key, five ticks later
+      pushed_ = true;
+      pc::PushKey(pc::Key{0, 72, false, pc::KeyAction::Press});
+      return;
+    }
+    now_ = std::max(now_, deadline);
+  }
+  void WriteStandardOutput(std::uint8_t) override {}
+  pc::TimeOfDay StartTimeOfDay() override { return {12, 0, 0, 0}; }
+
+ private:
+  std::int64_t now_ = 0;
+  bool pushed_ = false;
+};
+
+struct Lines final : pc::RecordWriter {
+  void WriteLine(std::string_view line) override { text += line; }
+  std::string text;
+};
+
+TEST(LateWake, ARecordedKeyComesAfterTheLastTickDueBeforeIt) {
+  KeyDuringAHalt frontEnd;
+  Lines lines;
+  pc::RunProgram(
+      frontEnd,
+      [&] {
+        pc::SetInterruptVector(pc::kTimerVector, CountingHandler);
+        gCount = 0;
+        EXPECT_EQ(pc::ConsoleReadNoEcho(), 0);
+        EXPECT_EQ(gCount, 5) << "the five ticks before the key, then the key";
+      },
+      pc::RecordingTo(lines, "ZIRKOVAN.REK"));
+  EXPECT_NE(lines.text.find("key 5 0 72"), std::string::npos) << lines.text;
 }
 
 }  // namespace

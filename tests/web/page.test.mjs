@@ -219,12 +219,23 @@ async function playUpIntoTheFence(holdMs) {
     const hide = await setHidden(true);
     await page.waitForTimeout(holdMs);
     const show = await setHidden(false);
+    // Shown again, it holds on until a key, and says so under the picture.
+    await page.waitForTimeout(1000);
+    const back = await setHidden(false);
+    const line = await page.evaluate(() => {
+      const held = document.getElementById('held');
+      return held && !held.hidden && held.getBoundingClientRect().height > 0 ? held.textContent : '';
+    });
+    await page.keyboard.press('x');
+    const keyAt = await page.evaluate(() => performance.now());
     hidden = {
       before: hide.digest,
       still: show.digest,
-      tracedWhileHidden: show.traced - hide.traced,
+      stillBack: back.digest,
+      line,
+      tracedWhileHidden: back.traced - hide.traced,
       hiddenAt: hide.at,
-      shownAt: show.at,
+      shownAt: keyAt,
     };
   }
   // The fence: the game waits for a key with the screen unchanged since
@@ -242,12 +253,14 @@ async function playUpIntoTheFence(holdMs) {
   return { played, hidden, moves: await moves() };
 }
 
-test('a tab hidden for 3 s during a game changes nothing of it: the game goes on where it stood', async () => {
+test('a tab hidden for 3 s during a game changes nothing of it: back, it holds until a key, then goes on where it stood', async () => {
   await settle(1280, 1000);
   const held = await playUpIntoTheFence(3000);
   const h = held.hidden;
   assert.equal(h.tracedWhileHidden, 0, 'nothing was drawn while hidden');
   assert.equal(h.still, h.before, 'the screen stood still');
+  assert.equal(h.stillBack, h.before, 'shown again, it stood still until a key');
+  assert.equal(h.line, 'zastaveno - stisknete klavesu / paused - press a key');
   // The caterpillar was two moves from the start, three or more from the
   // fence: it goes on moving after the return instead of lying dead there.
   const movesAfter = held.moves.filter((e) => e[0] > h.shownAt);
@@ -263,5 +276,41 @@ test('a tab hidden for 3 s during a game changes nothing of it: the game goes on
   console.log(`step across the hold ${step.toFixed(1)} ms; moves after it ${after.map((ms) => ms.toFixed(1))}`);
   assert.ok(after.length >= 2, `moves after the return: ${after}`);
   for (const ms of after.slice(0, -1)) assert.ok(Math.abs(ms - kMoveMs) < 20, `moves after the return: ${after}`);
+  assert.deepEqual(errors, []);
+});
+
+// ?scaling=integer: the largest whole multiple of the picture, each of its
+// pixels a square of its own colour on the view; ?scaling=smooth: the 4:3
+// size drawn at the size shown, filtered.
+test('the page scales the picture as ?scaling says', async () => {
+  for (const scaling of ['integer', 'smooth']) {
+    await page.goto(`${server.url}?scaling=${scaling}`);
+    await page.waitForFunction(() => document.getElementById('screen').width > 0, null, { timeout: 10000 });
+    const l = await settle(1920, 1080);
+    const [pw, ph] = l.picture;
+    if (scaling === 'integer') {
+      const n = Math.floor(Math.min(1920 / pw, (1080 - l.bar[1]) / ph));
+      assert.deepEqual([l.box[2], l.box[3]], [pw * n, ph * n], `${scaling}: the whole multiple ${n}`);
+      assert.deepEqual(l.stage, [pw * n, ph * n]);
+      const differ = await page.evaluate((n) => {
+        const view = document.getElementById('view');
+        const screen = document.getElementById('screen');
+        const shown = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+        const source = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+        for (let y = 0; y < view.height; y++) {
+          for (let x = 0; x < view.width; x++) {
+            const a = (y * view.width + x) * 4;
+            const b = (Math.floor(y / n) * screen.width + Math.floor(x / n)) * 4;
+            for (let c = 0; c < 3; c++) if (shown[a + c] !== source[b + c]) return `(${x}, ${y})`;
+          }
+        }
+        return '';
+      }, n);
+      assert.equal(differ, '', 'every view pixel is its source pixel');
+    } else {
+      assert.deepEqual(l.stage, [l.box[2], l.box[3]], 'smooth: drawn at the size shown');
+      assert.ok(Math.abs(l.box[2] * 3 - l.box[3] * 4) <= 4, `smooth: 4:3, not ${l.box[2]} x ${l.box[3]}`);
+    }
+  }
   assert.deepEqual(errors, []);
 });

@@ -2,7 +2,7 @@
 // page's one thread; its halting point gives the thread back to the browser
 // (the compiled code is suspended and resumed), which is when keys arrive,
 // the picture is painted and the record file is stored. While the tab is
-// hidden the PC holds still.
+// hidden the PC holds still, and shown again until a key or a click.
 #include "frontends/browser/web_frontend.hpp"
 
 #include <emscripten.h>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontends/browser/browser_keys.hpp"
+#include "platform/away_hold.hpp"
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
@@ -40,6 +41,10 @@ EM_JS(void, ZkWebEnded, (int exitCode), { zkEnded(exitCode); });
 EM_JS(void, ZkWebLogLine, (const char* line), { console.log(UTF8ToString(line)); });
 EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode),
       { zkTrace(generation, dacWrites, videoMode); });
+// The line under the picture that says the PC holds until a key.
+EM_JS(void, ZkWebShowHeld, (int held), { zkShowHeld(held != 0); });
+// The keyboard's repeat the page asks for (?key-repeat=off|pc|host): 0, 1, 2.
+EM_JS(int, ZkWebKeyRepeat, (), { return zkKeyRepeat(); });
 // The time of day to start at, packed as hours, minutes, seconds and hundredths.
 EM_JS(std::uint32_t, ZkWebTimeOfDay, (), { return zkStartTimeOfDay(); });
 // Recorded runs (web_recording.js): whether to record, a line recorded, and
@@ -74,7 +79,7 @@ class WebFrontEnd final : public pc::FrontEnd {
     keyArrived_ = false;
     for (;;) {
       std::int64_t now = NowClocks();
-      if (now >= deadlineClocks || (wakeOnInput && keyArrived_)) return;
+      if (now >= deadlineClocks || (wakeOnInput && keyArrived_) || closing_) return;
       if (held_.Held()) {
         // Hidden, nothing is due until the tab is shown again, which wakes us.
         ZkWebSleep(std::numeric_limits<double>::infinity());
@@ -119,24 +124,40 @@ class WebFrontEnd final : public pc::FrontEnd {
     return true;  // the page must not scroll or move the focus as well
   }
 
-  // A key from the keyboard, the touch controls or a gamepad.
+  // A key from the keyboard, the touch controls or a gamepad. While held it
+  // reaches nobody; the first press after the return only ends the hold; a
+  // break key ends the program (platform/away_hold.hpp).
   void TypeKey(const Key& key) {
-    if (held_.Held()) {
-      heldKeys_.push_back(key);  // typed when the PC goes on
-    } else {
-      Type(key);
+    switch (away_.OnKey(key)) {
+      case pc::AwayHold::Verdict::Pass:
+        Type(key);
+        break;
+      case pc::AwayHold::Verdict::Swallow:
+        UpdateHold();
+        break;
+      case pc::AwayHold::Verdict::End:
+        closing_ = true;
+        UpdateHold();
+        break;
     }
   }
 
-  // The tab hidden (true) or shown again (false). Hidden, the PC holds still:
-  // its clock stops, no key reaches it, and shown again it goes on exactly
-  // where it was.
-  void SetHeld(bool held) {
-    if (!held_.Set(held, PageClocks()) || held) return;
-    for (const Key& key : heldKeys_) Type(key);
-    heldKeys_.clear();
-    ZkWebWake();
+  // The tab hidden (true) or shown again (false). Hidden, the PC holds
+  // still: its clock stops and no key reaches it; shown again it holds on
+  // until a key or a click, then goes on exactly where it was.
+  void SetHidden(bool hidden) {
+    if (hidden) Type(pc::kAllKeysUp);  // no key-up comes while hidden
+    away_.SetAway(hidden);
+    UpdateHold();
   }
+
+  // A click or a tap on the page.
+  void OnClick() {
+    if (away_.OnClick()) UpdateHold();
+  }
+
+  // A break key while held ends the program as a closed window does.
+  bool CloseRequested() override { return closing_; }
 
   // The display frame asked for, while the program sleeps with sleepLeftMs
   // to go. Painting takes about a millisecond: in a short sleep, between two
@@ -192,9 +213,19 @@ class WebFrontEnd final : public pc::FrontEnd {
                pc::CurrentVideoMode());
   }
 
+  // The clock held while the hold lasts (not while the program is ending),
+  // the line under the picture shown, the sleep woken at the release.
+  void UpdateHold() {
+    const bool hold = away_.Held() && !closing_;
+    ZkWebShowHeld(hold ? 1 : 0);
+    if (held_.Set(hold, PageClocks()) && !hold) ZkWebWake();
+    if (closing_) ZkWebWake();
+  }
+
   double startMs_;
   pc::HeldTime held_;
-  std::vector<Key> heldKeys_;
+  pc::AwayHold away_;
+  bool closing_ = false;
   bool keyArrived_ = false;
   bool frameDue_ = false;
   std::string line_;
@@ -257,14 +288,22 @@ void TypeFromPage(const pc::Key& key) {
   if (running) running->TypeKey(key);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebHold(int held) {
-  if (running) running->SetHeld(held != 0);
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebHold(int hidden) {
+  if (running) running->SetHidden(hidden != 0);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebClick() {
+  if (running) running->OnClick();
 }
 
 int RunInBrowser(const std::function<void()>& programMain, const std::string& recordFile) {
   // Files are created as a shell would create them; the browser's file
   // system otherwise starts with every permission masked off.
   ::umask(022);
+  const int repeat = ZkWebKeyRepeat();
+  pc::SetKeyRepeat(repeat == 1   ? pc::KeyRepeatMode::Pc
+                   : repeat == 2 ? pc::KeyRepeatMode::Host
+                                 : pc::KeyRepeatMode::Off);
   PageRecording recording;
   pc::RunInput input;
   if (std::string error; !PageRunInput(recordFile, recording, input, error)) {

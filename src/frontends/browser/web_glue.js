@@ -45,9 +45,30 @@ function zkWake() {
   }
 }
 
-// The PC holds still while the tab is hidden, and goes on where it was.
+// The PC holds still while the tab is hidden, and shown again until a key
+// or a click; then it goes on where it was.
 function zkHoldWhileHidden() {
   if (zkRunning) _ZkWebHold(document.hidden ? 1 : 0);
+}
+
+function zkClick() {
+  if (zkRunning) _ZkWebClick();
+}
+
+// The line under the picture while the PC holds: "zastaveno - stisknete
+// klavesu / paused - press a key".
+function zkShowHeld(held) {
+  var line = document.getElementById('held');
+  if (!line || line.hidden === !held) return;
+  line.hidden = !held;
+  zkFit();
+}
+
+// The page's settings, as the game's options name them: ?key-repeat=off|pc|host
+// and ?scaling=sharp|integer|smooth.
+function zkKeyRepeat() {
+  var setting = ['off', 'pc', 'host'].indexOf(Module.zkKeyRepeat || 'off');
+  return setting < 0 ? 0 : setting;
 }
 
 // ------------------------------------------------------------------ the canvas
@@ -66,10 +87,20 @@ var zkRunning = false;
 // multiple of the picture, it is first enlarged without filtering to whole
 // multiples of itself (the stage) and then scaled down smoothly: even pixels
 // without blur, as the desktop window does.
+// ?scaling=integer shows the largest whole multiple of the picture, square
+// pixels on black, the stage the size shown; smooth fills the 4:3 size
+// with linear filtering, the stage the size shown too.
 var kSnapToWholeScale = 0.05;
 function zkLayout(roomWidth, roomHeight, pictureWidth, pictureHeight) {
   var layout = {width: 0, height: 0, stageWidth: 0, stageHeight: 0};
   if (roomWidth <= 0 || roomHeight <= 0) return layout;
+  var scaling = Module.zkScaling || 'sharp';
+  var n = Math.floor(Math.min(roomWidth / pictureWidth, roomHeight / pictureHeight));
+  if (scaling === 'integer' && n >= 1) {
+    layout.width = layout.stageWidth = pictureWidth * n;
+    layout.height = layout.stageHeight = pictureHeight * n;
+    return layout;
+  }
   var fill = Math.min(roomWidth / 640, roomHeight / 480);
   var whole = Math.floor(Math.min(roomWidth / 640, roomHeight / 480));
   if (whole >= 1 && fill - whole < kSnapToWholeScale) {
@@ -81,6 +112,11 @@ function zkLayout(roomWidth, roomHeight, pictureWidth, pictureHeight) {
   } else {
     layout.width = roomWidth;
     layout.height = Math.max(1, Math.floor((roomWidth * 480) / 640));
+  }
+  if (scaling === 'smooth') {
+    layout.stageWidth = layout.width;
+    layout.stageHeight = layout.height;
+    return layout;
   }
   layout.stageWidth = pictureWidth * Math.ceil(layout.width / pictureWidth);
   layout.stageHeight = pictureHeight * Math.ceil(layout.height / pictureHeight);
@@ -156,7 +192,7 @@ function zkFit() {
 
 function zkPaintView() {
   if (!zkViewContext || zkView.width === 0) return;
-  zkViewContext.imageSmoothingEnabled = false;
+  zkViewContext.imageSmoothingEnabled = Module.zkScaling === 'smooth';
   zkViewContext.drawImage(zkCanvas, 0, 0, zkView.width, zkView.height);
 }
 
@@ -225,6 +261,7 @@ function zkStarted() {
     }
   }
   document.addEventListener('visibilitychange', zkHoldWhileHidden);
+  document.addEventListener('pointerdown', zkClick);
   zkRunning = true;
   zkSetUpTouch();
   zkSetUpGamepads();
@@ -235,6 +272,7 @@ function zkStarted() {
 function zkEnded(exitCode) {
   zkRunning = false;
   document.removeEventListener('visibilitychange', zkHoldWhileHidden);
+  document.removeEventListener('pointerdown', zkClick);
   Module['zkExitCode'] = exitCode;
   zkStatus('Program skončil (kód ' + exitCode + '), znovu se spustí po obnovení stránky. ' +
            'The program has ended (exit code ' + exitCode + '). Reload the page to start it again.');
