@@ -140,11 +140,14 @@ std::string InputRecordCloseLine(std::uint64_t afterTick) {
   return "close " + std::to_string(afterTick) + "\n";
 }
 
-bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error) {
+bool ParseInputRecord(std::string_view all, InputRecord& record, std::string& error) {
   record = InputRecord{};
   bool header = false, start = false, file = false;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
+  // Lines as getline gives them: a last line without its newline counts.
+  for (int number = 1; !all.empty(); ++number) {
+    const std::size_t end = std::min(all.find('\n'), all.size());
+    const std::string_view line = all.substr(0, end);
+    all.remove_prefix(std::min(end + 1, all.size()));
     auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(number) + ": " + why;
       return false;
@@ -203,6 +206,12 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
   return true;
 }
 
+bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error) {
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseInputRecord(std::string_view(text.str()), record, error);
+}
+
 bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error) {
   std::string text;
   const host::FileRead read = host::ReadRegularFile(path, kMaxRunFileBytes, text);
@@ -215,8 +224,8 @@ bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std
   if (read != host::FileRead::Read)
     return error = "cannot read " + path.string() + ": " + host::FileReadProblem(read, kMaxRunFileBytes),
            false;
-  std::istringstream in(std::move(text));
-  if (!ParseInputRecord(in, record, error)) return error = path.string() + ": " + error, false;
+  if (!ParseInputRecord(std::string_view(text), record, error))
+    return error = path.string() + ": " + error, false;
   return true;
 }
 

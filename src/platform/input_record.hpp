@@ -67,7 +67,9 @@ inline constexpr std::size_t kMaxRunLineBytes = 4096;
 inline constexpr std::size_t kMaxRunFileBytes = std::size_t{64} << 20;
 inline constexpr std::uint64_t kMaxRunTick = std::uint64_t{1} << 32;
 
-// Reads a whole record. On failure error says where and why.
+// Reads a whole record, from its text or a stream. On failure error says
+// where and why. The text form keeps the streams out of the browser page.
+bool ParseInputRecord(std::string_view text, InputRecord& record, std::string& error);
 bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error);
 bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error);
 

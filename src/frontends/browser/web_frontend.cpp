@@ -14,7 +14,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -254,9 +253,8 @@ bool PageRunInput(const std::string& recordFile, PageRecording& recording, pc::R
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     ZkWebReplayText(text.data(), length + 1);
     text.resize(static_cast<std::size_t>(length));
-    std::istringstream in(text);
     pc::InputRecord record;
-    if (!pc::ParseInputRecord(in, record, error)) return false;
+    if (!pc::ParseInputRecord(std::string_view(text), record, error)) return false;
     input = pc::ReplayOf(std::move(record), recordFile);
   } else if (ZkWebRecording() != 0) {
     input = pc::RecordingTo(recording, recordFile);
