@@ -11,12 +11,17 @@ namespace pc::host {
 
 // How the help text names the per-user folder, and where it usually is
 // (literals, for the options table's texts).
+// The settings file likewise.
 #ifdef _WIN32
 #define ZK_USER_FOLDER_NAME "%APPDATA%\\Zirkovan"
 #define ZK_USER_FOLDER_USUALLY "C:\\Users\\NAME\\AppData\\Roaming\\Zirkovan"
+#define ZK_SETTINGS_FILE_NAME "%APPDATA%\\Zirkovan\\zirkovan.conf"
+#define ZK_SETTINGS_FILE_USUALLY "C:\\Users\\NAME\\AppData\\Roaming\\Zirkovan\\zirkovan.conf"
 #else
 #define ZK_USER_FOLDER_NAME "$XDG_DATA_HOME/zirkovan"
 #define ZK_USER_FOLDER_USUALLY "~/.local/share/zirkovan"
+#define ZK_SETTINGS_FILE_NAME "$XDG_CONFIG_HOME/zirkovan/zirkovan.conf"
+#define ZK_SETTINGS_FILE_USUALLY "~/.config/zirkovan/zirkovan.conf"
 #endif
 
 // The per-user data folder, or nothing (with the reason in *whyNot) when

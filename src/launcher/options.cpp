@@ -184,8 +184,7 @@ constexpr std::array kTable = {
                 o.replay = value;
                 return std::string();
               }},
-    OptionRow{{"config", 0, "FILE",
-               "read the settings from FILE instead of\n$XDG_CONFIG_HOME/zirkovan/zirkovan.conf"},
+    OptionRow{{"config", 0, "FILE", "read the settings from FILE instead of\n" ZK_SETTINGS_FILE_NAME},
               true,
               [](Options& o, std::string_view value) {
                 o.config = value;
@@ -285,8 +284,10 @@ std::string HelpText() {
       "one zirkovan was started in, the one --dir names, or with --user-dir\n" ZK_USER_FOLDER_NAME
       ".\n"
       "\n"
-      "Settings are read first from $XDG_CONFIG_HOME/zirkovan/zirkovan.conf\n"
-      "(~/.config/zirkovan/zirkovan.conf), one 'name = value' a line with the long\n"
+      "Settings are read first from " ZK_SETTINGS_FILE_NAME
+      "\n"
+      "(" ZK_SETTINGS_FILE_USUALLY
+      "), one 'name = value' a line with the long\n"
       "option names ('fullscreen = yes', 'scaling = integer', 'key-repeat = pc');\n"
       "'#' starts a comment, and the command line wins over the file.\n"
       "\n"

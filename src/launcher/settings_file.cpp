@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "host/bounded_file.hpp"
+#include "host/folders.hpp"
 
 namespace launcher {
 namespace {
@@ -110,12 +111,19 @@ std::string Line(std::string_view line, const std::filesystem::path& folder,
 }  // namespace
 
 std::optional<std::string> DefaultSettingsFile() {
+#ifdef _WIN32
+  // Beside the record of --user-dir, in the roaming application data.
+  const std::optional<std::string> folder = pc::host::UserDataFolder();
+  if (!folder) return std::nullopt;
+  return *folder + "\\zirkovan.conf";
+#else
   // A relative XDG_CONFIG_HOME is to be ignored, as if it were not set.
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/') return std::string(config) + "/zirkovan/zirkovan.conf";
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/zirkovan/zirkovan.conf";
   return std::nullopt;
+#endif
 }
 
 Settings ReadSettingsText(std::string_view text, const std::string& fileName) {

@@ -26,8 +26,8 @@ inline constexpr std::size_t kSettingsFileMaxBytes = std::size_t{64} * 1024;
 
 // Where the file is looked for: $XDG_CONFIG_HOME/zirkovan/zirkovan.conf (an
 // absolute XDG_CONFIG_HOME only), by default ~/.config/zirkovan/zirkovan.conf;
-// nothing when neither variable gives a place. A Windows host reads
-// %APPDATA%\Zirkovan\zirkovan.conf instead: that is the one place to change.
+// nothing when neither variable gives a place. On Windows it is
+// %APPDATA%\Zirkovan\zirkovan.conf, in the folder of --user-dir.
 std::optional<std::string> DefaultSettingsFile();
 
 // A file's lines as the command-line words they stand for ("--scale=2",
