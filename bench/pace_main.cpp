@@ -10,11 +10,16 @@
 // real clock then repeats it step for step (the program only ever counts
 // ticks, never reads the host's time, so the same keys in the same steps give
 // the same game).
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -39,6 +44,23 @@ struct Options {
 };
 
 std::int64_t spinMarginNanos = -1;  // the front end's own punctual margin
+
+// The process's CPU time so far, user and system, in milliseconds.
+double ProcessCpuMs() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) / 1e4;  // 100 ns units
+#else
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+#endif
+}
 
 double Ms(std::int64_t nanos) {
   return static_cast<double>(nanos) / 1e6;
@@ -134,12 +156,24 @@ int main(int argc, char** argv) {
   }
 
   // The record file goes into a directory of its own.
+#ifdef _WIN32
+  std::error_code error;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path(error) /
+                                    ("zk-bench-pace-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(dir, error);
+  std::filesystem::current_path(dir, error);
+  if (error) {
+    std::fprintf(stderr, "zk-bench-pace: temporary directory: %s\n", error.message().c_str());
+    return 1;
+  }
+#else
   char dirTemplate[] = "/tmp/zk-bench-pace-XXXXXX";
   const char* dir = mkdtemp(dirTemplate);
   if (dir == nullptr || chdir(dir) != 0) {
     std::perror("zk-bench-pace: temporary directory");
     return 1;
   }
+#endif
 
   const double tick = bench::kTickMs;
   const double stepLow = bench::FloorTenth(73 * tick), stepHigh = bench::CeilTenth(74 * tick);
@@ -167,18 +201,12 @@ int main(int argc, char** argv) {
         Ms(bench::MonotonicNanos() - searchStart) / 1000);
     std::fflush(stdout);
 
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    const double cpuBefore = ProcessCpuMs();
     const std::int64_t wallStart = bench::MonotonicNanos();
     const bench::RunOutcome real = bench::Play(plan, true, spinMarginNanos);
     const double wall = Ms(bench::MonotonicNanos() - wallStart);
-    getrusage(RUSAGE_SELF, &after);
-    const auto cpuMs = [](const rusage& u) {
-      return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-             static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-    };
     std::printf("  played in %.1f s on the real clock, CPU %.2f %% of one core\n", wall / 1000,
-                100 * (cpuMs(after) - cpuMs(before)) / wall);
+                100 * (ProcessCpuMs() - cpuBefore) / wall);
     for (std::size_t g = 0; g < real.games.size(); ++g) {
       std::printf("  game %zu: %zu steps seen, Esc planned in step %d%s\n", g + 1,
                   real.games[g].stepBursts.size(), real.games[g].plannedEscStep,

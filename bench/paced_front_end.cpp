@@ -1,8 +1,5 @@
 #include "paced_front_end.hpp"
 
-#include <sys/prctl.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -24,16 +21,14 @@ std::int64_t NanosToClocks(std::int64_t nanos) {
 }  // namespace
 
 std::int64_t MonotonicNanos() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
+  return pc::host::MonotonicNanos();  // the clock the host's sleeps are on
 }
 
 PacedFrontEnd::PacedFrontEnd(bool realClock, pc::TimeOfDay startTime, Driver driver)
     : real_(realClock), startTime_(startTime), driver_(std::move(driver)) {
   if (real_) {
-    // The default slack of 50 us would make every tick wake that late.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // The host's default slack would make every tick wake that late.
+    pc::host::UseFineTimerSlack();
     startNanos_ = MonotonicNanos();
   }
 }

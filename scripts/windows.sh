@@ -5,6 +5,8 @@
 #   scripts/windows.sh build    the game, the runner and the tests (build/windows)
 #   scripts/windows.sh test     the tests under Wine (ctest label windows)
 #   scripts/windows.sh package  zirkovan-VERSION-windows-x64.zip and zirkovan-headless-VERSION-windows-x64.zip
+#   scripts/windows.sh bench [ARG...]  the pace on the real clock (zk-bench-pace), under Wine here:
+#                               on real Windows, run build/windows/bench/zk-bench-pace.exe there
 #   scripts/windows.sh all      (the default) all four in turn
 #
 # The libraries (SDL2, libpng, GoogleTest) come from Debian's source packages,
@@ -135,6 +137,13 @@ test_all() {
   ctest --test-dir "$build" -L windows -j "${CTEST_PARALLEL_LEVEL:-8}" --output-on-failure
 }
 
+bench_all() {
+  cd "$root"
+  cmake --preset windows -DZK_LINUX_HEADLESS="$(reference_runner)" -DZK_BUILD_BENCH=ON >/dev/null
+  cmake --build --preset windows -j "$jobs" --target zk-bench-pace
+  wine "$build/bench/zk-bench-pace.exe" "$@"
+}
+
 package_all() {
   cd "$build"
   cpack -G ZIP -C Release
@@ -148,9 +157,10 @@ case "${1:-all}" in
   build) deps && build_all ;;
   test) deps && build_all && test_all ;;
   package) deps && build_all && package_all ;;
+  bench) shift && deps && bench_all "$@" ;;
   all) deps && build_all && test_all && package_all ;;
   *)
-    echo "usage: scripts/windows.sh [deps|build|test|package|all]" >&2
+    echo "usage: scripts/windows.sh [deps|build|test|package|bench [ARG...]|all]" >&2
     exit 2
     ;;
 esac
