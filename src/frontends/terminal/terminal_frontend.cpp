@@ -36,7 +36,7 @@
 #include "frontends/terminal/terminal_screen.hpp"
 #include "host/host_clock.hpp"
 #include "host/posix/fd_io.hpp"
-#include "host/posix/timespec.hpp"
+#include "host/posix/sleep_time.hpp"
 #include "host/standard_descriptors.hpp"
 #include "platform/away_hold.hpp"
 #include "platform/text_cursor.hpp"

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "host/posix/timespec.hpp"
+#include "host/posix/sleep_time.hpp"
 
 namespace pc::host {
 
