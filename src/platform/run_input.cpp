@@ -28,15 +28,6 @@ void Write(const std::string& line) {
   if (S.writer != nullptr) S.writer->WriteLine(line);
 }
 
-// The program's file as the run finds it: what the program could read of it.
-std::optional<std::vector<std::uint8_t>> FileAtStart(const std::string& name) {
-  std::vector<std::uint8_t> bytes(kSmallFileBytes);
-  const auto read = host::ReadFile(name, bytes);
-  if (!read) return std::nullopt;
-  bytes.resize(*read);
-  return bytes;
-}
-
 }  // namespace
 
 RunInput RecordingTo(RecordWriter& writer, std::string fileName) {
@@ -66,7 +57,7 @@ TimeOfDay Begin(RunInput input, FrontEnd& frontEnd) {
     case InputMode::Record: {
       S.writer = input.writer;
       const TimeOfDay start = frontEnd.StartTimeOfDay();
-      Write(InputRecordHeader(start, FileAtStart(input.fileName)));
+      Write(InputRecordHeader(start, host::SnapshotFile(input.fileName)));
       return start;
     }
     case InputMode::Replay:

@@ -14,7 +14,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game/record.hpp"
-#include "host/host_files.hpp"
+#include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 
 namespace {

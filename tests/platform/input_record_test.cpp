@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
-#include "host/host_files.hpp"
 #include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 #include "platform/run_input.hpp"

@@ -5,7 +5,7 @@ zk_test_suite(frontends/shared zk_frontend_shared)
 zk_test_suite(timing zk_timing zk_headless)
 zk_test_suite(textmode zk_textmode zk_headless)
 zk_test_suite(graphics zk_graphics zk_headless)
-zk_test_suite(host/windows zk_host)
+zk_test_suite(host/windows zk_host zk_platform)  # SnapshotFile is the machine side of the file service
 
 # The runner's screens against the Linux runner's, and the window's: both
 # need a Linux build of the runner, which scripts/windows.sh names in

@@ -19,7 +19,6 @@
 // - a missing file is created afresh (never through a dangling link).
 // Directories, FIFOs, sockets and devices are never opened for more than a
 // look, and nothing waits on them.
-#include "host/host_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,14 +187,6 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
     }
   }
   return fd.Close() && saved;
-}
-
-std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name) {
-  std::vector<std::uint8_t> bytes(kSmallFileBytes);
-  const auto read = ReadFile(name, bytes);
-  if (!read) return std::nullopt;
-  bytes.resize(*read);
-  return bytes;
 }
 
 }  // namespace pc::host

@@ -9,7 +9,6 @@
 // Windows need rights a player rarely has, and the game never needs one. A
 // missing file is created with CREATE_NEW, so never through a dangling link.
 // Names are UTF-8 inside the program and passed to Windows as UTF-16.
-#include "host/host_files.hpp"
 
 #include <windows.h>
 
@@ -153,14 +152,6 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
     SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &gone, sizeof gone);
   }
   return handle.Close() && saved;
-}
-
-std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name) {
-  std::vector<std::uint8_t> bytes(kSmallFileBytes);
-  const auto read = ReadFile(name, bytes);
-  if (!read) return std::nullopt;
-  bytes.resize(*read);
-  return bytes;
 }
 
 }  // namespace pc::host

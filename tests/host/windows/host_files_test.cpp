@@ -1,7 +1,6 @@
 // The record file's rules in Windows' terms, on the Windows host itself:
 // what the program may read and save, what it leaves alone, names with
 // Czech letters, the bytes written exactly as given, and the bounded reader.
-#include "host/host_files.hpp"
 
 #include <gtest/gtest.h>
 #include <windows.h>
