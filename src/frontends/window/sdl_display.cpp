@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "frontends/window/sdl_away.hpp"
-#include "frontends/window/sdl_changes.hpp"
 #include "frontends/window/sdl_connection.hpp"
 #include "frontends/window/sdl_exit_deadline.hpp"
 #include "frontends/window/sdl_gamepad.hpp"
@@ -557,7 +556,7 @@ class Display {
                        picture_.height != shownPictureHeight_;
     std::vector<Area> parts;
     if (!whole) {
-      parts = TileAreas(pendingTiles_, picture_.width, picture_.height);
+      parts = host::TileAreas(pendingTiles_, picture_.width, picture_.height);
       pendingTiles_.reset();
       if (parts.empty()) return;
     }

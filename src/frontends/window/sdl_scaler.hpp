@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontends/window/sdl_changes.hpp"
+#include "frontends/shared/changed_areas.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "platform/render.hpp"
 
 namespace pc::sdl {
+
+using host::Area;
 
 class PictureScaler {
  public:

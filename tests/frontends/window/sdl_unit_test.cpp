@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "frontends/window/sdl_changes.hpp"
+#include "frontends/shared/changed_areas.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
@@ -376,7 +376,7 @@ VideoTiles TilesThatDiffer(const Picture& before, const Picture& after) {
 }
 
 std::vector<Area> ChangedAreas(const Picture& before, const Picture& after) {
-  return TileAreas(TilesThatDiffer(before, after), after.width, after.height);
+  return host::TileAreas(TilesThatDiffer(before, after), after.width, after.height);
 }
 
 TEST(TileAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {

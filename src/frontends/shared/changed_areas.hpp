@@ -1,13 +1,13 @@
 // What changed in the picture of the screen, as a few rectangles: a game
 // step redraws a handful of cells, and only those need to reach the window
-// again.
+// or the page's canvas again.
 #pragma once
 
 #include <vector>
 
 #include "platform/machine.hpp"
 
-namespace pc::sdl {
+namespace pc::host {
 
 struct Area {
   int x = 0, y = 0, width = 0, height = 0;
@@ -18,4 +18,4 @@ struct Area {
 // less. Nothing when no tile changed.
 std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height);
 
-}  // namespace pc::sdl
+}  // namespace pc::host

@@ -1,9 +1,9 @@
-#include "frontends/window/sdl_changes.hpp"
+#include "frontends/shared/changed_areas.hpp"
 
 #include <algorithm>
 #include <array>
 
-namespace pc::sdl {
+namespace pc::host {
 namespace {
 
 // Changed tiles in a row of tiles join into
@@ -69,4 +69,4 @@ std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height) {
   return areas;
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::host
