@@ -246,9 +246,10 @@ TEST_P(DrawingMarksTest, MarksOnlyTheTilesDrawnInto) {
   std::size_t marked = 0;
   machine.Run([&] {
     StartGraphicsModules();
-    pc::TakeVideoChanges();
+    pc::VideoChangeReader reader;
+    pc::TakeVideoChanges(reader);
     c.draw();
-    marked = pc::TakeVideoChanges().count();
+    marked = pc::TakeVideoChanges(reader).count();
   });
   EXPECT_EQ(marked, c.tiles);
 }
