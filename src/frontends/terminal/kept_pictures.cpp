@@ -72,13 +72,20 @@ void KeptPictures::Take(const pc::IndexedPicture& screen, const VideoTiles& chan
     const int rows = (screen.height + kVideoTileSize - 1) / kVideoTileSize;
     for (int ty = 0; ty < rows; ++ty) {
       for (int tx = 0; tx < columns; ++tx) {
-        if (!tiles.test(VideoTileIndex(tx, ty))) continue;
+        const std::size_t tile = VideoTileIndex(tx, ty);
+        if (!tiles.test(tile)) continue;
+        // A tile drawn over with what it held (a score redrawn the same) is
+        // no change to send.
         const int x = tx * kVideoTileSize;
         const auto width = static_cast<std::size_t>(std::min(kVideoTileSize, screen.width - x));
+        bool same = true;
         for (int y = ty * kVideoTileSize; y < std::min(screen.height, (ty + 1) * kVideoTileSize); ++y) {
           const std::size_t at = PixelIndex(x, y, screen.width);
+          if (std::memcmp(&screen_.pixels[at], &screen.indices[at], width) == 0) continue;
           std::memcpy(&screen_.pixels[at], &screen.indices[at], width);
+          same = false;
         }
+        if (same) tiles.reset(tile);
       }
     }
   }

@@ -17,7 +17,8 @@ class KeptPictures {
  public:
   // Copies the screen's changed tiles (the program thread's picture of
   // colour numbers) and its colours; what was made from it is made again
-  // there, or everywhere when the colours or the size changed.
+  // where those tiles now differ from the copy, or everywhere when the
+  // colours or the size changed.
   void Take(const pc::IndexedPicture& screen, const VideoTiles& changed);
   // The screen as the encoders take it.
   const IndexedPicture& Screen() const { return screen_; }
