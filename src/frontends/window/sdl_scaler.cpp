@@ -52,15 +52,53 @@ void PictureScaler::Taps(std::vector<Tap>& taps, int destination, int source, bo
   }
 }
 
-void PictureScaler::EnsureTaps(const Picture& picture, const PictureLayout& l) {
-  const int key[5] = {l.width, l.height, picture.width, picture.height, l.smooth ? 1 : 0};
+void PictureScaler::EnsureTaps(int pictureWidth, int pictureHeight, const PictureLayout& l) {
+  const int key[5] = {l.width, l.height, pictureWidth, pictureHeight, l.smooth ? 1 : 0};
   if (std::equal(key, key + 5, tapsFor_)) return;
-  Taps(columns_, l.width, picture.width, l.smooth);
-  Taps(rows_, l.height, picture.height, l.smooth);
+  Taps(columns_, l.width, pictureWidth, l.smooth);
+  Taps(rows_, l.height, pictureHeight, l.smooth);
   std::copy(key, key + 5, tapsFor_);
+  // A whole multiple across, unblended: each colour number becomes a run of
+  // equal pixels, written without looking at the taps.
+  wholeColumns_ = !l.smooth && pictureWidth > 0 && l.width % pictureWidth == 0 ? l.width / pictureWidth : 0;
 }
 
-void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
+void PictureScaler::EnsureColours(const Colours& colours) {
+  if (colours == lookedUp_ && lookupReady_) return;
+  lookedUp_ = colours;
+  lookupReady_ = true;
+  // Every byte a colour: a number beyond 15 shows as the adapter's 4 bits do.
+  for (std::size_t i = 0; i < lookup_.size(); ++i) lookup_[i] = colours[i & 15];
+}
+
+void PictureScaler::Widen(const IndexedPicture& picture, int row, int from, int to,
+                          std::uint32_t* into) const {
+  const std::uint8_t* src = picture.indices.data() + static_cast<std::ptrdiff_t>(row) * picture.width;
+  const std::uint32_t* colour = lookup_.data();
+  if (wholeColumns_ > 0) {
+    const int k = wholeColumns_;
+    int x = from;
+    for (; x < to && x % k != 0; ++x) into[x] = colour[src[x / k]];
+    if (k == 2) {
+      for (; x + 2 <= to; x += 2) {
+        const std::uint32_t c = colour[src[x / 2]];
+        into[x] = c;
+        into[x + 1] = c;
+      }
+    } else {
+      for (; x + k <= to; x += k) std::fill_n(into + x, k, colour[src[x / k]]);
+    }
+    for (; x < to; ++x) into[x] = colour[src[x / k]];
+    return;
+  }
+  for (int x = from; x < to; ++x) {
+    const Tap& t = columns_[static_cast<std::size_t>(x)];
+    const std::uint32_t first = colour[src[t.first]];
+    into[x] = t.weight == 0 ? first : Blend(first, colour[src[t.second]], t.weight);
+  }
+}
+
+void PictureScaler::Draw(const IndexedPicture& picture, const PictureLayout& l, std::uint32_t* out, int width,
                          int height, int stride) {
   auto black = [&](int y, int from, int to) {
     if (to > from)
@@ -80,11 +118,11 @@ void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::ui
   DrawArea(picture, l, out, width, height, stride, {left, top, right - left, bottom - top});
 }
 
-Area PictureScaler::Cover(const Picture& picture, const PictureLayout& l, const Area& part, int width,
+Area PictureScaler::Cover(const IndexedPicture& picture, const PictureLayout& l, const Area& part, int width,
                           int height) {
   if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return {};
   if (part.width <= 0 || part.height <= 0) return {};
-  EnsureTaps(picture, l);
+  EnsureTaps(picture.width, picture.height, l);
   // The destination pixels whose taps reach into [from, to): taps only grow
   // along the row, so they form one run.
   auto run = [](const std::vector<Tap>& taps, int from, int to, int& first, int& end) {
@@ -105,27 +143,42 @@ Area PictureScaler::Cover(const Picture& picture, const PictureLayout& l, const 
   return {left, top, right - left, bottom - top};
 }
 
-void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
-                             int height, int stride, const Area& area) {
+void PictureScaler::DrawArea(const IndexedPicture& picture, const PictureLayout& l, std::uint32_t* out,
+                             int width, int height, int stride, const Area& area) {
   if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return;
+  if (picture.indices.size() <
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+    return;
   const int left = std::max({0, l.x, area.x}), right = std::min({width, l.x + l.width, area.x + area.width});
   const int top = std::max({0, l.y, area.y}),
             bottom = std::min({height, l.y + l.height, area.y + area.height});
   if (right <= left || bottom <= top) return;
-  EnsureTaps(picture, l);
+  EnsureTaps(picture.width, picture.height, l);
+  EnsureColours(picture.colours);
   // Columns from and to within the picture's place.
   const int from = left - l.x, to = right - l.x;
-  line_.resize(static_cast<std::size_t>(l.width) * 2);
-  std::uint32_t* upper = line_.data();
-  std::uint32_t* lower = line_.data() + l.width;
-  auto widen = [&](int sourceRow, std::uint32_t* into) {
-    const std::uint32_t* src = picture.pixels.data() + static_cast<std::ptrdiff_t>(sourceRow) * picture.width;
-    for (int x = from; x < to; ++x) {
-      const Tap& t = columns_[static_cast<std::size_t>(x)];
-      into[x] = t.weight == 0 ? src[t.first] : Blend(src[t.first], src[t.second], t.weight);
-    }
+  const auto span = static_cast<std::size_t>(to - from);
+  // A picture row is widened once: straight into the first window row that
+  // shows it alone, which the rows after it copy; into one of two lines
+  // where window rows blend it with the next.
+  lines_.resize(static_cast<std::size_t>(l.width) * 2);
+  std::uint32_t* line[2] = {lines_.data(), lines_.data() + l.width};
+  int lineRow[2] = {-1, -1};
+  int directRow = -1;
+  const std::uint32_t* direct = nullptr;
+  auto widened = [&](int sourceRow) -> const std::uint32_t* {
+    if (sourceRow == directRow) return direct;
+    for (int i = 0; i < 2; ++i)
+      if (lineRow[i] == sourceRow) return line[i];
+    return nullptr;
   };
-  int widenedUpper = -1, widenedLower = -1;
+  // Into the line that does not hold `keep`.
+  auto widenToLine = [&](int sourceRow, int keep) -> const std::uint32_t* {
+    const int i = lineRow[0] == keep ? 1 : 0;
+    Widen(picture, sourceRow, from, to, line[i]);
+    lineRow[i] = sourceRow;
+    return line[i];
+  };
   const std::uint32_t* previous = nullptr;
   Tap previousTap{-1, -1, 0};
   for (int dy = top; dy < bottom; ++dy) {
@@ -133,26 +186,21 @@ void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std
     std::uint32_t* row = out + static_cast<std::ptrdiff_t>(dy) * stride + l.x;
     if (previous != nullptr && t.first == previousTap.first && t.second == previousTap.second &&
         t.weight == previousTap.weight) {
-      std::memcpy(row + from, previous + from, sizeof(std::uint32_t) * static_cast<std::size_t>(to - from));
-      continue;
-    }
-    if (widenedUpper != t.first) {
-      if (widenedLower == t.first) {
-        std::swap(upper, lower);
-        std::swap(widenedUpper, widenedLower);
+      std::memcpy(row + from, previous + from, sizeof(std::uint32_t) * span);
+    } else if (t.weight == 0) {
+      // A row of one picture row (a whole scale's every row).
+      if (const std::uint32_t* done = widened(t.first)) {
+        std::memcpy(row + from, done + from, sizeof(std::uint32_t) * span);
       } else {
-        widen(t.first, upper);
-        widenedUpper = t.first;
+        Widen(picture, t.first, from, to, row);
+        directRow = t.first;
+        direct = row;
       }
-    }
-    if (t.weight != 0 && widenedLower != t.second) {
-      widen(t.second, lower);
-      widenedLower = t.second;
-    }
-    if (t.weight == 0) {
-      // A row of one picture row: as widened (a whole scale's every row).
-      std::memcpy(row + from, upper + from, sizeof(std::uint32_t) * static_cast<std::size_t>(to - from));
     } else {
+      const std::uint32_t* upper = widened(t.first);
+      if (upper == nullptr) upper = widenToLine(t.first, t.second);
+      const std::uint32_t* lower = widened(t.second);
+      if (lower == nullptr) lower = widenToLine(t.second, t.first);
       for (int x = from; x < to; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
     }
     previous = row;
