@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pc::sdl {
 namespace {
@@ -14,6 +19,37 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   const std::uint32_t green = (((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8) & 0x00FF00;
   return redBlue | green;
 }
+
+// A window row from a line. The window's pixels are only written, never
+// read: a large part of the window (a change of colours redraws it all)
+// goes past the cache, as SDL's own fills do, instead of being fetched into
+// it first; a few cells stay in the cache, for the X server to read.
+void WriteRow(std::uint32_t* to, const std::uint32_t* from, std::size_t count, bool stream) {
+#if defined(__SSE2__)
+  if (stream && (reinterpret_cast<std::uintptr_t>(to) & 3) == 0) {
+    for (; count > 0 && (reinterpret_cast<std::uintptr_t>(to) & 15) != 0; --count) *to++ = *from++;
+    for (; count >= 4; count -= 4, to += 4, from += 4) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    }
+  }
+#else
+  (void)stream;
+#endif
+  std::memcpy(to, from, sizeof(std::uint32_t) * count);
+}
+
+// The streamed writes reach memory before anyone is told of them.
+void FinishWrites(bool streamed) {
+#if defined(__SSE2__)
+  if (streamed) _mm_sfence();
+#else
+  (void)streamed;
+#endif
+}
+
+// From this many pixels on, an area's writes go past the cache.
+constexpr std::size_t kStreamFrom = 256 * 1024;
 
 }  // namespace
 
@@ -68,7 +104,10 @@ void PictureScaler::EnsureColours(const Colours& colours) {
   lookedUp_ = colours;
   lookupReady_ = true;
   // Every byte a colour: a number beyond 15 shows as the adapter's 4 bits do.
-  for (std::size_t i = 0; i < lookup_.size(); ++i) lookup_[i] = colours[i & 15];
+  for (std::size_t i = 0; i < lookup_.size(); ++i) {
+    lookup_[i] = colours[i & 15];
+    pairs_[i] = std::uint64_t{lookup_[i]} << 32 | lookup_[i];
+  }
 }
 
 void PictureScaler::Widen(const IndexedPicture& picture, int row, int from, int to,
@@ -80,11 +119,13 @@ void PictureScaler::Widen(const IndexedPicture& picture, int row, int from, int 
     int x = from;
     for (; x < to && x % k != 0; ++x) into[x] = colour[src[x / k]];
     if (k == 2) {
-      for (; x + 2 <= to; x += 2) {
-        const std::uint32_t c = colour[src[x / 2]];
-        into[x] = c;
-        into[x + 1] = c;
+      // Two pixels of a colour at a time, from a table of them.
+      const std::uint8_t* number = src + x / 2;
+      std::uint32_t* pixel = into + x;
+      for (const std::uint32_t* end = into + to - 1; pixel < end; pixel += 2, ++number) {
+        std::memcpy(pixel, &pairs_[*number], sizeof(std::uint64_t));
       }
+      x = static_cast<int>(pixel - into);
     } else {
       for (; x + k <= to; x += k) std::fill_n(into + x, k, colour[src[x / k]]);
     }
@@ -158,54 +199,41 @@ void PictureScaler::DrawArea(const IndexedPicture& picture, const PictureLayout&
   // Columns from and to within the picture's place.
   const int from = left - l.x, to = right - l.x;
   const auto span = static_cast<std::size_t>(to - from);
-  // A picture row is widened once: straight into the first window row that
-  // shows it alone, which the rows after it copy; into one of two lines
-  // where window rows blend it with the next.
-  lines_.resize(static_cast<std::size_t>(l.width) * 2);
+  const bool stream = span * static_cast<std::size_t>(bottom - top) >= kStreamFrom;
+  // Each picture row is widened once into one of two lines, and rows that
+  // blend two are mixed into a third; those stay in the cache, and every
+  // window row is written from one of them without being read back.
+  lines_.resize(static_cast<std::size_t>(l.width) * 3);
   std::uint32_t* line[2] = {lines_.data(), lines_.data() + l.width};
+  std::uint32_t* mix = lines_.data() + 2 * static_cast<std::ptrdiff_t>(l.width);
   int lineRow[2] = {-1, -1};
-  int directRow = -1;
-  const std::uint32_t* direct = nullptr;
-  auto widened = [&](int sourceRow) -> const std::uint32_t* {
-    if (sourceRow == directRow) return direct;
+  // The line holding a picture row, widened into the one not holding `keep`.
+  auto widened = [&](int sourceRow, int keep) -> const std::uint32_t* {
     for (int i = 0; i < 2; ++i)
       if (lineRow[i] == sourceRow) return line[i];
-    return nullptr;
-  };
-  // Into the line that does not hold `keep`.
-  auto widenToLine = [&](int sourceRow, int keep) -> const std::uint32_t* {
     const int i = lineRow[0] == keep ? 1 : 0;
     Widen(picture, sourceRow, from, to, line[i]);
     lineRow[i] = sourceRow;
     return line[i];
   };
-  const std::uint32_t* previous = nullptr;
-  Tap previousTap{-1, -1, 0};
+  Tap mixed{-1, -1, 0};
   for (int dy = top; dy < bottom; ++dy) {
     const Tap& t = rows_[static_cast<std::size_t>(dy - l.y)];
-    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(dy) * stride + l.x;
-    if (previous != nullptr && t.first == previousTap.first && t.second == previousTap.second &&
-        t.weight == previousTap.weight) {
-      std::memcpy(row + from, previous + from, sizeof(std::uint32_t) * span);
-    } else if (t.weight == 0) {
-      // A row of one picture row (a whole scale's every row).
-      if (const std::uint32_t* done = widened(t.first)) {
-        std::memcpy(row + from, done + from, sizeof(std::uint32_t) * span);
-      } else {
-        Widen(picture, t.first, from, to, row);
-        directRow = t.first;
-        direct = row;
-      }
+    const std::uint32_t* shown = nullptr;
+    if (t.weight == 0) {
+      shown = widened(t.first, -1);
     } else {
-      const std::uint32_t* upper = widened(t.first);
-      if (upper == nullptr) upper = widenToLine(t.first, t.second);
-      const std::uint32_t* lower = widened(t.second);
-      if (lower == nullptr) lower = widenToLine(t.second, t.first);
-      for (int x = from; x < to; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
+      if (t.first != mixed.first || t.second != mixed.second || t.weight != mixed.weight) {
+        const std::uint32_t* upper = widened(t.first, t.second);
+        const std::uint32_t* lower = widened(t.second, t.first);
+        for (int x = from; x < to; ++x) mix[x] = Blend(upper[x], lower[x], t.weight);
+        mixed = t;
+      }
+      shown = mix;
     }
-    previous = row;
-    previousTap = t;
+    WriteRow(out + static_cast<std::ptrdiff_t>(dy) * stride + l.x + from, shown + from, span, stream);
   }
+  FinishWrites(stream);
 }
 
 }  // namespace pc::sdl

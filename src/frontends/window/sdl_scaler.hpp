@@ -55,6 +55,7 @@ class PictureScaler {
   std::vector<std::uint32_t> lines_;  // two widened rows, for the rows that blend two
   // The colour of each colour number, ready to be written.
   std::array<std::uint32_t, 256> lookup_{};
+  std::array<std::uint64_t, 256> pairs_{};  // two pixels of each, for the doubled picture
   Colours lookedUp_{};
   bool lookupReady_ = false;
 };
