@@ -23,10 +23,10 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { findChromium } from '../tests/web/browser.mjs';
-import { servePage } from '../tests/web/server.mjs';
+import { findChromium } from '../tests/frontends/browser/browser.mjs';
+import { servePage } from '../tests/frontends/browser/server.mjs';
 
-const { chromium } = createRequire(new URL('../tests/web/package.json', import.meta.url))('playwright-core');
+const { chromium } = createRequire(new URL('../tests/frontends/browser/package.json', import.meta.url))('playwright-core');
 
 const pageDir = resolve(process.argv[2] ?? 'build/web');
 const runs = Number(process.argv[3] ?? 3);

@@ -137,10 +137,10 @@ section "the browser page's CPU in Chromium, beside a static page and an empty a
 # Some 8 minutes for five runs; the quick pass leaves it out. scripts/web.sh builds the page.
 if [ "$quick" = 1 ]; then
   echo "skipped in the quick pass: five runs of four states take minutes"
-elif [ -f build/web/zirkovan.html ] && [ -f tests/web/node_modules/playwright-core/package.json ]; then
+elif [ -f build/web/zirkovan.html ] && [ -f tests/frontends/browser/node_modules/playwright-core/package.json ]; then
   run browser node bench/web_cpu.mjs build/web 5 10
 else
-  echo "skipped: no page in build/web or no test driver (scripts/web.sh --build, npm ci --prefix tests/web)"
+  echo "skipped: no page in build/web or no test driver (scripts/web.sh --build, npm ci --prefix tests/frontends/browser)"
 fi
 
 echo

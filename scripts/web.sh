@@ -6,8 +6,8 @@
 #   scripts/web.sh           build and test; the exit status is the tests' result
 #   scripts/web.sh --build   build only
 #   scripts/web.sh --serve   build, then serve the page on http://127.0.0.1:8000/
-#   scripts/web.sh --tests FILE...   run these test files of tests/web, one at a
-#                            time, on the page and runner built already
+#   scripts/web.sh --tests FILE...   run these test files of tests/frontends/browser,
+#                            one at a time, on the page and runner built already
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
@@ -21,7 +21,7 @@ case "${1:-}" in
   --tests)
     shift
     [ $# -gt 0 ] || { echo "usage: $0 --tests FILE..." >&2; exit 2; }
-    cd "$root/tests/web"
+    cd "$root/tests/frontends/browser"
     exec node --test --test-concurrency=1 "$@"
     ;;
   *)
@@ -33,8 +33,8 @@ esac
 ensure_packages cmake make emscripten chromium librsvg2-bin
 command -v node >/dev/null 2>&1 || ensure_packages nodejs npm
 cd "$root"
-if [ ! -f tests/web/node_modules/playwright-core/package.json ]; then
-  npm ci --prefix tests/web --no-audit --no-fund
+if [ ! -f tests/frontends/browser/node_modules/playwright-core/package.json ]; then
+  npm ci --prefix tests/frontends/browser --no-audit --no-fund
 fi
 
 cmake --preset web
@@ -56,7 +56,7 @@ printf '%8d  bytes in all, without the icons\n' "$total"
 
 case "$mode" in
   # One file at a time (package.json): the game's pace is measured in one of them.
-  test) npm test --prefix tests/web ;;
-  serve) node tests/web/server.mjs build/web 8000 ;;
+  test) npm test --prefix tests/frontends/browser ;;
+  serve) node tests/frontends/browser/server.mjs build/web 8000 ;;
   build) ;;
 esac

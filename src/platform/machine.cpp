@@ -172,6 +172,7 @@ void Reset(FrontEnd& frontEnd, RunInput input) {
   M.vectors[kTimerVector] = SystemTimerHandler();
   ClearTextScreen();
   M.textSeen = M.text;
+  MarkAllVideo();
   LoadStandardColours();
 }
 

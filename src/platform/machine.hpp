@@ -143,9 +143,14 @@ using VideoTiles = std::bitset<kVideoTileCount>;
 constexpr std::size_t VideoTileIndex(int column, int row) {
   return static_cast<std::size_t>(row) * kVideoTileColumns + static_cast<std::size_t>(column);
 }
-// The tiles drawn into since the last call (all of them after a mode set),
-// forgotten by the call: for the one front end that keeps a copy of the screen.
-VideoTiles TakeVideoChanges();
+// Where one keeper of a copy of the screen (a front end's picture, the
+// screenshots) is in the video memory's changes; 0: it has seen none.
+struct VideoChangeReader {
+  std::uint64_t seen = 0;
+};
+// The tiles drawn into since this reader's last call (all of them at its
+// first, and after a mode set or a new run). Readers do not disturb each other.
+VideoTiles TakeVideoChanges(VideoChangeReader& reader);
 std::int64_t ElapsedClocks();  // the front end's clock, as the machine last read it
 // The clock at which timer interrupt number tick falls due, as far as the
 // machine can tell now (the rate may still change): for a front end that

@@ -81,7 +81,11 @@ struct Machine {
   std::uint8_t videoMode = kBiosTextMode;
   std::vector<std::uint8_t> video = std::vector<std::uint8_t>(std::size_t{kScreenWidth} * kScreenHeight);
   std::uint64_t generation = 1;
-  VideoTiles videoChanged = VideoTiles{}.set();
+  // The change count (VideoMarks) of each tile's last change, and of the
+  // last change of all of them: each reader of the changes keeps the count
+  // it saw last, so several may look at their own pace.
+  std::array<std::uint64_t, kVideoTileCount> tileMarks{};
+  std::uint64_t wholeMark = 0;
 
   // Runtime
   ExitProcedure exitProc = nullptr;
@@ -108,6 +112,8 @@ void PicOut(std::uint8_t value);
 void LoadStandardColours();
 // screens.cpp
 void ClearTextScreen();
+// Every tile changed, for every reader (a mode set, a new run).
+void MarkAllVideo();
 // keyboard_buffer.cpp
 bool KeyWaiting();
 Key PopKey();

@@ -114,7 +114,7 @@ VideoTiles UpdateIndexed(IndexedPicture& picture, ScreenSeen& seen, bool cursorV
   const bool graphics = CurrentVideoMode() == kBiosVgaMode;
   const auto number = [](int c) { return static_cast<std::uint8_t>(c); };
   picture.colours = ScreenColours();
-  VideoTiles changed = TakeVideoChanges();
+  VideoTiles changed = TakeVideoChanges(seen.video);
   const std::uint8_t* cells = TextScreenMemory();
   CursorPosition cursor{-1, -1};
   const bool cursorShown = !graphics && CursorShown(cursorVisible, cursor);

@@ -46,13 +46,13 @@ struct ScreenSeen {
   CursorPosition cursor{-1, -1};
   bool cursorShown = false;
   CursorShape cursorShape{0, 0};
+  VideoChangeReader video;
 };
 // Brings the picture up to the screen as it is now, converting only what
 // changed since the last look (all of it after a mode set), and returns
 // those tiles of 16 x 16 picture pixels. The colours are taken anew each
-// time; whether they changed is for the caller to see. It takes the
-// machine's record of the video memory's changes (TakeVideoChanges), so one
-// front end keeps one such picture.
+// time; whether they changed is for the caller to see. Each picture reads
+// the machine's record of the video memory's changes with its own seen.
 VideoTiles UpdateIndexed(IndexedPicture& picture, ScreenSeen& seen, bool cursorVisible);
 // Brings out, the RGB picture a window scales from, up to the indexed one:
 // the changed tiles in the picture's colours, or all of it when those

@@ -7,6 +7,16 @@
 namespace pc {
 using namespace detail;
 
+namespace {
+// Never reset with the machine, so a reader's count from an earlier run
+// stays below every mark made since.
+std::uint64_t videoMarks = 0;
+}  // namespace
+
+void detail::MarkAllVideo() {
+  M.wholeMark = ++videoMarks;
+}
+
 void detail::ClearTextScreen() {
   for (std::size_t i = 0; i < kTextScreenBytes; i += 2) {
     M.text[i] = ' ';
@@ -53,7 +63,7 @@ bool SetVideoMode(std::uint8_t biosMode) {
     return false;
   }
   M.videoMode = biosMode;
-  M.videoChanged.set();
+  MarkAllVideo();
   LoadStandardColours();
   return true;
 }
@@ -67,7 +77,7 @@ std::uint8_t* VideoMemory() {
 }
 
 void MarkVideoDirty() {
-  M.videoChanged.set();
+  MarkAllVideo();
   ++M.generation;
 }
 
@@ -78,16 +88,22 @@ void MarkVideoDirty(int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
+  const std::uint64_t mark = ++videoMarks;
   for (int row = y1 / kVideoTileSize; row <= y2 / kVideoTileSize; ++row) {
     for (int column = x1 / kVideoTileSize; column <= x2 / kVideoTileSize; ++column) {
-      M.videoChanged.set(VideoTileIndex(column, row));
+      M.tileMarks[VideoTileIndex(column, row)] = mark;
     }
   }
 }
 
-VideoTiles TakeVideoChanges() {
-  const VideoTiles changed = M.videoChanged;
-  M.videoChanged.reset();
+VideoTiles TakeVideoChanges(VideoChangeReader& reader) {
+  VideoTiles changed;
+  if (reader.seen == 0 || M.wholeMark > reader.seen) {
+    changed.set();
+  } else {
+    for (std::size_t t = 0; t < kVideoTileCount; ++t) changed[t] = M.tileMarks[t] > reader.seen;
+  }
+  reader.seen = videoMarks;
   return changed;
 }
 

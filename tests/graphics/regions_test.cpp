@@ -3,7 +3,8 @@
 // pause's dimming, the poison's colour change), converting only the changed
 // tiles, or everything when the colours changed, gives the same picture as a
 // whole render; and a change of colours alone converts no tile from the
-// video memory.
+// video memory. The headless screenshots keep theirs the same way, beside
+// the window's keeper, each reading the changes at its own pace.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,18 +12,29 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
-#include "graphics/drawing.hpp"
-#include "graphics/palette.hpp"
-#include "graphics/startup.hpp"
 #include "platform/machine.hpp"
-#include "platform/platform.hpp"
 #include "platform/render.hpp"
 #include "support/case_names.hpp"
-#include "timing/timer.hpp"
+#include "support/region_sequences.hpp"
 
 namespace {
 
 using zk_test::PrintTo;
+
+// Where a kept picture first differs from the whole render, or "".
+std::string FirstDifference(const pc::Picture& kept, const pc::Picture& whole, int look) {
+  if (whole.width != kept.width || whole.height != kept.height) {
+    return "size " + std::to_string(kept.width) + " x " + std::to_string(kept.height) + " at look " +
+           std::to_string(look);
+  }
+  for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
+    if (whole.pixels[i] != kept.pixels[i]) {
+      return "pixel (" + std::to_string(i % static_cast<std::size_t>(whole.width)) + ", " +
+             std::to_string(i / static_cast<std::size_t>(whole.width)) + ") at look " + std::to_string(look);
+    }
+  }
+  return "";
+}
 
 // A front end's two sides: the program's, which brings its indexed picture
 // up to the screen, and the display's, which takes what changed now and then
@@ -48,45 +60,30 @@ struct Keeper {
     pc::Picture whole;
     pc::RenderScreen(whole, cursorVisible);
     ++compared;
-    if (!firstDifference.empty()) return;
-    if (whole.width != shown.width || whole.height != shown.height) {
-      firstDifference = "size " + std::to_string(shown.width) + " x " + std::to_string(shown.height) +
-                        " at look " + std::to_string(looks);
-      return;
-    }
-    for (std::size_t i = 0; i < whole.pixels.size(); ++i) {
-      if (whole.pixels[i] != shown.pixels[i]) {
-        firstDifference = "pixel (" + std::to_string(i % static_cast<std::size_t>(whole.width)) + ", " +
-                          std::to_string(i / static_cast<std::size_t>(whole.width)) + ") at look " +
-                          std::to_string(looks);
-        return;
-      }
-    }
+    if (firstDifference.empty()) firstDifference = FirstDifference(shown, whole, looks);
   }
 };
 
-void StartGraphicsModules() {
-  InitTimer();
-  StartGraphics();
-  InitPalette();
-}
-
-void TitleLikeScreen() {
-  ClearDevice();
-  ApplyPalette(PaletteTable, 0);
-  SetFillStyle(9, 2);
-  Bar(0, 0, 640, 480);
-  SetTextStyle(0, 0, 7);
-  SetColor(5);
-  OutTextXY(90, 100, "Zirkovan");
-  SetTextStyle(0, 0, 2);
-}
-
-struct RegionsCase {
-  std::string name;
-  std::function<void()> program;
-  bool coloursOnlyAfterSetUp = false;  // after the first look, nothing but colour changes
+// The screenshots: taken every third look, so their changes pile up
+// differently from the keeper's; the cursor in its visible phase.
+struct Shots {
+  int looks = 0, taken = 0;
+  std::string firstDifference;
+  void Look() {
+    if (++looks % 3 == 0) Take();
+  }
+  void Take() {
+    ++taken;
+    const pc::Picture& shot = pc::ScreenshotPicture();
+    pc::Picture whole;
+    pc::RenderScreen(whole, true);
+    if (firstDifference.empty()) firstDifference = FirstDifference(shot, whole, looks);
+  }
 };
+
+using zk_test::RegionsCase;
+using zk_test::StartGraphicsModules;
+using zk_test::TitleLikeScreen;
 
 class RegionsTest : public ::testing::TestWithParam<RegionsCase> {};
 
@@ -96,11 +93,13 @@ TEST_P(RegionsTest, KeptPictureEqualsAWholeRender) {
   const RegionsCase& c = GetParam();
   pc::HeadlessMachine machine;
   Keeper keeper;
+  Shots shots;
   bool setUp = false;
   int tilesAfterSetUp = 0;
   for (int i = 1; i < 4000; ++i) {
     machine.AtTime(i * pc::kClocksPerFastTick * 3 / 2 + 7, [&] {
       keeper.Look(false);
+      shots.Look();
       if (setUp) tilesAfterSetUp = keeper.tilesFromMemory;
     });
   }
@@ -115,120 +114,19 @@ TEST_P(RegionsTest, KeptPictureEqualsAWholeRender) {
     c.program();
     keeper.Look(false);
     keeper.Show(false);
+    shots.Take();
   });
   EXPECT_EQ(keeper.firstDifference, "");
+  EXPECT_EQ(shots.firstDifference, "") << "the screenshot";
   EXPECT_GE(keeper.compared, 3);
+  EXPECT_GE(shots.taken, 2);
   if (c.coloursOnlyAfterSetUp) {
     EXPECT_EQ(tilesAfterSetUp, 0) << "a change of colours alone converted tiles";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, RegionsTest,
-    ::testing::Values(RegionsCase{"FadeInAndOut",
-                                  [] {
-                                    FadeTo(PaletteTable, 100, 3);
-                                    FadeTo(PaletteTable, 0, 3);
-                                  },
-                                  true},
-                      RegionsCase{"PauseDimming",
-                                  [] {
-                                    FadeTo(PaletteTable, 100, 0);
-                                    FadeTo(PaletteTable, 75, 3);
-                                    FadeTo(PaletteTable, 100, 3);
-                                  },
-                                  true},
-                      RegionsCase{"PoisonColourChange",
-                                  [] {
-                                    FadeTo(PaletteTable, 100, 0);
-                                    MorphEntry(PaletteTable, 5, 0, 42, 20, 10);
-                                    MorphEntry(PaletteTable, 5, 63, 28, 35, 0);
-                                  },
-                                  true},
-                      RegionsCase{"TitleDrawnInTheDarkFadedInMenuMoves",
-                                  [] {
-                                    TitleLikeScreen();
-                                    FadeTo(PaletteTable, 100, 3);
-                                    for (int selection = 0; selection < 4; ++selection) {
-                                      SetFillStyle(9, 2);
-                                      Bar(200, 230, 390, 400);
-                                      SetFillStyle(9, 10);
-                                      Bar(200, static_cast<std::int16_t>(230 + 30 * selection), 390,
-                                          static_cast<std::int16_t>(260 + 30 * selection));
-                                      StartTimer();
-                                      WaitTimer(30);
-                                    }
-                                    FadeTo(PaletteTable, 0, 3);
-                                  }},
-                      RegionsCase{"GameLikeStepsWithShapes",
-                                  [] {
-                                    ApplyPalette(PaletteTable, 100);
-                                    SetFillStyle(8, 7);
-                                    Bar(35, 45, 604, 454);
-                                    for (int step = 0; step < 12; ++step) {
-                                      const auto x = static_cast<std::int16_t>(60 + 40 * step);
-                                      SetFillStyle(1, 5);
-                                      SetColor(0);
-                                      FillEllipse(x, 100, 19, 19);
-                                      const PointType leaf[4] = {{x, 150},
-                                                                 {static_cast<std::int16_t>(x + 15), 170},
-                                                                 {x, 189},
-                                                                 {static_cast<std::int16_t>(x - 15), 170}};
-                                      SetFillStyle(1, 2);
-                                      FillPoly(4, leaf);
-                                      PutPixel(x, 200, 14);
-                                      SetColor(7);
-                                      OutTextXY(405, 10, "Score:");
-                                      StartTimer();
-                                      WaitTimer(220);
-                                    }
-                                  }},
-                      RegionsCase{"ShapesAtAndBeyondTheEdges",
-                                  [] {
-                                    ApplyPalette(PaletteTable, 100);
-                                    PutPixel(0, 0, 15);
-                                    PutPixel(639, 479, 14);
-                                    PutPixel(-1, 5, 13);
-                                    StartTimer();
-                                    WaitTimer(10);
-                                    SetFillStyle(1, 12);
-                                    Bar(630, 470, 700, 500);  // corners beyond the screen
-                                    Bar(20, 30, 5, 10);       // corners in the other order
-                                    SetColor(11);
-                                    FillEllipse(-5, 240, 30, 20);
-                                    FillEllipse(66, 66, 19, 19);
-                                    SetFillStyle(1, 9);
-                                    FillEllipse(261, 61, 19, 19);
-                                    FillEllipse(635, 3, 40, 40);
-                                    const PointType beyond[3] = {{600, 400}, {700, 460}, {560, 520}};
-                                    FillPoly(3, beyond);
-                                    StartTimer();
-                                    WaitTimer(10);
-                                    SetTextStyle(0, 0, 6);
-                                    OutTextXY(600, 440, "88");  // runs off the right and the bottom
-                                    OutTextXY(-20, -10, "7");
-                                    StartTimer();
-                                    WaitTimer(10);
-                                    ClearDevice();
-                                  }},
-                      RegionsCase{"TextScreenThenGraphics",
-                                  [] {
-                                    CloseGraph();  // back to the text screen
-                                    std::uint8_t* text = pc::TextScreenMemory();
-                                    for (int i = 0; i < 400; ++i) {
-                                      text[i * 2] = static_cast<std::uint8_t>('A' + i % 26);
-                                      text[i * 2 + 1] = static_cast<std::uint8_t>(i % 127 + 1);
-                                      if (i % 50 == 0) {
-                                        StartTimer();
-                                        WaitTimer(6);
-                                      }
-                                    }
-                                    StartGraphics();
-                                    SetFillStyle(1, 3);
-                                    Bar(100, 100, 200, 200);
-                                    FadeTo(PaletteTable, 50, 3);
-                                  }}),
-    zk_test::RowNames());
+INSTANTIATE_TEST_SUITE_P(Sequences, RegionsTest, ::testing::ValuesIn(zk_test::RegionSequences()),
+                         zk_test::RowNames());
 
 // Each operation marks the tiles it drew into and few more: a game step's
 // small shapes must not cost a whole screen's conversion.
@@ -246,9 +144,10 @@ TEST_P(DrawingMarksTest, MarksOnlyTheTilesDrawnInto) {
   std::size_t marked = 0;
   machine.Run([&] {
     StartGraphicsModules();
-    pc::TakeVideoChanges();
+    pc::VideoChangeReader reader;
+    pc::TakeVideoChanges(reader);
     c.draw();
-    marked = pc::TakeVideoChanges().count();
+    marked = pc::TakeVideoChanges(reader).count();
   });
   EXPECT_EQ(marked, c.tiles);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
+#include "platform/render.hpp"
 #include "platform/run_input.hpp"
 
 namespace pc {
@@ -128,5 +129,8 @@ constexpr std::int64_t MillisecondsToClocks(std::int64_t ms) {
 // Saves what the screen shows now as a PNG (the same picture a window would
 // show: graphics 640 x 480, text 640 x 400). False when the file cannot be written.
 bool SaveScreenshot(const std::string& path);
+// The picture SaveScreenshot writes, as the screen is now. It is kept from
+// shot to shot and converted again only where the screen changed.
+const Picture& ScreenshotPicture();
 
 }  // namespace pc

@@ -70,8 +70,9 @@ BlockLayout LayoutBlocks(int terminalColumns, int terminalRows, int sourceWidth,
   return layout;
 }
 
-std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColumns, int terminalRows,
+std::string BlockEncoder::Update(KeptPictures& pictures, int terminalColumns, int terminalRows,
                                  bool trueColour) {
+  const IndexedPicture& picture = pictures.Screen();
   const BlockLayout layout = LayoutBlocks(terminalColumns, terminalRows, picture.width, picture.height);
   const bool whole = !valid_ || layout.columns != shownLayout_.columns || layout.rows != shownLayout_.rows ||
                      layout.leftColumn != shownLayout_.leftColumn || layout.topRow != shownLayout_.topRow ||
@@ -84,18 +85,32 @@ std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColu
     return out;
   }
   if (whole && valid_) out += "\x1b[0m\x1b[2J";
-  std::vector<std::uint32_t> pixels = ScaleByArea(picture, layout.columns, layout.rows * 2);
-  if (!trueColour) {
-    for (std::uint32_t& p : pixels) p = static_cast<std::uint32_t>(Nearest256(p));
+  std::vector<PixelRect> changed;
+  const std::vector<std::uint32_t>& means = pictures.Means(layout.columns, layout.rows * 2, changed);
+  const std::size_t cells = PixelIndex(0, layout.rows, layout.columns);
+  reached_.assign(cells, whole);
+  for (const PixelRect& r : changed) {
+    for (int row = r.y0 / 2; row < (r.y1 + 1) / 2; ++row) {
+      for (int column = r.x0; column < r.x1; ++column)
+        reached_[PixelIndex(column, row, layout.columns)] = true;
+    }
   }
-  shown_.resize(pixels.size());
+  auto colour = [&](std::size_t at) {
+    return trueColour ? means[at] : static_cast<std::uint32_t>(Nearest256(means[at]));
+  };
+  shown_.resize(means.size());
   std::uint32_t fg = ~0u, bg = ~0u;
   for (int row = 0; row < layout.rows; ++row) {
     bool cursorHere = false;  // the cursor is right after the last cell written
     for (int column = 0; column < layout.columns; ++column) {
+      if (!reached_[PixelIndex(column, row, layout.columns)]) {
+        cursorHere = false;
+        continue;
+      }
       const std::size_t top = PixelIndex(column, row * 2, layout.columns);
       const std::size_t bottom = top + static_cast<std::size_t>(layout.columns);
-      if (!whole && shown_[top] == pixels[top] && shown_[bottom] == pixels[bottom]) {
+      const std::uint32_t upper = colour(top), lower = colour(bottom);
+      if (!whole && shown_[top] == upper && shown_[bottom] == lower) {
         cursorHere = false;
         continue;
       }
@@ -105,15 +120,15 @@ std::string BlockEncoder::Update(const IndexedPicture& picture, int terminalColu
         cursorHere = true;
       }
       std::string sgr;
-      if (pixels[top] != fg) sgr += Colour(true, fg = pixels[top], trueColour);
-      if (pixels[bottom] != bg) {
+      if (upper != fg) sgr += Colour(true, fg = upper, trueColour);
+      if (lower != bg) {
         if (!sgr.empty()) sgr += ';';
-        sgr += Colour(false, bg = pixels[bottom], trueColour);
+        sgr += Colour(false, bg = lower, trueColour);
       }
       if (!sgr.empty()) out += "\x1b[" + sgr + 'm';
       out += kUpperHalf;
-      shown_[top] = pixels[top];
-      shown_[bottom] = pixels[bottom];
+      shown_[top] = upper;
+      shown_[bottom] = lower;
     }
   }
   if (!out.empty()) out += "\x1b[0m";

@@ -1,15 +1,16 @@
 // The picture in character cells: each cell an upper half block whose
 // foreground is the upper pixel and background the lower one, in 24-bit
 // colour or the nearest of the 256-colour palette. The picture is scaled by
-// area to the largest 4:3 size the terminal holds, centred; only changed
-// cells are sent again.
+// area to the largest 4:3 size the terminal holds, centred; only the cells
+// the screen's changes reach are looked at again, and of those only the ones
+// whose colours changed are sent.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/terminal_picture.hpp"
+#include "frontends/terminal/kept_pictures.hpp"
 
 namespace pc::term {
 
@@ -30,11 +31,12 @@ BlockLayout LayoutBlocks(int terminalColumns, int terminalRows, int sourceWidth 
 
 class BlockEncoder {
  public:
-  std::string Update(const IndexedPicture& picture, int terminalColumns, int terminalRows, bool trueColour);
+  std::string Update(KeptPictures& pictures, int terminalColumns, int terminalRows, bool trueColour);
   void Reset() { valid_ = false; }
 
  private:
   std::vector<std::uint32_t> shown_;  // two colours per cell, as sent
+  std::vector<bool> reached_;         // cells the changes reach, this time
   BlockLayout shownLayout_;
   bool shownTrueColour_ = true;
   bool valid_ = false;

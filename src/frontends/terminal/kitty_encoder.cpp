@@ -8,9 +8,6 @@
 namespace pc::term {
 namespace {
 
-// Rows compared together: a changed band is sent as the rectangle that
-// holds its changes, and neighbouring changed bands as one.
-constexpr int kBand = 16;
 // The protocol's limit for the data of one escape.
 constexpr std::size_t kChunk = 4096;
 
@@ -26,7 +23,7 @@ std::string Deflate(const std::string& raw) {
 
 // RGBA, opaque: kitty takes sub-rectangles of 24-bit data whose rows are no
 // whole number of 4 bytes with their rows shifted, RGBA it takes as sent.
-std::string Rgba(const RgbPicture& picture, const KittyRect& r) {
+std::string Rgba(const RgbPicture& picture, const PixelRect& r) {
   std::string raw;
   raw.reserve(PixelIndex(0, r.y1 - r.y0, r.x1 - r.x0) * 4);
   for (int y = r.y0; y < r.y1; ++y) {
@@ -83,57 +80,30 @@ std::string KittyEncoder::DeleteAll() {
   return "\x1b_Ga=d,d=A,q=2\x1b\\";
 }
 
-std::string KittyEncoder::Update(const RgbPicture& picture) {
+std::string KittyEncoder::Update(const RgbPicture& picture, const std::vector<PixelRect>& changed) {
   std::string out;
   const int w = picture.width, h = picture.height;
-  if (!valid_ || shown_.width != w || shown_.height != h) {
+  std::int64_t area = 0;
+  for (const PixelRect& r : changed) area += static_cast<std::int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+  // Most of it changed (a fade): sent whole, in one deflate, rather than
+  // cut into edits that each fit one escape.
+  if (!valid_ || shown_ != PictureSize{w, h} || area * 2 > static_cast<std::int64_t>(w) * h) {
     Command(out,
             "a=T,f=32,o=z,q=2,C=1,i=" + std::to_string(kKittyImageId) + ",p=1,s=" + std::to_string(w) +
                 ",v=" + std::to_string(h),
             Deflate(Rgba(picture, {0, 0, w, h})));
-    shown_ = picture;
+    shown_ = {w, h};
     valid_ = true;
     return out;
   }
-  std::vector<KittyRect> changed;
-  for (int y0 = 0; y0 < h; y0 += kBand) {
-    const int y1 = std::min(h, y0 + kBand);
-    int x0 = w, x1 = -1;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < w; ++x) {
-        if (picture.At(x, y) != shown_.At(x, y)) {
-          x0 = std::min(x0, x);
-          x1 = std::max(x1, x);
-        }
-      }
-    }
-    if (x1 < 0) continue;
-    if (!changed.empty() && changed.back().y1 == y0) {
-      changed.back().x0 = std::min(changed.back().x0, x0);
-      changed.back().x1 = std::max(changed.back().x1, x1 + 1);
-      changed.back().y1 = y1;
-    } else {
-      changed.push_back({x0, y0, x1 + 1, y1});
-    }
-  }
-  if (changed.empty()) return out;
-  std::int64_t area = 0;
-  for (const KittyRect& r : changed) area += static_cast<std::int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
-  // Most of it changed (a fade): sent whole, in one deflate, rather than
-  // cut into edits that each fit one escape.
-  if (area * 2 > static_cast<std::int64_t>(w) * h) {
-    valid_ = false;
-    return Update(picture);
-  }
-  for (const KittyRect& r : changed) Edit(out, picture, r);
-  shown_ = picture;
+  for (const PixelRect& r : changed) Edit(out, picture, r);
   return out;
 }
 
 // kitty (0.26) takes the later chunks of a chunked frame edit for a new
 // image of the edit's size, shown stretched over the placement: every edit
 // goes in one escape, the rectangle halved until its data fits.
-void KittyEncoder::Edit(std::string& out, const RgbPicture& picture, const KittyRect& r) {
+void KittyEncoder::Edit(std::string& out, const RgbPicture& picture, const PixelRect& r) {
   const std::string payload = Deflate(Rgba(picture, r));
   const int width = r.x1 - r.x0, height = r.y1 - r.y0;
   if ((payload.size() + 2) / 3 * 4 > kChunk && width * height > 1) {

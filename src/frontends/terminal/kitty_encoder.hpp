@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frontends/terminal/terminal_picture.hpp"
 
@@ -11,23 +12,21 @@ namespace pc::term {
 
 inline constexpr int kKittyImageId = 1;
 
-struct KittyRect {
-  int x0, y0, x1, y1;  // x1, y1 exclusive
-};
-
 class KittyEncoder {
  public:
-  // The bytes that bring the image from what it shows to this picture. The
-  // first (after Reset, or at a new size) transmits it whole and places it
-  // at the cursor without moving it; later ones edit the changed parts.
-  std::string Update(const RgbPicture& picture);
+  // The bytes that bring the image from what it shows to this picture, of
+  // which only the changed rectangles differ. The first (after Reset, or at
+  // a new size) transmits it whole and places it at the cursor without
+  // moving it; later ones edit the changed parts, or send it whole again
+  // when they are most of it.
+  std::string Update(const RgbPicture& picture, const std::vector<PixelRect>& changed);
   void Reset() { valid_ = false; }
   // Removes every image this program placed.
   static std::string DeleteAll();
 
  private:
-  void Edit(std::string& out, const RgbPicture& picture, const KittyRect& r);
-  RgbPicture shown_;
+  void Edit(std::string& out, const RgbPicture& picture, const PixelRect& r);
+  PictureSize shown_;
   bool valid_ = false;
 };
 

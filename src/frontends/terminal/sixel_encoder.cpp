@@ -81,22 +81,18 @@ std::string SixelImage(const IndexedPicture& picture, int y0, int y1) {
   return out;
 }
 
-std::string SixelEncoder::Update(const IndexedPicture& picture, const SixelPlacement& placement) {
+std::string SixelEncoder::Update(const IndexedPicture& picture, const SixelPlacement& placement,
+                                 const std::vector<PixelRect>& changed) {
   const int h = picture.height;
   const int band = std::max(1, placement.cellHeight);
-  const bool whole = !valid_ || shown_.width != picture.width || shown_.height != h ||
+  const bool whole = !valid_ || shown_ != PictureSize{picture.width, h} ||
                      shownPlacement_.cellHeight != placement.cellHeight ||
                      shownPlacement_.topRow != placement.topRow ||
                      shownPlacement_.leftColumn != placement.leftColumn;
   std::string out;
   auto changedBand = [&](int y0, int y1) {
-    if (whole) return true;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = 0; x < picture.width; ++x) {
-        if (picture.At(x, y) != shown_.At(x, y)) return true;
-      }
-    }
-    return false;
+    return whole || std::any_of(changed.begin(), changed.end(),
+                                [&](const PixelRect& r) { return r.y0 < y1 && r.y1 > y0; });
   };
   // Neighbouring changed bands go out as one image.
   for (int y0 = 0; y0 < h;) {
@@ -111,7 +107,7 @@ std::string SixelEncoder::Update(const IndexedPicture& picture, const SixelPlace
     out += SixelImage(picture, y0, y1);
     y0 = y1;
   }
-  shown_ = picture;
+  shown_ = {picture.width, h};
   shownPlacement_ = placement;
   valid_ = true;
   return out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frontends/terminal/terminal_picture.hpp"
 
@@ -17,11 +18,14 @@ struct SixelPlacement {
 
 class SixelEncoder {
  public:
-  std::string Update(const IndexedPicture& picture, const SixelPlacement& placement);
+  // The bands the changed rectangles touch (all of them after Reset, at a
+  // new size or placement).
+  std::string Update(const IndexedPicture& picture, const SixelPlacement& placement,
+                     const std::vector<PixelRect>& changed);
   void Reset() { valid_ = false; }
 
  private:
-  IndexedPicture shown_;
+  PictureSize shown_;
   SixelPlacement shownPlacement_;
   bool valid_ = false;
 };

@@ -3,10 +3,12 @@
 // kitty graphics, sixel or colour half blocks; keys read raw from standard
 // input, and the terminal put back as it was on every way out.
 //
-// The program's thread only takes a copy of the screen (at most 30 times a
-// second, when it changed) and leaves it in a slot; a writer thread encodes
-// and writes it. A copy not yet taken is replaced by the next, so a slow
-// terminal skips pictures but never holds back the program or a tick.
+// The program's thread only brings a shared picture of colour numbers up to
+// the screen where it changed (at most 30 times a second) and leaves the
+// rest in a slot; a writer thread takes the changed tiles, encodes and writes
+// them. A snapshot not yet taken is replaced by the next and the changes pile
+// up, so a slow terminal skips pictures but never holds back the program or a
+// tick.
 #include "frontends/terminal/terminal_frontend.hpp"
 
 #include <fcntl.h>
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "frontends/terminal/block_encoder.hpp"
+#include "frontends/terminal/kept_pictures.hpp"
 #include "frontends/terminal/kitty_encoder.hpp"
 #include "frontends/terminal/sixel_encoder.hpp"
 #include "frontends/terminal/terminal_input.hpp"
@@ -39,6 +42,7 @@
 #include "host/posix/sleep_time.hpp"
 #include "host/standard_descriptors.hpp"
 #include "platform/away_hold.hpp"
+#include "platform/render.hpp"
 #include "platform/text_cursor.hpp"
 
 namespace pc {
@@ -143,12 +147,12 @@ void OnResize(int) {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
-// What the writer thread draws: a copy of the screen as it was.
+// What the writer thread draws: the text screen as it was, or (graphics)
+// the shared picture.
 struct Snapshot {
   bool graphics = false;
   std::array<std::uint8_t, kTextScreenBytes> text{};
   term::TerminalCursor cursor;
-  term::IndexedPicture picture;
   int columns = kTextColumns, rows = kTextRows;
   int cellWidth = 0, cellHeight = 0;
   bool redraw = false;      // the terminal's content is unknown (resized)
@@ -175,10 +179,12 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   // Hands a snapshot over; the caller's is swapped with a spare, so no
-  // memory is allocated once the two exist.
-  void Submit(Snapshot& snapshot) {
+  // memory is allocated once the two exist. In graphics the shared picture
+  // is brought up to the screen where it changed since seen.
+  void Submit(Snapshot& snapshot, ScreenSeen& seen) {
     {
       std::lock_guard lock(mutex_);
+      if (snapshot.graphics) changed_ |= UpdateIndexed(screen_, seen, false);
       snapshot.redraw |= pending_ && slot_.redraw;
       std::swap(slot_, snapshot);
       pending_ = true;
@@ -203,6 +209,10 @@ class Writer {
         std::swap(work, slot_);
         pending_ = false;
         busy_ = true;
+        if (work.graphics) {
+          pictures_.Take(screen_, changed_);
+          changed_.reset();
+        }
       }
       const std::string bytes = Encode(work);
       host::WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
@@ -235,8 +245,9 @@ class Writer {
     switch (mode_) {
       case term::GraphicsMode::Kitty:
       case term::GraphicsMode::Sixel: {
+        const term::IndexedPicture& screen = pictures_.Screen();
         const term::PictureLayout layout =
-            term::LayoutPicture(mode_, s.picture.width, s.picture.height,
+            term::LayoutPicture(mode_, screen.width, screen.height,
                                 {s.columns, s.rows, s.cellWidth, s.cellHeight, replies_.sixelWidth,
                                  replies_.sixelHeight, s.statusLine});
         if (!layout.fits) {
@@ -252,13 +263,14 @@ class Writer {
         if (requestShown_) out += "\x1b[0m\x1b[2J";
         requestShown_ = false;
         if (s.redraw && s.statusLine) out += StatusLine(s);
+        std::vector<term::PixelRect> changed;
         if (mode_ == term::GraphicsMode::Sixel) {
-          const term::IndexedPicture picture =
-              term::ScaleToRegisters(s.picture, layout.size, replies_.colourRegisters);
-          out += sixel_.Update(picture, {layout.cellHeight, layout.topRow, layout.leftColumn});
+          const term::IndexedPicture& picture =
+              pictures_.Registers(layout.size, replies_.colourRegisters, changed);
+          out += sixel_.Update(picture, {layout.cellHeight, layout.topRow, layout.leftColumn}, changed);
           break;
         }
-        const std::string update = kitty_.Update(term::ScaleToRgb(s.picture, layout.size));
+        const std::string update = kitty_.Update(pictures_.Rgb(layout.size, changed), changed);
         if (update.empty()) break;
         out += "\x1b[" + std::to_string(layout.topRow + 1) + ';' + std::to_string(layout.leftColumn + 1) +
                'H' + update;
@@ -272,7 +284,7 @@ class Writer {
         break;
       }
       case term::GraphicsMode::Blocks:
-        out += blocks_.Update(s.picture, s.columns, s.rows, trueColour_);
+        out += blocks_.Update(pictures_, s.columns, s.rows, trueColour_);
         if (s.redraw && s.statusLine && term::LayoutBlocks(s.columns, s.rows).fits) out += StatusLine(s);
         break;
       case term::GraphicsMode::Auto:
@@ -296,10 +308,16 @@ class Writer {
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
   Snapshot slot_;
+  // The screen in colour numbers, kept by the program's thread, and the
+  // tiles of it changed since the writer last took them.
+  pc::IndexedPicture screen_;
+  VideoTiles changed_;
   bool pending_ = false;
   bool busy_ = false;
   bool stopping_ = false;
-  // The writer thread's own: what the terminal shows.
+  // The writer thread's own: its copy of the screen and the pictures made
+  // from it, and what the terminal shows.
+  term::KeptPictures pictures_;
   term::ScreenPainter painter_;
   term::KittyEncoder kitty_;
   term::SixelEncoder sixel_;
@@ -674,15 +692,15 @@ class TerminalFrontEnd final : public FrontEnd {
 
   bool DrawWanted() const { return drawing_ && (redraw_ || ScreenGeneration() != drawnGeneration_); }
 
-  // Copies the screen for the writer: the only work a picture costs the
-  // program's thread.
+  // Brings the writer's picture up to the screen (only the tiles drawn into)
+  // or copies the text screen: the only work a picture costs the program's
+  // thread.
   void Draw(std::int64_t now) {
     drawnGeneration_ = ScreenGeneration();
     nextDraw_ = now + kDrawInterval;
     snapshot_.graphics = CurrentVideoMode() == kBiosVgaMode && graphics_ != term::GraphicsMode::None;
     if (snapshot_.graphics) {
       restore.graphicsShown = 1;
-      snapshot_.picture = term::CaptureVgaPicture();
     } else {
       const std::uint8_t* text = TextScreen();
       std::copy(text, text + kTextScreenBytes, snapshot_.text.begin());
@@ -696,7 +714,7 @@ class TerminalFrontEnd final : public FrontEnd {
     snapshot_.redraw = redraw_;
     snapshot_.statusLine = hold_.Held() && !tooSmall_;
     redraw_ = false;
-    writer_->Submit(snapshot_);
+    writer_->Submit(snapshot_, seen_);
   }
 
   host::SteadyClock clock_;
@@ -705,6 +723,7 @@ class TerminalFrontEnd final : public FrontEnd {
   term::GraphicsMode graphics_ = term::GraphicsMode::None;
   std::unique_ptr<Writer> writer_;
   Snapshot snapshot_;
+  ScreenSeen seen_;  // what the writer's shared picture was last brought up to
   std::vector<int> savedSignals_;
   std::vector<struct sigaction> savedActions_;
   int wakeRead_ = -1;

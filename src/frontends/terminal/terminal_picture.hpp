@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace pc::term {
@@ -63,5 +64,79 @@ IndexedPicture ScaleToRegisters(const IndexedPicture& picture, PictureSize size,
 // Scaled to width x height by area: every output pixel is the mean colour of
 // the part of the picture it covers, fractions of pixels weighted.
 std::vector<std::uint32_t> ScaleByArea(const IndexedPicture& picture, int width, int height);
+
+// The pieces the scalings above are made of, one output pixel at a time, so
+// a picture kept from frame to frame (KeptPictures) is brought up only where
+// the screen changed and still comes out as the whole scaling would.
+
+// Pixels [x0, x1) x [y0, y1).
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// Area scaling from one size to another, its weights worked out once.
+class AreaScaler {
+ public:
+  AreaScaler() = default;
+  AreaScaler(int sourceWidth, int sourceHeight, int width, int height);
+  bool Scales(int sourceWidth, int sourceHeight, int width, int height) const {
+    return sourceWidth == sourceWidth_ && sourceHeight == sourceHeight_ &&
+           width == static_cast<int>(across_.size()) && height == static_cast<int>(down_.size());
+  }
+  // Output pixel (x, y): the mean colour of what it covers, rounded.
+  std::uint32_t Mean(const IndexedPicture& picture, int x, int y) const;
+
+ private:
+  // For one axis, in 1 / output of a source pixel: the first source pixel an
+  // output pixel covers and the overlap with each from there.
+  struct Span {
+    int first = 0;
+    std::vector<int> weights;
+  };
+  static std::vector<Span> Spans(int source, int output);
+  int sourceWidth_ = 0, sourceHeight_ = 0;
+  std::vector<Span> across_, down_;
+};
+
+// The 16-register case of ScaleToRegisters: a colour as the nearest mix of
+// two of the source's colours, in a 4 x 4 ordered pattern. The mixes found
+// are kept, for the source's colours as they were when it was made.
+class Ditherer {
+ public:
+  explicit Ditherer(const IndexedPicture& source);
+  std::uint8_t At(std::uint32_t colour, int x, int y);
+
+ private:
+  struct Mix {
+    std::uint8_t low = 0, high = 0;
+    int level = 0;  // sixteenths of high
+  };
+  Mix Nearest(std::uint32_t colour) const;
+  std::array<std::uint32_t, 256> colours_{};
+  std::vector<std::uint8_t> numbers_;  // the source's colours, each once
+  std::unordered_map<std::uint32_t, Mix> mixes_;
+};
+
+// The many-register case: the registers chosen from how often each averaged
+// colour occurs (the source's own 16 first where there are more colours than
+// registers), and each colour's register, kept as found.
+class PopularRegisters {
+ public:
+  PopularRegisters() = default;
+  PopularRegisters(const std::unordered_map<std::uint32_t, int>& counts, const IndexedPicture& source,
+                   int registers);
+  bool SameRegisters(const PopularRegisters& other) const {
+    return count_ == other.count_ && colours_ == other.colours_;
+  }
+  std::uint8_t Of(std::uint32_t colour);
+  const std::array<std::uint32_t, 256>& Colours() const { return colours_; }
+  int Count() const { return count_; }
+
+ private:
+  std::array<std::uint32_t, 256> colours_{};
+  int count_ = 0;
+  std::unordered_map<std::uint32_t, std::uint8_t> number_;
+};
 
 }  // namespace pc::term

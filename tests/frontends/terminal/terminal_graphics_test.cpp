@@ -10,6 +10,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "frontends/terminal/block_encoder.hpp"
+#include "frontends/terminal/kept_pictures.hpp"
 #include "frontends/terminal/kitty_encoder.hpp"
 #include "frontends/terminal/sixel_encoder.hpp"
 #include "frontends/terminal/terminal_layout.hpp"
@@ -27,8 +28,10 @@ using zk_test::PrintTo;
 
 struct Screen {
   std::string name;
-  IndexedPicture picture;  // what the encoders get
-  Picture rendered;        // the headless rendering, RGB
+  pc::IndexedPicture indexed;  // what the writer gets: the screen in colour numbers
+  VideoTiles changed;          // and the tiles changed since the screen before
+  IndexedPicture picture;      // the whole screen, as the encoders take it
+  Picture rendered;            // the headless rendering, RGB
 };
 
 // The game on the headless machine, seen at a few moments.
@@ -43,9 +46,12 @@ const std::vector<Screen>& Screens() {
     machine.TypeKeyAt(at(12), KeyDown());
     machine.TypeKeyAt(at(14), KeyUp());
     machine.TypeKeyAt(at(16), KeyEnter());
+    pc::IndexedPicture indexed;
+    ScreenSeen seen;
     auto capture = [&](double seconds, const char* name) {
-      machine.AtTime(at(seconds), [&out, name] {
-        Screen s{name, CaptureVgaPicture(), {}};
+      machine.AtTime(at(seconds), [&out, &indexed, &seen, name] {
+        Screen s{name, {}, UpdateIndexed(indexed, seen, false), CaptureVgaPicture(), {}};
+        s.indexed = indexed;
         RenderScreen(s.rendered, false);
         out.push_back(std::move(s));
       });
@@ -80,10 +86,13 @@ TEST(TerminalGraphicsTest, TheHeadlessScreensAreGraphicsScreens) {
 
 TEST(TerminalGraphicsTest, KittyImageIsTheScreenExactlyAndUpdatesOnlyWhatChanged) {
   KittyEncoder encoder;
+  KeptPictures pictures;
+  std::vector<PixelRect> changed;
   e2e::TerminalModel terminal(100, 40, 10, 20);
   std::size_t firstBytes = 0;
   for (const Screen& s : Screens()) {
-    const std::string bytes = encoder.Update(ScaleToRgb(s.picture, {640, 480}));
+    pictures.Take(s.indexed, s.changed);
+    const std::string bytes = encoder.Update(pictures.Rgb({640, 480}, changed), changed);
     terminal.Feed(bytes);
     ASSERT_EQ(terminal.Errors(), 0) << s.name;
     const auto& images = terminal.KittyImages();
@@ -103,7 +112,8 @@ TEST(TerminalGraphicsTest, KittyImageIsTheScreenExactlyAndUpdatesOnlyWhatChanged
       EXPECT_LT(bytes.size(), firstBytes / 2) << s.name;
     }
   }
-  EXPECT_EQ(encoder.Update(ScaleToRgb(Screens().back().picture, {640, 480})), "")
+  pictures.Take(Screens().back().indexed, {});
+  EXPECT_EQ(encoder.Update(pictures.Rgb({640, 480}, changed), changed), "")
       << "nothing changed, nothing sent";
 }
 
@@ -111,12 +121,15 @@ TEST(TerminalGraphicsTest, SixelBandsShowTheScreenWithinPercentColours) {
   // Sixel colours are percentages: a channel comes back within 255 / 200.
   constexpr int kPercentError = 2;
   SixelEncoder encoder;
+  KeptPictures pictures;
+  std::vector<PixelRect> changed;
   constexpr int kCellHeight = 20;
   e2e::TerminalModel terminal(100, 40, 10, kCellHeight);
   const SixelPlacement placement{kCellHeight, 2, 3};
   std::size_t firstBytes = 0;
   for (const Screen& s : Screens()) {
-    const std::string bytes = encoder.Update(s.picture, placement);
+    pictures.Take(s.indexed, s.changed);
+    const std::string bytes = encoder.Update(pictures.Registers({640, 480}, 16, changed), placement, changed);
     terminal.Feed(bytes);
     ASSERT_EQ(terminal.Errors(), 0) << s.name;
     int wrong = 0, worst = 0;
@@ -170,12 +183,14 @@ class BlockTest : public ::testing::TestWithParam<BlockCase> {};
 TEST_P(BlockTest, HalfBlocksShowTheAreaMeansOfTheScreen) {
   const BlockCase& c = GetParam();
   BlockEncoder encoder;
+  KeptPictures pictures;
   e2e::TerminalModel terminal(c.columns, c.rows, 8, 16);
   const BlockLayout layout = LayoutBlocks(c.columns, c.rows);
   ASSERT_TRUE(layout.fits);
   EXPECT_EQ(layout.columns * 3, layout.rows * 8) << "4:3 in half-block pixels";
   for (const Screen& s : Screens()) {
-    terminal.Feed(encoder.Update(s.picture, c.columns, c.rows, c.trueColour));
+    pictures.Take(s.indexed, s.changed);
+    terminal.Feed(encoder.Update(pictures, c.columns, c.rows, c.trueColour));
     ASSERT_EQ(terminal.Errors(), 0);
     const double sx = 640.0 / layout.columns, sy = 480.0 / (layout.rows * 2);
     int worst = 0;
@@ -212,12 +227,15 @@ TEST(BlockTest, ASmallTerminalGetsTheRequestToEnlargeIt) {
   BlockEncoder encoder;
   for (auto [columns, rows] : {std::pair{79, 40}, std::pair{120, 29}}) {
     e2e::TerminalModel terminal(columns, rows, 8, 16);
+    KeptPictures pictures;
     encoder.Reset();
-    terminal.Feed(encoder.Update(Screens()[0].picture, columns, rows, true));
+    pictures.Take(Screens()[0].indexed, Screens()[0].changed);
+    terminal.Feed(encoder.Update(pictures, columns, rows, true));
     std::string line;
     for (int column = 0; column < columns; ++column) line += terminal.At(column, 0).text;
     EXPECT_EQ(line.substr(0, 43), "Zvetsete terminal alespon na 80 x 30 znaku.");
-    EXPECT_EQ(encoder.Update(Screens()[1].picture, columns, rows, true), "") << "said once";
+    pictures.Take(Screens()[1].indexed, Screens()[1].changed);
+    EXPECT_EQ(encoder.Update(pictures, columns, rows, true), "") << "said once";
   }
 }
 
@@ -231,7 +249,9 @@ TEST(BlockTest, AHugeTerminalGetsNoLargerPictureThanTheSourceNeeds) {
   EXPECT_EQ(layout.rows, 240);
   EXPECT_EQ(layout.leftColumn, (65535 - 640) / 2);
   BlockEncoder encoder;
-  const std::string bytes = encoder.Update(Screens()[0].picture, 65535, 65535, true);
+  KeptPictures pictures;
+  pictures.Take(Screens()[0].indexed, Screens()[0].changed);
+  const std::string bytes = encoder.Update(pictures, 65535, 65535, true);
   EXPECT_LT(bytes.size(), std::size_t{640} * 240 * 64);
 }
 
@@ -277,8 +297,10 @@ struct SizeCase {
 // back out of the model terminal as the picture it shows.
 class PictureSizeTest : public ::testing::TestWithParam<SizeCase> {
  protected:
-  RgbPicture Show(const IndexedPicture& screen) {
+  RgbPicture Show(const Screen& s) {
     const SizeCase& c = GetParam();
+    pictures_.Take(s.indexed, s.changed);
+    const IndexedPicture& screen = s.picture;
     const GraphicsMode mode = c.shown == Shown::Kitty ? GraphicsMode::Kitty : GraphicsMode::Sixel;
     // A sixel terminal that says it draws images up to 2000 x 2000.
     const PictureLayout layout = LayoutPicture(mode, screen.width, screen.height,
@@ -288,16 +310,16 @@ class PictureSizeTest : public ::testing::TestWithParam<SizeCase> {
     out.width = layout.size.width;
     out.height = layout.size.height;
     if (c.shown == Shown::Kitty) {
-      terminal_.Feed(kitty_.Update(ScaleToRgb(screen, layout.size)));
+      terminal_.Feed(kitty_.Update(pictures_.Rgb(layout.size, changed_), changed_));
       const auto& image = terminal_.KittyImages().at(kKittyImageId);
       EXPECT_EQ(image.width, layout.size.width);
       EXPECT_EQ(image.height, layout.size.height);
       out.pixels = image.pixels;
     } else {
-      const IndexedPicture picture =
-          ScaleToRegisters(screen, layout.size, c.shown == Shown::Sixel16 ? 16 : 256);
+      const IndexedPicture& picture =
+          pictures_.Registers(layout.size, c.shown == Shown::Sixel16 ? 16 : 256, changed_);
       EXPECT_LE(picture.colourCount, c.shown == Shown::Sixel16 ? 16 : 256);
-      terminal_.Feed(sixel_.Update(picture, {layout.cellHeight, layout.topRow, layout.leftColumn}));
+      terminal_.Feed(sixel_.Update(picture, {layout.cellHeight, layout.topRow, layout.leftColumn}, changed_));
       const int left = layout.leftColumn * layout.cellWidth, top = layout.topRow * layout.cellHeight;
       for (int y = 0; y < out.height; ++y)
         for (int x = 0; x < out.width; ++x) out.pixels.push_back(terminal_.SixelPixel(left + x, top + y));
@@ -311,6 +333,8 @@ class PictureSizeTest : public ::testing::TestWithParam<SizeCase> {
                                GetParam().cellHeight};
   KittyEncoder kitty_;
   SixelEncoder sixel_;
+  KeptPictures pictures_;
+  std::vector<PixelRect> changed_;
 };
 
 // The mean colour of the shown picture over [x0, x1) x [y0, y1) of the
@@ -330,7 +354,7 @@ double Green(const std::array<double, 3>& mean) {
 TEST_P(PictureSizeTest, ThePictureKeepsTheMenuHighlightAndTheLawnAtEverySize) {
   const SizeCase& c = GetParam();
   for (const Screen& s : Screens()) {
-    const RgbPicture shown = Show(s.picture);
+    const RgbPicture shown = Show(s);
     ASSERT_EQ(shown.width, c.size.width) << s.name;
     ASSERT_EQ(shown.height, c.size.height) << s.name;
     int worst = 0;

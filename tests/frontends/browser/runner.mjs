@@ -9,7 +9,7 @@ import { promisify } from 'node:util';
 import { decodePng } from './png.mjs';
 
 export const kRunner =
-  process.env.ZK_HEADLESS ?? fileURLToPath(new URL('../../build/default/zirkovan-headless', import.meta.url));
+  process.env.ZK_HEADLESS ?? fileURLToPath(new URL('../../../build/default/zirkovan-headless', import.meta.url));
 
 export function runnerBuilt() {
   return existsSync(kRunner);

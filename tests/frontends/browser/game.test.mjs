@@ -20,7 +20,7 @@ import { canvasRegion, captureScreen, classifyCells, filled, mismatches, shown }
 import { servePage } from './server.mjs';
 import { fades, moveIntervals } from './timing.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 
 // One timer tick of the game's fast timer, and a move of 220 units: 74 ticks.
 const kTickMs = (3276 / 1193182) * 1000;

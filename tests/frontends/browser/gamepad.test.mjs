@@ -13,7 +13,7 @@ import { differences, kRunner, runnerBuilt, runnerScreen } from './runner.mjs';
 import { shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 const titleShown = [
   [0, 0, shown(2)],
   [2, 0, [0, 0, 0]],

@@ -58,7 +58,7 @@ export function servePage(root, port = 0, prefix = '/') {
 }
 
 // Run directly, serves a build folder for playing in a local browser:
-//   node tests/web/server.mjs build/web 8000
+//   node tests/frontends/browser/server.mjs build/web 8000
 if (import.meta.url === `file://${process.argv[1]}`) {
   const root = process.argv[2] ?? 'build/web';
   const { url } = await servePage(root, Number(process.argv[3] ?? 8000));

@@ -10,8 +10,8 @@ import { shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 import { moveIntervals } from './timing.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
-const kIcon = fileURLToPath(new URL('../../data/icons/zirkovan.svg', import.meta.url));
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
+const kIcon = fileURLToPath(new URL('../../../data/icons/zirkovan.svg', import.meta.url));
 // One move of the caterpillar: 74 ticks of 3276 clocks.
 const kMoveMs = ((74 * 3276) / 1193182) * 1000;
 

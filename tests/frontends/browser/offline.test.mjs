@@ -10,7 +10,7 @@ import { launchBrowser, waitForPixels, waitForStart } from './browser.mjs';
 import { shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 const kFolder = '/hry/zirkovan/';
 const kKept = [
   'zirkovan.html',

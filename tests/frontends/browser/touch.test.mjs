@@ -11,7 +11,7 @@ import { differences, kRunner, runnerBuilt, runnerScreen } from './runner.mjs';
 import { shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 export const kPhone = { viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 };
 
 const titleShown = [

@@ -10,7 +10,7 @@ import { launchBrowser, storedFiles, waitForPixels, waitForStart } from './brows
 import { canvasRegion, shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../build/web', import.meta.url));
+const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 
 let server;
 let browser;
