@@ -49,7 +49,7 @@ void FinishWrites(bool streamed) {
 }
 
 // From this many pixels on, an area's writes go past the cache.
-constexpr std::size_t kStreamFrom = 256 * 1024;
+constexpr std::size_t kStreamFrom = std::size_t{256} * 1024;
 
 }  // namespace
 
