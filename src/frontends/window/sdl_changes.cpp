@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace pc::sdl {
 namespace {
@@ -67,6 +68,43 @@ std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height) {
     areas.assign(1, Area{left, top, right - left, bottom - top});
   }
   return areas;
+}
+
+VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, IndexedPicture& to) {
+  if (to.width != from.width || to.height != from.height || to.indices.size() != from.indices.size()) {
+    to.width = from.width;
+    to.height = from.height;
+    to.indices = from.indices;
+    to.colours = from.colours;
+    changed.set();
+    return changed;
+  }
+  const int columns = std::min(kVideoTileColumns, (from.width + kTileWidth - 1) / kTileWidth);
+  const int rows = std::min(kVideoTileRows, (from.height + kTileHeight - 1) / kTileHeight);
+  for (int ty = 0; ty < rows; ++ty) {
+    for (int tx = 0; tx < columns;) {
+      if (!changed.test(VideoTileIndex(tx, ty))) {
+        ++tx;
+        continue;
+      }
+      // A run of changed tiles in the row, copied row by row in one piece.
+      int end = tx + 1;
+      while (end < columns && changed.test(VideoTileIndex(end, ty))) ++end;
+      const int x = tx * kTileWidth, right = std::min(from.width, end * kTileWidth);
+      for (int y = ty * kTileHeight; y < std::min(from.height, (ty + 1) * kTileHeight); ++y) {
+        const std::size_t at =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(from.width) + static_cast<std::size_t>(x);
+        std::memcpy(to.indices.data() + at, from.indices.data() + at, static_cast<std::size_t>(right - x));
+      }
+      tx = end;
+    }
+  }
+  // A change of colours alone (a fade step) copies nothing, yet shows everywhere.
+  if (to.colours != from.colours) {
+    to.colours = from.colours;
+    changed.set();
+  }
+  return changed;
 }
 
 }  // namespace pc::sdl

@@ -258,9 +258,9 @@ class Display final : public Presenter {
       lock.lock();
     }
     if (!x_.pictureReady) return Taken::Nothing;
-    // The changed tiles in the picture's colours, or all of it when the
-    // colours changed (a fade step): no comparing of pictures.
-    pendingTiles_ |= ApplyIndexed(x_.picture, x_.changedTiles, applied_, picture_);
+    // The changed tiles' colour numbers; a change of colours (a fade step)
+    // copies nothing and marks it all. No comparing of pictures.
+    pendingTiles_ |= CopyChangedTiles(x_.picture, x_.changedTiles, picture_);
     x_.changedTiles.reset();
     x_.pictureReady = false;
     key_trace::Reached("taken", host::MonotonicNanos());
@@ -556,11 +556,11 @@ class Display final : public Presenter {
     pendingTiles_.reset();  // the renderer takes the whole picture every time
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    const Picture& p = picture_;
+    const IndexedPicture& p = picture_;
     if (p.width > 0 && p.height > 0 &&
         EnsureTexture(texture_, SDL_TEXTUREACCESS_STREAMING, p.width, p.height, SDL_ScaleModeNearest) !=
             nullptr) {
-      SDL_UpdateTexture(texture_, nullptr, p.pixels.data(), p.width * 4);
+      FillTexture(p);
       int outW = 0, outH = 0;
       SDL_GetRendererOutputSize(renderer_, &outW, &outH);
       const PictureLayout l = ComputeLayout(outW, outH, p.width, p.height, x_.scaling);
@@ -578,6 +578,20 @@ class Display final : public Presenter {
     }
     SDL_RenderPresent(renderer_);
     key_trace::Reached("presented", host::MonotonicNanos());
+  }
+
+  // The picture in its colours, written straight into the texture's pixels.
+  void FillTexture(const IndexedPicture& p) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < p.height; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                   static_cast<std::ptrdiff_t>(y) * pitch);
+      const std::uint8_t* numbers = p.indices.data() + static_cast<std::ptrdiff_t>(y) * p.width;
+      for (int x = 0; x < p.width; ++x) row[x] = p.colours[numbers[x] & 15];
+    }
+    SDL_UnlockTexture(texture_);
   }
 
   // Only what changed since the last present is scaled again and sent to
@@ -667,8 +681,7 @@ class Display final : public Presenter {
   std::vector<SDL_Rect> rects_;
   SDL_Texture* texture_ = nullptr;  // the picture in RGB
   SDL_Texture* stage_ = nullptr;    // the picture at whole multiples, for uneven scales
-  Picture picture_;                 // the exchange's picture in its colours, where they are applied
-  Colours applied_{};
+  IndexedPicture picture_;          // this thread's copy of the exchange's picture
   bool presentWanted_ = true;
   std::int64_t nextPresent_ = 0;
   KeyEvents keyEvents_;
