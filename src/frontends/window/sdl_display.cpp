@@ -269,7 +269,7 @@ class Display final : public Presenter {
   }
 
   // On the program's thread, which holds displayWork while this thread
-  // sleeps in poll(): only a change of tiles in the colours already applied,
+  // sleeps in poll(): only a change of tiles in the colours already shown,
   // once the refresh allows, and nothing this thread still has to do first
   // (the first present, a redraw of everything, the renderer, which belongs
   // to this thread). The rest is left to this thread.
@@ -279,10 +279,10 @@ class Display final : public Presenter {
     {
       std::lock_guard lock(x_.mutex);
       const IndexedPicture& p = x_.picture;
-      if (!x_.pictureReady || p.colours != applied_ || p.width != picture_.width ||
+      if (!x_.pictureReady || p.colours != picture_.colours || p.width != picture_.width ||
           p.height != picture_.height || x_.changedTiles.count() > kMostTilesPresentedHere)
         return false;
-      pendingTiles_ |= ApplyIndexed(p, x_.changedTiles, applied_, picture_);
+      pendingTiles_ |= CopyChangedTiles(p, x_.changedTiles, picture_);
       x_.changedTiles.reset();
       x_.pictureReady = false;
     }
