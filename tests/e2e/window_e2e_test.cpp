@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frontends/headless/headless.hpp"
+#include "platform/platform.hpp"
 #include "platform/render.hpp"
 #include "png/png_writer.hpp"
 #include "support/scaled_picture.hpp"
@@ -153,12 +154,18 @@ TEST_F(WindowTest, SmallChangesShowAsTheWholeChangedPictureDrawnAnew) {
   StartProbe({"changes"});
   pc::sdl::PictureScaler scaler;
   auto drawnAnew = [&](int steps, int width, int height) {
-    pc::Picture picture;
+    pc::IndexedPicture picture;
     pc::HeadlessMachine machine;
     machine.Run([&] {
       DrawGraphicsTestScreen();
       for (int step = 1; step <= steps; ++step) ChangeGraphicsTestScreen(step);
-      pc::RenderScreen(picture, false);
+      // The video memory as it stands, in the colours it shows now.
+      picture.width = pc::kScreenWidth;
+      picture.height = pc::kScreenHeight;
+      const std::uint8_t* video = pc::VideoMemory();
+      picture.indices.assign(video, video + std::size_t{pc::kScreenWidth} * pc::kScreenHeight);
+      for (std::uint8_t& n : picture.indices) n &= 15;
+      picture.colours = pc::ScreenColours();
     });
     std::vector<std::uint32_t> window(static_cast<std::size_t>(width) * height);
     scaler.Draw(picture, pc::sdl::ComputeLayout(width, height, picture.width, picture.height), window.data(),

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace pc::sdl {
 namespace {
@@ -15,6 +17,7 @@ constexpr int kTileWidth = kVideoTileSize, kTileHeight = kVideoTileSize;
 constexpr int kJoinGap = 2;
 // Beyond this many rectangles they become one around them all.
 constexpr std::size_t kMaxAreas = 64;
+constexpr std::size_t kScreenPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
 
 }  // namespace
 
@@ -67,6 +70,49 @@ std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height) {
     areas.assign(1, Area{left, top, right - left, bottom - top});
   }
   return areas;
+}
+
+VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, IndexedPicture& to) {
+  if (to.width != from.width || to.height != from.height || to.indices.size() != from.indices.size()) {
+    to.width = from.width;
+    to.height = from.height;
+    // Room for the largest screen, so a mode set never holds the old copy
+    // and the new one at a time.
+    if (to.indices.capacity() < kScreenPixels) {
+      std::vector<std::uint8_t>().swap(to.indices);
+      to.indices.reserve(kScreenPixels);
+    }
+    to.indices = from.indices;
+    to.colours = from.colours;
+    changed.set();
+    return changed;
+  }
+  const int columns = std::min(kVideoTileColumns, (from.width + kTileWidth - 1) / kTileWidth);
+  const int rows = std::min(kVideoTileRows, (from.height + kTileHeight - 1) / kTileHeight);
+  for (int ty = 0; ty < rows; ++ty) {
+    for (int tx = 0; tx < columns;) {
+      if (!changed.test(VideoTileIndex(tx, ty))) {
+        ++tx;
+        continue;
+      }
+      // A run of changed tiles in the row, copied row by row in one piece.
+      int end = tx + 1;
+      while (end < columns && changed.test(VideoTileIndex(end, ty))) ++end;
+      const int x = tx * kTileWidth, right = std::min(from.width, end * kTileWidth);
+      for (int y = ty * kTileHeight; y < std::min(from.height, (ty + 1) * kTileHeight); ++y) {
+        const std::size_t at =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(from.width) + static_cast<std::size_t>(x);
+        std::memcpy(to.indices.data() + at, from.indices.data() + at, static_cast<std::size_t>(right - x));
+      }
+      tx = end;
+    }
+  }
+  // A change of colours alone (a fade step) copies nothing, yet shows everywhere.
+  if (to.colours != from.colours) {
+    to.colours = from.colours;
+    changed.set();
+  }
+  return changed;
 }
 
 }  // namespace pc::sdl

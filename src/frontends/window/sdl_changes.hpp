@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/machine.hpp"
+#include "platform/render.hpp"
 
 namespace pc::sdl {
 
@@ -17,5 +18,11 @@ struct Area {
 // picture of the given size (at most the screen's); a little more, never
 // less. Nothing when no tile changed.
 std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height);
+
+// Brings `to`, the display thread's own copy of the picture of colour
+// numbers, up to `from`, which the program's thread keeps: the changed
+// tiles' numbers and the colours. Returns the tiles that show differently
+// now: those, or all of them when the colours or the size changed.
+VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, IndexedPicture& to);
 
 }  // namespace pc::sdl

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pc::sdl {
 namespace {
@@ -14,6 +19,37 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   const std::uint32_t green = (((a & 0x00FF00) * keep + (b & 0x00FF00) * weight) >> 8) & 0x00FF00;
   return redBlue | green;
 }
+
+// A window row from a line. The window's pixels are only written, never
+// read: a large part of the window (a change of colours redraws it all)
+// goes past the cache, as SDL's own fills do, instead of being fetched into
+// it first; a few cells stay in the cache, for the X server to read.
+void WriteRow(std::uint32_t* to, const std::uint32_t* from, std::size_t count, bool stream) {
+#if defined(__SSE2__)
+  if (stream && (reinterpret_cast<std::uintptr_t>(to) & 3) == 0) {
+    for (; count > 0 && (reinterpret_cast<std::uintptr_t>(to) & 15) != 0; --count) *to++ = *from++;
+    for (; count >= 4; count -= 4, to += 4, from += 4) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(to),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    }
+  }
+#else
+  (void)stream;
+#endif
+  std::memcpy(to, from, sizeof(std::uint32_t) * count);
+}
+
+// The streamed writes reach memory before anyone is told of them.
+void FinishWrites(bool streamed) {
+#if defined(__SSE2__)
+  if (streamed) _mm_sfence();
+#else
+  (void)streamed;
+#endif
+}
+
+// From this many pixels on, an area's writes go past the cache.
+constexpr std::size_t kStreamFrom = std::size_t{256} * 1024;
 
 }  // namespace
 
@@ -52,15 +88,58 @@ void PictureScaler::Taps(std::vector<Tap>& taps, int destination, int source, bo
   }
 }
 
-void PictureScaler::EnsureTaps(const Picture& picture, const PictureLayout& l) {
-  const int key[5] = {l.width, l.height, picture.width, picture.height, l.smooth ? 1 : 0};
+void PictureScaler::EnsureTaps(int pictureWidth, int pictureHeight, const PictureLayout& l) {
+  const int key[5] = {l.width, l.height, pictureWidth, pictureHeight, l.smooth ? 1 : 0};
   if (std::equal(key, key + 5, tapsFor_)) return;
-  Taps(columns_, l.width, picture.width, l.smooth);
-  Taps(rows_, l.height, picture.height, l.smooth);
+  Taps(columns_, l.width, pictureWidth, l.smooth);
+  Taps(rows_, l.height, pictureHeight, l.smooth);
   std::copy(key, key + 5, tapsFor_);
+  // A whole multiple across, unblended: each colour number becomes a run of
+  // equal pixels, written without looking at the taps.
+  wholeColumns_ = !l.smooth && pictureWidth > 0 && l.width % pictureWidth == 0 ? l.width / pictureWidth : 0;
 }
 
-void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
+void PictureScaler::EnsureColours(const Colours& colours) {
+  if (colours == lookedUp_ && lookupReady_) return;
+  lookedUp_ = colours;
+  lookupReady_ = true;
+  // Every byte a colour: a number beyond 15 shows as the adapter's 4 bits do.
+  for (std::size_t i = 0; i < lookup_.size(); ++i) {
+    lookup_[i] = colours[i & 15];
+    pairs_[i] = std::uint64_t{lookup_[i]} << 32 | lookup_[i];
+  }
+}
+
+void PictureScaler::Widen(const IndexedPicture& picture, int row, int from, int to,
+                          std::uint32_t* into) const {
+  const std::uint8_t* src = picture.indices.data() + static_cast<std::ptrdiff_t>(row) * picture.width;
+  const std::uint32_t* colour = lookup_.data();
+  if (wholeColumns_ > 0) {
+    const int k = wholeColumns_;
+    int x = from;
+    for (; x < to && x % k != 0; ++x) into[x] = colour[src[x / k]];
+    if (k == 2) {
+      // Two pixels of a colour at a time, from a table of them.
+      const std::uint8_t* number = src + x / 2;
+      std::uint32_t* pixel = into + x;
+      for (const std::uint32_t* end = into + to - 1; pixel < end; pixel += 2, ++number) {
+        std::memcpy(pixel, &pairs_[*number], sizeof(std::uint64_t));
+      }
+      x = static_cast<int>(pixel - into);
+    } else {
+      for (; x + k <= to; x += k) std::fill_n(into + x, k, colour[src[x / k]]);
+    }
+    for (; x < to; ++x) into[x] = colour[src[x / k]];
+    return;
+  }
+  for (int x = from; x < to; ++x) {
+    const Tap& t = columns_[static_cast<std::size_t>(x)];
+    const std::uint32_t first = colour[src[t.first]];
+    into[x] = t.weight == 0 ? first : Blend(first, colour[src[t.second]], t.weight);
+  }
+}
+
+void PictureScaler::Draw(const IndexedPicture& picture, const PictureLayout& l, std::uint32_t* out, int width,
                          int height, int stride) {
   auto black = [&](int y, int from, int to) {
     if (to > from)
@@ -80,11 +159,11 @@ void PictureScaler::Draw(const Picture& picture, const PictureLayout& l, std::ui
   DrawArea(picture, l, out, width, height, stride, {left, top, right - left, bottom - top});
 }
 
-Area PictureScaler::Cover(const Picture& picture, const PictureLayout& l, const Area& part, int width,
+Area PictureScaler::Cover(const IndexedPicture& picture, const PictureLayout& l, const Area& part, int width,
                           int height) {
   if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return {};
   if (part.width <= 0 || part.height <= 0) return {};
-  EnsureTaps(picture, l);
+  EnsureTaps(picture.width, picture.height, l);
   // The destination pixels whose taps reach into [from, to): taps only grow
   // along the row, so they form one run.
   auto run = [](const std::vector<Tap>& taps, int from, int to, int& first, int& end) {
@@ -105,59 +184,56 @@ Area PictureScaler::Cover(const Picture& picture, const PictureLayout& l, const 
   return {left, top, right - left, bottom - top};
 }
 
-void PictureScaler::DrawArea(const Picture& picture, const PictureLayout& l, std::uint32_t* out, int width,
-                             int height, int stride, const Area& area) {
+void PictureScaler::DrawArea(const IndexedPicture& picture, const PictureLayout& l, std::uint32_t* out,
+                             int width, int height, int stride, const Area& area) {
   if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return;
+  if (picture.indices.size() <
+      static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
+    return;
   const int left = std::max({0, l.x, area.x}), right = std::min({width, l.x + l.width, area.x + area.width});
   const int top = std::max({0, l.y, area.y}),
             bottom = std::min({height, l.y + l.height, area.y + area.height});
   if (right <= left || bottom <= top) return;
-  EnsureTaps(picture, l);
+  EnsureTaps(picture.width, picture.height, l);
+  EnsureColours(picture.colours);
   // Columns from and to within the picture's place.
   const int from = left - l.x, to = right - l.x;
-  line_.resize(static_cast<std::size_t>(l.width) * 2);
-  std::uint32_t* upper = line_.data();
-  std::uint32_t* lower = line_.data() + l.width;
-  auto widen = [&](int sourceRow, std::uint32_t* into) {
-    const std::uint32_t* src = picture.pixels.data() + static_cast<std::ptrdiff_t>(sourceRow) * picture.width;
-    for (int x = from; x < to; ++x) {
-      const Tap& t = columns_[static_cast<std::size_t>(x)];
-      into[x] = t.weight == 0 ? src[t.first] : Blend(src[t.first], src[t.second], t.weight);
-    }
+  const auto span = static_cast<std::size_t>(to - from);
+  const bool stream = span * static_cast<std::size_t>(bottom - top) >= kStreamFrom;
+  // Each picture row is widened once into one of two lines, and rows that
+  // blend two are mixed into a third; those stay in the cache, and every
+  // window row is written from one of them without being read back.
+  lines_.resize(static_cast<std::size_t>(l.width) * 3);
+  std::uint32_t* line[2] = {lines_.data(), lines_.data() + l.width};
+  std::uint32_t* mix = lines_.data() + 2 * static_cast<std::ptrdiff_t>(l.width);
+  int lineRow[2] = {-1, -1};
+  // The line holding a picture row, widened into the one not holding `keep`.
+  auto widened = [&](int sourceRow, int keep) -> const std::uint32_t* {
+    for (int i = 0; i < 2; ++i)
+      if (lineRow[i] == sourceRow) return line[i];
+    const int i = lineRow[0] == keep ? 1 : 0;
+    Widen(picture, sourceRow, from, to, line[i]);
+    lineRow[i] = sourceRow;
+    return line[i];
   };
-  int widenedUpper = -1, widenedLower = -1;
-  const std::uint32_t* previous = nullptr;
-  Tap previousTap{-1, -1, 0};
+  Tap mixed{-1, -1, 0};
   for (int dy = top; dy < bottom; ++dy) {
     const Tap& t = rows_[static_cast<std::size_t>(dy - l.y)];
-    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(dy) * stride + l.x;
-    if (previous != nullptr && t.first == previousTap.first && t.second == previousTap.second &&
-        t.weight == previousTap.weight) {
-      std::memcpy(row + from, previous + from, sizeof(std::uint32_t) * static_cast<std::size_t>(to - from));
-      continue;
-    }
-    if (widenedUpper != t.first) {
-      if (widenedLower == t.first) {
-        std::swap(upper, lower);
-        std::swap(widenedUpper, widenedLower);
-      } else {
-        widen(t.first, upper);
-        widenedUpper = t.first;
-      }
-    }
-    if (t.weight != 0 && widenedLower != t.second) {
-      widen(t.second, lower);
-      widenedLower = t.second;
-    }
+    const std::uint32_t* shown = nullptr;
     if (t.weight == 0) {
-      // A row of one picture row: as widened (a whole scale's every row).
-      std::memcpy(row + from, upper + from, sizeof(std::uint32_t) * static_cast<std::size_t>(to - from));
+      shown = widened(t.first, -1);
     } else {
-      for (int x = from; x < to; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
+      if (t.first != mixed.first || t.second != mixed.second || t.weight != mixed.weight) {
+        const std::uint32_t* upper = widened(t.first, t.second);
+        const std::uint32_t* lower = widened(t.second, t.first);
+        for (int x = from; x < to; ++x) mix[x] = Blend(upper[x], lower[x], t.weight);
+        mixed = t;
+      }
+      shown = mix;
     }
-    previous = row;
-    previousTap = t;
+    WriteRow(out + static_cast<std::ptrdiff_t>(dy) * stride + l.x + from, shown + from, span, stream);
   }
+  FinishWrites(stream);
 }
 
 }  // namespace pc::sdl

@@ -242,19 +242,44 @@ TEST(ComputeOpeningWindowTest, LargestFittingFourThirdsCentredInTheUsableArea) {
   }
 }
 
-// A picture whose every pixel differs from its neighbours.
-Picture Distinct(int width, int height) {
-  Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
-  for (std::size_t i = 0; i < p.pixels.size(); ++i)
-    p.pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+// Sixteen colours unlike each other, as a picture's colour numbers show them.
+Colours Spread(std::uint32_t seed) {
+  Colours colours{};
+  for (std::size_t c = 0; c < colours.size(); ++c)
+    colours[c] = static_cast<std::uint32_t>((c + 1) * 2654435761u + seed * 40503u) & 0xFFFFFF;
+  return colours;
+}
+
+// A picture of colour numbers in no pattern, each differing from its left
+// and upper neighbours, so a pixel taken from the wrong place shows.
+IndexedPicture Distinct(int width, int height, std::uint32_t seed = 12345) {
+  IndexedPicture p{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height),
+                   Spread(0)};
+  std::uint32_t state = seed;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1103515245u + 12345u;
+      auto n = static_cast<std::uint8_t>((state >> 16) & 15);
+      const std::size_t at = static_cast<std::size_t>(y) * width + x;
+      while ((x > 0 && p.indices[at - 1] == n) || (y > 0 && p.indices[at - width] == n))
+        n = static_cast<std::uint8_t>((n + 1) & 15);
+      p.indices[at] = n;
+    }
+  }
   return p;
+}
+
+std::uint32_t ColourAt(const IndexedPicture& p, int x, int y) {
+  return p.colours[p.indices[static_cast<std::size_t>(y) * p.width + x]];
 }
 
 class PictureScalerTest : public ::testing::Test {
  protected:
-  std::vector<std::uint32_t> Draw(const Picture& p, int width, int height) {
+  std::vector<std::uint32_t> Draw(const IndexedPicture& p, int width, int height,
+                                  Scaling scaling = Scaling::Sharp) {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height, 0xABCDEF);
-    scaler.Draw(p, ComputeLayout(width, height, p.width, p.height), out.data(), width, height, width);
+    scaler.Draw(p, ComputeLayout(width, height, p.width, p.height, scaling), out.data(), width, height,
+                width);
     return out;
   }
   PictureScaler scaler;
@@ -262,12 +287,16 @@ class PictureScalerTest : public ::testing::Test {
 
 // A dithered picture of palette colours, as the lawn is: each pixel one of
 // four colours, neighbours differing.
-Picture Dithered(int width, int height) {
-  static constexpr std::uint32_t kColours[] = {0x00AA00, 0x55FF55, 0x000000, 0xAA5500};
-  Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height)};
+IndexedPicture Dithered(int width, int height) {
+  IndexedPicture p{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height), {}};
+  p.colours[0] = 0x00AA00;
+  p.colours[1] = 0x55FF55;
+  p.colours[2] = 0x000000;
+  p.colours[3] = 0xAA5500;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      p.pixels[static_cast<std::size_t>(y) * width + x] = kColours[(x + 2 * y + (x * y) % 3) % 4];
+      p.indices[static_cast<std::size_t>(y) * width + x] =
+          static_cast<std::uint8_t>((x + 2 * y + (x * y) % 3) % 4);
   return p;
 }
 
@@ -276,9 +305,8 @@ Picture Dithered(int width, int height) {
 // 1440 x 1080 where every colour is a mix of the at most 2 x 2 source pixels
 // under it; smooth blends across centres, so some of its colours are not.
 TEST_F(PictureScalerTest, EachScalingAtTheFullScreensSizeByPixels) {
-  const Picture p = Dithered(640, 480);
-  const zk_test::Source source{640, 480,
-                               [&](int x, int y) { return p.pixels[static_cast<std::size_t>(y) * 640 + x]; }};
+  const IndexedPicture p = Dithered(640, 480);
+  const zk_test::Source source{640, 480, [&](int x, int y) { return ColourAt(p, x, y); }};
   for (Scaling scaling : {Scaling::Integer, Scaling::Sharp, Scaling::Smooth}) {
     SCOPED_TRACE(static_cast<int>(scaling));
     std::vector<std::uint32_t> out(std::size_t{1920} * 1080, 0xABCDEF);
@@ -304,13 +332,12 @@ TEST_F(PictureScalerTest, EachScalingAtTheFullScreensSizeByPixels) {
 }
 
 TEST_F(PictureScalerTest, WholeScalesReplicateEveryPixelAndBlackenTheBorder) {
-  const Picture p = Distinct(640, 480);
+  const IndexedPicture p = Distinct(640, 480);
   const std::vector<std::uint32_t> out = Draw(p, 1300, 1000);  // 2 x at (10, 20)
   for (int y = 0; y < 1000; ++y) {
     for (int x = 0; x < 1300; ++x) {
       const bool inside = x >= 10 && x < 1290 && y >= 20 && y < 980;
-      const std::uint32_t want =
-          inside ? p.pixels[static_cast<std::size_t>((y - 20) / 2) * 640 + (x - 10) / 2] : 0;
+      const std::uint32_t want = inside ? ColourAt(p, (x - 10) / 2, (y - 20) / 2) : 0;
       ASSERT_EQ(out[static_cast<std::size_t>(y) * 1300 + x], want) << "at " << x << ", " << y;
     }
   }
@@ -320,9 +347,10 @@ TEST_F(PictureScalerTest, UnevenScalesKeepFlatAreasExactAndShareTheEdges) {
   // Text: 400 rows into 960, each picture row 2.4 window rows. White rows
   // 0..9, black below: window rows 0..23 white, row 24 exactly at the edge
   // black, rows in between none (2.4 x 10 is whole).
-  Picture p{640, 400, std::vector<std::uint32_t>(640 * 400, 0)};
-  std::fill(p.pixels.begin(), p.pixels.begin() + 640 * 10, 0xFFFFFFu);
-  p.pixels[640 * 20] = 0xFFFFFF;  // one white pixel in row 20: covers window rows 48.0 to 50.4
+  IndexedPicture p{640, 400, std::vector<std::uint8_t>(640 * 400, 0), {}};
+  p.colours[15] = 0xFFFFFF;
+  std::fill(p.indices.begin(), p.indices.begin() + 640 * 10, 15);
+  p.indices[640 * 20] = 15;  // one white pixel in row 20: covers window rows 48.0 to 50.4
   const std::vector<std::uint32_t> out = Draw(p, 1280, 960);
   auto at = [&](int x, int y) { return out[static_cast<std::size_t>(y) * 1280 + x]; };
   for (int y = 0; y < 24; ++y) EXPECT_EQ(at(700, y), 0xFFFFFFu) << y;
@@ -341,14 +369,14 @@ struct Box {
   int x, y, width, height;
 };
 
-Picture Changed(const Picture& before, const std::vector<Box>& boxes) {
-  Picture after = before;
-  std::uint32_t colour = 0xF0E0D0;
+IndexedPicture Changed(const IndexedPicture& before, const std::vector<Box>& boxes) {
+  IndexedPicture after = before;
+  std::uint8_t number = 3;
   for (const Box& b : boxes) {
-    colour -= 0x0A0B0C;
+    number = static_cast<std::uint8_t>((number + 5) & 15);
     for (int y = b.y; y < b.y + b.height; ++y) {
       for (int x = b.x; x < b.x + b.width; ++x) {
-        after.pixels[static_cast<std::size_t>(y) * after.width + x] = colour;
+        after.indices[static_cast<std::size_t>(y) * after.width + x] = number;
       }
     }
   }
@@ -364,10 +392,10 @@ struct ChangeCase {
 };
 
 // The tiles in which two pictures differ, as the drawing would have marked them.
-VideoTiles TilesThatDiffer(const Picture& before, const Picture& after) {
+VideoTiles TilesThatDiffer(const IndexedPicture& before, const IndexedPicture& after) {
   VideoTiles tiles;
-  for (std::size_t i = 0; i < after.pixels.size(); ++i) {
-    if (after.pixels[i] == before.pixels[i]) continue;
+  for (std::size_t i = 0; i < after.indices.size(); ++i) {
+    if (after.indices[i] == before.indices[i]) continue;
     const auto x = static_cast<int>(i % static_cast<std::size_t>(after.width));
     const auto y = static_cast<int>(i / static_cast<std::size_t>(after.width));
     tiles.set(VideoTileIndex(x / kVideoTileSize, y / kVideoTileSize));
@@ -375,7 +403,7 @@ VideoTiles TilesThatDiffer(const Picture& before, const Picture& after) {
   return tiles;
 }
 
-std::vector<Area> ChangedAreas(const Picture& before, const Picture& after) {
+std::vector<Area> ChangedAreas(const IndexedPicture& before, const IndexedPicture& after) {
   return TileAreas(TilesThatDiffer(before, after), after.width, after.height);
 }
 
@@ -400,11 +428,11 @@ TEST(TileAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {
       for (int y = 5; y < 480; y += 40)
         for (int x = 7; x < 640; x += 50) c.boxes.push_back({x, y, 1, 1});
     }
-    const Picture before = Distinct(c.width, c.height);
-    const Picture after = Changed(before, c.boxes);
+    const IndexedPicture before = Distinct(c.width, c.height);
+    const IndexedPicture after = Changed(before, c.boxes);
     const std::vector<Area> areas = ChangedAreas(before, after);
     EXPECT_LE(areas.size(), c.maxAreas);
-    std::vector<bool> covered(after.pixels.size(), false);
+    std::vector<bool> covered(after.indices.size(), false);
     int pixels = 0;
     for (const Area& a : areas) {
       ASSERT_TRUE(a.x >= 0 && a.y >= 0 && a.width > 0 && a.height > 0 && a.x + a.width <= c.width &&
@@ -415,17 +443,70 @@ TEST(TileAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {
         for (int x = a.x; x < a.x + a.width; ++x) covered[static_cast<std::size_t>(y) * c.width + x] = true;
     }
     EXPECT_LE(pixels, c.maxPixels);
-    for (std::size_t i = 0; i < after.pixels.size(); ++i) {
-      if (after.pixels[i] != before.pixels[i]) {
+    for (std::size_t i = 0; i < after.indices.size(); ++i) {
+      if (after.indices[i] != before.indices[i]) {
         ASSERT_TRUE(covered[i]) << "changed pixel (" << i % c.width << ", " << i / c.width << ") left out";
       }
     }
   }
 }
 
-// Drawing again only the window pixels that cover the changed areas leaves
-// the window exactly as drawing the new picture whole: at whole scales,
-// uneven ones whose pixels blend two picture pixels, and smaller windows.
+// The display thread's copy of the picture, brought up to the program's:
+// only the tiles marked are copied, and a change of colours, which copies
+// nothing, makes every tile show differently.
+TEST(CopyChangedTilesTest, CopiesTheMarkedTilesAndTheColours) {
+  const IndexedPicture program = Changed(Distinct(640, 480), {{20, 20, 40, 8}});
+  const VideoTiles marked = [] {
+    VideoTiles t;
+    t.set(VideoTileIndex(1, 1));
+    t.set(VideoTileIndex(2, 1));
+    t.set(VideoTileIndex(3, 1));
+    return t;
+  }();
+  struct Case {
+    const char* what;
+    bool sameColours;
+    bool sameSize;
+    VideoTiles tiles;
+    bool allShowAnew;
+  };
+  const Case cases[] = {
+      {"a drawing", true, true, marked, false},
+      {"a fade step", false, true, VideoTiles{}, true},
+      {"a drawing and new colours", false, true, marked, true},
+      {"another size (a mode set)", true, false, VideoTiles{}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexedPicture program2 = program;
+    if (!c.sameColours) program2.colours = Spread(7);
+    // What the window showed before: other numbers everywhere.
+    IndexedPicture shown = Distinct(640, c.sameSize ? 480 : 400, 999);
+    const IndexedPicture old = shown;
+    const VideoTiles anew = CopyChangedTiles(program2, c.tiles, shown);
+    EXPECT_EQ(anew.all(), c.allShowAnew);
+    if (!c.allShowAnew) {
+      EXPECT_EQ(anew, c.tiles);
+    }
+    EXPECT_EQ(shown.colours, program2.colours);
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, 480);
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x) {
+        const bool copied =
+            !c.sameSize || c.tiles.test(VideoTileIndex(x / kVideoTileSize, y / kVideoTileSize));
+        const std::size_t at = static_cast<std::size_t>(y) * 640 + x;
+        ASSERT_EQ(shown.indices[at], copied ? program2.indices[at] : old.indices[at]) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// Drawing again only the window pixels that cover the tiles that show
+// differently leaves the window exactly as drawing the new picture whole:
+// after drawing, after a change of colours alone (a fade step) and after
+// both; at whole scales, uneven ones whose pixels blend two picture pixels,
+// smaller windows, in every scaling.
 TEST_F(PictureScalerTest, RedrawingTheChangedAreasEqualsAWholeDraw) {
   struct Size {
     int width, height, pictureHeight;
@@ -434,25 +515,39 @@ TEST_F(PictureScalerTest, RedrawingTheChangedAreasEqualsAWholeDraw) {
                         {1920, 1080, 480}, {600, 400, 480}, {1280, 960, 400},  {1000, 750, 400}};
   const std::vector<Box> boxes = {{0, 0, 1, 1},     {639, 399, 1, 1}, {200, 96, 45, 48},
                                   {333, 17, 1, 30}, {16, 32, 16, 16}, {100, 250, 3, 2}};
-  for (const Size& s : sizes) {
-    SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", picture 640 x " +
-                 std::to_string(s.pictureHeight));
-    const Picture before = Distinct(640, s.pictureHeight);
-    const Picture after = Changed(before, boxes);
-    const PictureLayout layout = ComputeLayout(s.width, s.height, 640, s.pictureHeight);
-    std::vector<std::uint32_t> window = Draw(before, s.width, s.height);
-    const std::vector<std::uint32_t> old = window;
-    for (const Area& part : ChangedAreas(before, after)) {
-      const Area a = scaler.Cover(after, layout, part, s.width, s.height);
-      ASSERT_TRUE(a.x >= layout.x && a.y >= layout.y && a.x + a.width <= layout.x + layout.width &&
-                  a.y + a.height <= layout.y + layout.height);
-      scaler.DrawArea(after, layout, window.data(), s.width, s.height, s.width, a);
+  struct Change {
+    const char* what;
+    bool draws, recolours;
+  };
+  const Change changes[] = {{"drawn", true, false}, {"new colours", false, true}, {"both", true, true}};
+  for (Scaling scaling : {Scaling::Sharp, Scaling::Integer, Scaling::Smooth}) {
+    for (const Size& s : sizes) {
+      for (const Change& change : changes) {
+        SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", picture 640 x " +
+                     std::to_string(s.pictureHeight) + ", scaling " +
+                     std::to_string(static_cast<int>(scaling)) + ", " + change.what);
+        const IndexedPicture before = Distinct(640, s.pictureHeight);
+        IndexedPicture after = change.draws ? Changed(before, boxes) : before;
+        if (change.recolours) after.colours = Spread(3);
+        const PictureLayout layout = ComputeLayout(s.width, s.height, 640, s.pictureHeight, scaling);
+        std::vector<std::uint32_t> window = Draw(before, s.width, s.height, scaling);
+        const std::vector<std::uint32_t> old = window;
+        IndexedPicture shown = before;
+        const VideoTiles anew = CopyChangedTiles(after, TilesThatDiffer(before, after), shown);
+        for (const Area& part : TileAreas(anew, shown.width, shown.height)) {
+          const Area a = scaler.Cover(shown, layout, part, s.width, s.height);
+          ASSERT_TRUE(a.x >= layout.x && a.y >= layout.y && a.x + a.width <= layout.x + layout.width &&
+                      a.y + a.height <= layout.y + layout.height);
+          scaler.DrawArea(shown, layout, window.data(), s.width, s.height, s.width, a);
+        }
+        const std::vector<std::uint32_t> whole = Draw(after, s.width, s.height, scaling);
+        ASSERT_NE(whole, old);
+        const auto differ = std::mismatch(window.begin(), window.end(), whole.begin());
+        EXPECT_TRUE(differ.first == window.end())
+            << "window pixel (" << (differ.first - window.begin()) % s.width << ", "
+            << (differ.first - window.begin()) / s.width << ")";
+      }
     }
-    const std::vector<std::uint32_t> whole = Draw(after, s.width, s.height);
-    ASSERT_NE(whole, old);
-    const auto differ = std::mismatch(window.begin(), window.end(), whole.begin());
-    EXPECT_TRUE(differ.first == window.end()) << "window pixel (" << (differ.first - window.begin()) % s.width
-                                              << ", " << (differ.first - window.begin()) / s.width << ")";
   }
 }
 
