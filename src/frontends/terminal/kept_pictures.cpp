@@ -58,7 +58,8 @@ void KeptPictures::Take(const pc::IndexedPicture& screen, const VideoTiles& chan
           while (first < width && kept[first] == now[first]) ++first;
           if (first == width) continue;
           while (kept[last] == now[last]) --last;
-          std::memcpy(kept + first, now + first, static_cast<std::size_t>(last - first + 1));
+          const int count = last - first + 1;
+          std::memcpy(kept + first, now + first, static_cast<std::size_t>(count));
           const PixelRect here{x + first, y, x + last + 1, y + 1};
           bounds = bounds.x1 <= bounds.x0 ? here : Union(bounds, here);
         }
