@@ -18,6 +18,8 @@ constexpr int kCellHeight = 16;
 constexpr int kTextPixelWidth = kTextColumns * kCellWidth;  // 640
 constexpr int kTextPixelHeight = kTextRows * kCellHeight;   // 400
 constexpr int kCellsPerTile = kVideoTileSize / kCellWidth;  // a tile is two cells across, one down
+// Pixels of the largest screen, the graphics one.
+constexpr std::size_t kLargestPicture = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
 
 // The pixel rows of a cell the cursor covers, or an empty range. Shapes
 // within lines 0..7 are the BIOS's 8-line cell, which this 16-line cell shows
@@ -123,8 +125,13 @@ VideoTiles UpdateIndexed(IndexedPicture& picture, ScreenSeen& seen, bool cursorV
   if (whole) {
     // A new mode (or the first look): all of it.
     Size(picture.width, picture.height, graphics);
-    picture.indices.assign(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height),
-                           0);
+    const std::size_t size =
+        static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    // Room for the largest screen from the first look on, so a mode set
+    // never holds the old picture and the new one at a time; the room a
+    // smaller screen leaves is never touched.
+    picture.indices.reserve(kLargestPicture);
+    picture.indices.assign(size, 0);
     changed.set();
     if (graphics) {
       const std::uint8_t* video = VideoMemory();
@@ -181,6 +188,7 @@ VideoTiles ApplyIndexed(const IndexedPicture& picture, VideoTiles changed, Colou
       out.pixels.size() != picture.indices.size()) {
     out.width = picture.width;
     out.height = picture.height;
+    out.pixels.reserve(kLargestPicture);  // one picture at a time, as above
     out.pixels.assign(picture.indices.size(), 0);
     changed.set();
   }

@@ -39,12 +39,14 @@ void ChangeGraphicsTestScreen(int step) {
   };
   const auto colour = static_cast<std::uint8_t>((step * 5 + 2) % 16);
   std::uint8_t* video = pc::VideoMemory();
+  // Each box marked as the graphics operations mark what they draw, so a
+  // front end brings only those tiles up to date.
   for (const Box& b : boxes) {
     for (int y = b.y; y < b.y + b.height; ++y) {
       for (int x = b.x; x < b.x + b.width; ++x) video[y * pc::kScreenWidth + x] = colour;
     }
+    pc::MarkVideoDirty(b.x, b.y, b.x + b.width - 1, b.y + b.height - 1);
   }
-  pc::MarkVideoDirty();
   if (step % 3 == 0) {
     pc::OutPort(pc::kDacWriteIndexPort, pc::kAttributeMap[static_cast<std::size_t>(step % 16)]);
     pc::OutPort(pc::kDacDataPort, static_cast<std::uint8_t>(step * 11 % 64));

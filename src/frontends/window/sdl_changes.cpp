@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace pc::sdl {
 namespace {
@@ -16,6 +17,7 @@ constexpr int kTileWidth = kVideoTileSize, kTileHeight = kVideoTileSize;
 constexpr int kJoinGap = 2;
 // Beyond this many rectangles they become one around them all.
 constexpr std::size_t kMaxAreas = 64;
+constexpr std::size_t kScreenPixels = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
 
 }  // namespace
 
@@ -74,6 +76,12 @@ VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, Inde
   if (to.width != from.width || to.height != from.height || to.indices.size() != from.indices.size()) {
     to.width = from.width;
     to.height = from.height;
+    // Room for the largest screen, so a mode set never holds the old copy
+    // and the new one at a time.
+    if (to.indices.capacity() < kScreenPixels) {
+      std::vector<std::uint8_t>().swap(to.indices);
+      to.indices.reserve(kScreenPixels);
+    }
     to.indices = from.indices;
     to.colours = from.colours;
     changed.set();

@@ -10,6 +10,37 @@
 #include "host/host_clock.hpp"
 
 namespace pc::sdl {
+namespace {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// The window's X display and window, and one function of the Xlib that SDL
+// has loaded (the game does not link it), which stays loaded while SDL's
+// window is up; no function off X.
+struct Xlib {
+  ::Display* display = nullptr;
+  ::Window window = 0;
+  void* function = nullptr;
+};
+
+Xlib FindXlib(SDL_Window* window, const char* function) {
+  Xlib found;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+      info.info.x11.display == nullptr) {
+    return found;
+  }
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == nullptr) return found;
+  found.function = dlsym(xlib, function);
+  dlclose(xlib);
+  found.display = info.info.x11.display;
+  found.window = info.info.x11.window;
+  return found;
+}
+#endif
+
+}  // namespace
 
 int DisplayConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -25,23 +56,29 @@ int DisplayConnectionFd(SDL_Window* window) {
   return -1;
 }
 
+QueuedEvents::QueuedEvents(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const Xlib xlib = FindXlib(window, "XEventsQueued");
+  if (xlib.function == nullptr) return;
+  display_ = xlib.display;
+  count_ = reinterpret_cast<int (*)(void*, int)>(xlib.function);
+#else
+  (void)window;
+#endif
+}
+
+int QueuedEvents::Count() const {
+  constexpr int kQueuedAlready = 0;  // no reading, no flushing
+  return count_ != nullptr ? count_(display_, kQueuedAlready) : 0;
+}
+
 void ShowBlackUntilDrawn(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return;
-  }
-  // SDL loads Xlib itself; the game does not link it.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return;
+  const Xlib xlib = FindXlib(window, "XSetWindowBackground");
+  if (xlib.function == nullptr) return;
   using SetBackground = int (*)(::Display*, ::Window, unsigned long);
-  if (auto set = reinterpret_cast<SetBackground>(dlsym(xlib, "XSetWindowBackground"))) {
-    set(info.info.x11.display, info.info.x11.window,
-        BlackPixel(info.info.x11.display, DefaultScreen(info.info.x11.display)));
-  }
-  dlclose(xlib);
+  reinterpret_cast<SetBackground>(xlib.function)(xlib.display, xlib.window,
+                                                 BlackPixel(xlib.display, DefaultScreen(xlib.display)));
 #else
   (void)window;
 #endif
@@ -50,24 +87,15 @@ void ShowBlackUntilDrawn(SDL_Window* window) {
 host::KeyRepeat HeldKeyRepeat(SDL_Window* window) {
   host::KeyRepeat repeat;
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return repeat;
-  }
-  // From the Xlib SDL has loaded, as above.
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return repeat;
+  const Xlib xlib = FindXlib(window, "XkbGetAutoRepeatRate");
+  if (xlib.function == nullptr) return repeat;
   using GetRepeat = int (*)(::Display*, unsigned, unsigned*, unsigned*);
   constexpr unsigned kCoreKeyboard = 0x0100;  // XkbUseCoreKbd
   unsigned delay = 0, interval = 0;
-  if (auto get = reinterpret_cast<GetRepeat>(dlsym(xlib, "XkbGetAutoRepeatRate"));
-      get != nullptr && get(info.info.x11.display, kCoreKeyboard, &delay, &interval) != 0 && delay > 0 &&
-      interval > 0) {
+  if (reinterpret_cast<GetRepeat>(xlib.function)(xlib.display, kCoreKeyboard, &delay, &interval) != 0 &&
+      delay > 0 && interval > 0) {
     repeat = {delay * host::kMillis, interval * host::kMillis};
   }
-  dlclose(xlib);
 #else
   (void)window;
 #endif

@@ -12,6 +12,20 @@ namespace pc::sdl {
 // on other video drivers (they are waited for through SDL alone).
 int DisplayConnectionFd(SDL_Window* window);
 
+// Counts the events already read from the window's X connection but not yet
+// handled (Xlib's queue). A present made on another thread reads the server's
+// reply and may read events with it, which poll() on the connection then
+// never reports. Counts none on other video drivers.
+class QueuedEvents {
+ public:
+  explicit QueuedEvents(SDL_Window* window);
+  int Count() const;
+
+ private:
+  void* display_ = nullptr;
+  int (*count_)(void*, int) = nullptr;
+};
+
 // The delay and rate at which a held key repeats in the window, as the X
 // server's keyboard sets them; the usual desktop values elsewhere.
 host::KeyRepeat HeldKeyRepeat(SDL_Window* window);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,12 @@ class QuietStandardError {
 };
 #endif
 
-class Display {
+// A change this small (a quarter of the screen's tiles: the menu's
+// highlight redraws 132) costs the program's thread well under a tick to
+// present itself.
+constexpr std::size_t kMostTilesPresentedHere = kVideoTileCount / 4;
+
+class Display final : public Presenter {
  public:
   Display(Exchange& exchange, std::unique_ptr<GpuProbe> probe) : x_(exchange), probe_(std::move(probe)) {}
 
@@ -112,6 +118,7 @@ class Display {
     SDL_StartTextInput();
     connectionFd_ = DisplayConnectionFd(window_);
     x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
+    if (x_.wakeThroughFd) queued_.emplace(window_);
     ShowBlackUntilDrawn(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
@@ -147,13 +154,17 @@ class Display {
   // wake-up descriptor, which the program's thread writes when it hands over
   // a picture: no X call and no lock for that thread, so the display thread
   // wakes only for an event, a picture, or the refresh a picture waits for.
+  // While it sleeps, the program's thread may present a small change itself
+  // (PresentSmallChange): a key's answer then needs no second thread woken.
   void RunOnConnection() {
+    std::unique_lock work(x_.displayWork);
+    x_.presenter = this;
     for (;;) {
       // Every event already read from the connection (a present reads its
       // replies) is handled first: poll() sees only what is still unread.
       SDL_Event event;
       while (SDL_PollEvent(&event) == 1) Handle(event);
-      if (TakePicture() == Taken::Quit) return;
+      if (TakePicture() == Taken::Quit) break;
       const std::int64_t now = host::MonotonicNanos();
       if (presentWanted_ && now >= nextPresent_) {
         PresentNow(now);
@@ -172,16 +183,22 @@ class Display {
       const bool probing = probe_ && probe_->Running();
       pollfd fds[3] = {{connectionFd_, POLLIN, 0},
                        {x_.wakeFd, POLLIN, 0},
-                       {probing ? probe_->VerdictFd() : -1, POLLIN, 0}};
-      if (poll(fds, 3, timeout) > 0) {
+                       { probing ? probe_->VerdictFd() : -1,
+                         POLLIN,
+                         0 }};
+      work.unlock();
+      const int ready = poll(fds, 3, timeout);
+      work.lock();
+      x_.displayAsleep = false;
+      if (ready > 0) {
         if ((fds[1].revents & POLLIN) != 0) {
           std::uint64_t count;
           [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
         }
         if (fds[2].revents != 0) TakeVerdict();
       }
-      x_.displayAsleep = false;
     }
+    x_.presenter = nullptr;
   }
 #endif
 
@@ -249,6 +266,31 @@ class Display {
     key_trace::Reached("taken", host::MonotonicNanos());
     presentWanted_ = true;
     return Taken::Picture;
+  }
+
+  // On the program's thread, which holds displayWork while this thread
+  // sleeps in poll(): only a change of tiles in the colours already shown,
+  // once the refresh allows, and nothing this thread still has to do first
+  // (the first present, a redraw of everything, the renderer, which belongs
+  // to this thread). The rest is left to this thread.
+  bool PresentSmallChange(std::int64_t now) override {
+    if (renderer_ != nullptr || presentWanted_ || redrawAll_ || picture_.width == 0 || now < nextPresent_)
+      return false;
+    {
+      std::lock_guard lock(x_.mutex);
+      const IndexedPicture& p = x_.picture;
+      if (!x_.pictureReady || p.colours != picture_.colours || p.width != picture_.width ||
+          p.height != picture_.height || x_.changedTiles.count() > kMostTilesPresentedHere)
+        return false;
+      pendingTiles_ |= CopyChangedTiles(p, x_.changedTiles, picture_);
+      x_.changedTiles.reset();
+      x_.pictureReady = false;
+    }
+    nextPresent_ = now + x_.frameInterval;
+    PresentToSurface();
+    // Events the present's reply brought in would wait unseen by poll().
+    if (queued_ && queued_->Count() > 0) x_.WakeDisplay();
+    return true;
   }
 
   void PresentNow(std::int64_t now) {
@@ -622,9 +664,10 @@ class Display {
 
   Exchange& x_;
   SDL_Window* window_ = nullptr;
-  int connectionFd_ = -1;             // the X server's, or -1
-  SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
-  std::unique_ptr<GpuProbe> probe_;   // while it has not answered
+  int connectionFd_ = -1;               // the X server's, or -1
+  std::optional<QueuedEvents> queued_;  // on its connection, on X
+  SDL_Renderer* renderer_ = nullptr;    // none: the window's own pixels
+  std::unique_ptr<GpuProbe> probe_;     // while it has not answered
   std::string whyNot_;
   PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;
@@ -656,6 +699,11 @@ class Display {
 };
 
 }  // namespace
+
+bool PresentHere(Exchange& exchange, std::int64_t now) {
+  std::unique_lock work(exchange.displayWork, std::try_to_lock);
+  return work.owns_lock() && exchange.presenter != nullptr && exchange.presenter->PresentSmallChange(now);
+}
 
 void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened) {
   Display d(exchange, std::move(probe));

@@ -19,4 +19,11 @@ namespace pc::sdl {
 // the probe finds one.
 void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened);
 
+// From the program's thread, with the exchange's picture ready: while the
+// display thread sleeps, a change of a few tiles in the colours already
+// shown is scaled and presented on the calling thread, at once, rather than
+// after waking the display thread for it. False when the display thread is
+// busy or the change is more than that; it must then be woken as usual.
+bool PresentHere(Exchange& exchange, std::int64_t now);
+
 }  // namespace pc::sdl

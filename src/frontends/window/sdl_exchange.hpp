@@ -22,7 +22,18 @@ namespace pc::sdl {
 
 using host::kMillis;
 
-// The mutex guards everything but the atomics.
+// What the display thread lets the program's thread do in its place while
+// it sleeps: present the picture handed over, when that is little work.
+// True when it did.
+class Presenter {
+ public:
+  virtual bool PresentSmallChange(std::int64_t now) = 0;
+
+ protected:
+  ~Presenter() = default;
+};
+
+// The mutex guards everything but the atomics and what displayWork guards.
 struct Exchange {
   std::mutex mutex;
   std::condition_variable input;  // the program's thread waits on it for keys
@@ -54,6 +65,12 @@ struct Exchange {
   // a picture handed over must wake it, through the descriptor (on X) or
   // an SDL event. Otherwise it looks for pictures by itself.
   std::atomic<bool> displayAsleep{false};
+  // On X the display thread holds displayWork, and with it everything SDL,
+  // except while it sleeps in poll(); the program's thread may then take it
+  // and present a small change itself (PresentHere in sdl_display.hpp)
+  // through the presenter, set under it.
+  std::mutex displayWork;
+  Presenter* presenter = nullptr;
   Uint32 wakeEvent = 0;
   int wakeFd = -1;
   bool wakeThroughFd = false;  // set before the program's thread starts

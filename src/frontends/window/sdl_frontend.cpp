@@ -7,7 +7,10 @@
 // hands it over. The display
 // thread (sdl_display.cpp) owns everything SDL: the window, its events and
 // the presents. A present of a scaled window takes longer than a timer tick
-// on a machine without a GPU, so it must never happen on the program's path.
+// on a machine without a GPU, so it must never happen on the program's path;
+// only a change of a few tiles, about to halt with time to spare (a key's
+// answer in a menu, a game's step), is presented by the program's thread
+// itself while the display thread sleeps, which saves waking it.
 // This file is the program's side.
 #include "frontends/window/sdl_frontend.hpp"
 
@@ -42,6 +45,9 @@ constexpr std::int64_t kRecheckInterval = 1 * sdl::kMillis;
 // While the machine holds still, the program's thread looks this often
 // whether an interrupt asked it to end.
 constexpr std::int64_t kHeldLookInterval = 200 * sdl::kMillis;
+// A halt whose deadline is at least this far off leaves time to present a
+// small change on the program's thread first.
+constexpr std::int64_t kRoomToPresentHere = 5 * sdl::kMillis;
 
 class SdlFrontEnd final : public FrontEnd {
  public:
@@ -81,7 +87,7 @@ class SdlFrontEnd final : public FrontEnd {
     if (x_->keysWaiting.load(std::memory_order_relaxed)) TakeKeys();
     if (x_->shotWanted.load(std::memory_order_relaxed)) RenderShot();
     const std::int64_t now = host::MonotonicNanos();
-    if (now >= nextLook_) HandOverIfChanged(now);
+    if (now >= nextLook_) HandOverIfChanged(now, false);
     busy_ = false;
   }
 
@@ -119,7 +125,7 @@ class SdlFrontEnd final : public FrontEnd {
       // key's answer is often drawn just after a look that found nothing.
       std::int64_t now = host::MonotonicNanos();
       if (now >= nextLook_ || now >= nextHandOver_) {
-        HandOverIfChanged(now);
+        HandOverIfChanged(now, deadline - now >= kRoomToPresentHere);
         now = host::MonotonicNanos();
       }
       if (now >= deadline) break;
@@ -184,8 +190,10 @@ class SdlFrontEnd final : public FrontEnd {
   }
 
   // Renders the screen and hands the picture to the display thread when it
-  // changed (or the cursor blinked), at most once per display refresh.
-  void HandOverIfChanged(std::int64_t now) {
+  // changed (or the cursor blinked), at most once per display refresh; with
+  // presentHere, presents a small change itself when the display thread
+  // sleeps.
+  void HandOverIfChanged(std::int64_t now, bool presentHere) {
     const std::uint64_t generation = ScreenGeneration();
     const bool phase = CursorPhase(now);
     if (generation == handedGeneration_ && (!cursorBlinks_ || phase == handedPhase_)) {
@@ -209,6 +217,7 @@ class SdlFrontEnd final : public FrontEnd {
     }
     const CursorShape shape = GetCursorShape();
     cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
+    if (presentHere && x_->displayAsleep && sdl::PresentHere(*x_, host::MonotonicNanos())) return;
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
     sdl::key_trace::Reached("handed", host::MonotonicNanos());
   }

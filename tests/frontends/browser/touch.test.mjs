@@ -1,72 +1,16 @@
 // The page on a phone (Chromium's touch emulation at 412 x 915): the touch
-// controls beside the picture and never over it, taps and swipes on the
-// picture, and each control giving the keyboard's key, checked against the
-// headless runner given the same keys.
+// controls beside the picture and never over it, taps on the picture and
+// each control giving the keyboard's key in the menu, and a swipe in a game
+// recorded, checked against the headless runner's replay. The games played
+// by touch are in touch_games.test.mjs.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { launchBrowser, loadRehearsedGarden, openGame, kRehearsedStart, trace, waitForPixels, waitForQuiet } from './browser.mjs';
-import { differences, kRunner, runnerBuilt, runnerScreen } from './runner.mjs';
+import { test } from 'node:test';
+import { trace, waitForPixels, waitForQuiet } from './browser.mjs';
+import { differences, runnerScreen } from './runner.mjs';
 import { shown } from './screen.mjs';
-import { servePage } from './server.mjs';
+import { kBuild, servedToPhones, swipe, tapControl, tapPicture, titleShown } from './phone.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
-export const kPhone = { viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 };
-
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
-
-let server;
-
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  assert.ok(runnerBuilt(), `no headless runner at ${kRunner} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild);
-});
-
-after(async () => {
-  await server?.close();
-});
-
-// A phone of its own (fresh storage: no record file) for each test.
-async function onPhone(body, { options = {}, parameters = '' } = {}) {
-  const browser = await launchBrowser({ ...kPhone, ...options });
-  try {
-    const { page, errors } = await openGame(browser.context, server.url, parameters);
-    await body(page);
-    assert.deepEqual(errors, []);
-  } finally {
-    await browser.close();
-  }
-}
-
-function center(box) {
-  return [box.x + box.width / 2, box.y + box.height / 2];
-}
-
-async function tapPicture(page) {
-  const box = await page.locator('#view').boundingBox();
-  await page.touchscreen.tap(...center(box));
-}
-
-// A finger drawn across the picture from its middle, dx and dy CSS px, in
-// a few moves, as a real swipe comes.
-async function swipe(page, dx, dy) {
-  const [x, y] = center(await page.locator('#view').boundingBox());
-  const cdp = await page.context().newCDPSession(page);
-  const at = (f) => [{ x: x + dx * f, y: y + dy * f }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
-  for (const f of [0.25, 0.5, 0.75, 1]) {
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(f) });
-  }
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-}
-
-const tapControl = (page, key) => page.locator(`#touch button[data-key="${key}"]`).tap();
+const { onPhone } = servedToPhones();
 
 // Boxes of the picture, the help and every control, in CSS px.
 function layout(page) {
@@ -175,48 +119,6 @@ test('the controls give the keyboard’s keys in the menu: the pad moves the hig
     await waitForPixels(page, titleShown, { stableMs: 150 });
   });
 });
-
-// Games started and steered by touch, each in the garden of the rehearsed
-// start time, end on the screen the runner shows for the same keys: the
-// first move takes the key given right after the start.
-const games = [
-  {
-    name: 'a tap on the picture starts a game and P pauses it: the runner’s garden',
-    start: tapPicture,
-    then: (page) => tapControl(page, 'p'),
-    key: 'P',
-    // Paused at the first move, dimmed to 75 %.
-    done: (page) => waitForPixels(page, [[32, 40, shown(7, 75)]], { stableMs: 300 }),
-  },
-  {
-    name: 'a swipe to the right turns the caterpillar: its run ends as the runner’s with Right',
-    start: tapPicture,
-    then: (page) => swipe(page, 150, 20),
-    key: 'Right',
-  },
-  {
-    name: 'the Enter control starts a game and the pad’s left turns: the runner’s run with Left',
-    start: (page) => tapControl(page, 'Enter'),
-    then: (page) => tapControl(page, 'ArrowLeft'),
-    key: 'Left',
-  },
-];
-
-for (const game of games) {
-  test(game.name, async () => {
-    await onPhone(async (page) => {
-      await loadRehearsedGarden(page, server.url, titleShown);
-      const started = (await trace(page)).length;
-      await game.start(page);
-      await game.then(page);
-      // Otherwise the game's end: the screen still for 1.5 s, waiting for a key.
-      await (game.done ?? ((p) => waitForQuiet(p, 1500, started + 3, 40000)))(page);
-      const expected = await runnerScreen(kRehearsedStart, ['12s:Enter', `12010ms:${game.key}`], '40s');
-      const diff = await differences(page, expected);
-      assert.equal(diff.count, 0, `pixels unlike the runner's: ${diff.first.join('; ')}`);
-    });
-  });
-}
 
 test('a swipe in the middle of a game turns the caterpillar: the page’s recording ends in the runner on its screen', async () => {
   await onPhone(

@@ -9,6 +9,13 @@ int DisplayConnectionFd(SDL_Window*) {
   return -1;
 }
 
+// Nothing is read from a connection on another thread.
+QueuedEvents::QueuedEvents(SDL_Window*) {}
+
+int QueuedEvents::Count() const {
+  return 0;
+}
+
 // The keyboard's repeat as the control panel sets it: a delay of 0 to 3
 // (250 ms to 1 s) and a speed of 0 to 31 (about 2.5 to 30 a second).
 host::KeyRepeat HeldKeyRepeat(SDL_Window*) {
