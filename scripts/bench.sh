@@ -27,7 +27,7 @@ esac
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench -j"$(nproc)" --target zirkovan zk-bench-pace zk-bench-draw zk-bench-virtual \
-  zk-bench-step zk-bench-busy zk-bench-terminal zirkovan-headless >/dev/null
+  zk-bench-step zk-bench-busy zk-bench-terminal zk-bench-terminal-picture zirkovan-headless >/dev/null
 build=build/bench
 bin=$build/bench
 failed=()
@@ -133,6 +133,7 @@ bench_terminal() {
   section "terminal pictures: bytes and CPU in the menu and during a game, per mode"
   if [ "$quick" = 1 ]; then spans=(2 1); else spans=(20 5); fi  # seconds of a game, of the idle menu
   run terminal "$bin/zk-bench-terminal" "$build/zirkovan" "${spans[@]}"
+  run terminal-picture "$bin/zk-bench-terminal-picture" --benchmark_min_time="$min_time"
 }
 
 bench_startup() {

@@ -14,11 +14,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontends/window/sdl_changes.hpp"
+#include "frontends/shared/changed_areas.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "platform/render.hpp"
 
 namespace pc::sdl {
+
+// The changed tiles as rectangles, shared with the page.
+using host::Area;
+using host::CopyChangedTiles;
+using host::TileAreas;
 
 class PictureScaler {
  public:

@@ -1,16 +1,16 @@
 // The page on a phone (Chromium's touch emulation at 412 x 915): the touch
 // controls beside the picture and never over it, taps on the picture and
 // each control giving the keyboard's key in the menu, and a swipe in a game
-// recorded, checked against the headless runner's replay. The games played
-// by touch are in touch_games.test.mjs.
+// recorded, its screens checked against the headless runner's replay. The
+// games played by touch are in touch_games.test.mjs.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { trace, waitForPixels, waitForQuiet } from './browser.mjs';
-import { differences, runnerScreen } from './runner.mjs';
+import { loadRehearsedGarden, trace, waitForPixels, waitForQuiet } from './browser.mjs';
+import { canvasPixels, differencesFrom, runnerScreens } from './runner.mjs';
 import { shown } from './screen.mjs';
 import { kBuild, servedToPhones, swipe, tapControl, tapPicture, titleShown } from './phone.mjs';
 
-const { onPhone } = servedToPhones();
+const { onPhone, url } = servedToPhones();
 
 // Boxes of the picture, the help and every control, in CSS px.
 function layout(page) {
@@ -120,24 +120,65 @@ test('the controls give the keyboard’s keys in the menu: the pad moves the hig
   });
 });
 
-test('a swipe in the middle of a game turns the caterpillar: the page’s recording ends in the runner on its screen', async () => {
+// A move of the caterpillar in the trace since entry `since`: a screen in
+// graphics changed without a palette load.
+function movesSince(page, since, count) {
+  return page.waitForFunction(
+    ([since, count]) => {
+      const t = window.Module.zkTrace.slice(since);
+      return t.filter((e, i) => i > 0 && e[3] === 0x12 && e[2] === t[i - 1][2]).length >= count;
+    },
+    [since, count],
+    { polling: 5, timeout: 20000 },
+  );
+}
+
+// The screen standing still now: its pixels, and a time of the machine's
+// (in ms) well inside the stillness for the runner's shot, which is then
+// made to last a while longer.
+async function takeStill(page) {
+  const shot = await canvasPixels(page);
+  const t = await trace(page);
+  await page.waitForTimeout(400);
+  return { shot, ms: `${Math.round(t[t.length - 1][4] / 1193.182) + 200}ms` };
+}
+
+// P from the controls, and the screen once it has dimmed.
+async function pauseAndTake(page) {
+  await tapControl(page, 'p');
+  await waitForPixels(page, [[32, 40, shown(7, 75)]], { stableMs: 300 });
+  return takeStill(page);
+}
+
+// Drawing and colours changing in turn: moves, a pause (the palette dimmed
+// alone), going on (brightened again) with a turn, another pause, the end,
+// and back at the title a move of its highlight (drawing alone, in two
+// places).
+// The page paints only what changed each time; at each of those stills its
+// screen is the runner's for the page's own recording.
+test('a swipe in the middle of a game turns the caterpillar: the page’s screens at its pauses, its end and the title after are the runner’s for its recording', async () => {
   await onPhone(
     async (page) => {
-      await tapPicture(page);
-      await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+      // The rehearsed garden, where the caterpillar has room to go up and turn.
+      await loadRehearsedGarden(page, url(), titleShown, '&record');
       const started = (await trace(page)).length;
       await tapPicture(page);
-      // Two moves up (screens in graphics changed without a palette load), then right.
-      await page.waitForFunction(
-        (start) => {
-          const t = window.Module.zkTrace.slice(start);
-          return t.filter((e, i) => i > 0 && e[3] === 0x12 && e[2] === t[i - 1][2]).length >= 2;
-        },
-        started,
-        { polling: 5, timeout: 20000 },
-      );
+      await movesSince(page, started, 2);
+      const firstPause = await pauseAndTake(page);
+      // The key that ends a pause is the next move's: the swipe turns right.
+      const turned = (await trace(page)).length;
       await swipe(page, 150, 20);
-      await waitForQuiet(page, 1500, started + 3, 40000);
+      await movesSince(page, turned, 2);
+      const secondPause = await pauseAndTake(page);
+      const ending = (await trace(page)).length;
+      await tapControl(page, 'ArrowUp');
+      await waitForQuiet(page, 1500, ending + 3, 40000);
+      const end = await takeStill(page);
+      await tapPicture(page);
+      await waitForPixels(page, titleShown, { stableMs: 150 });
+      await tapControl(page, 'ArrowDown');
+      await waitForPixels(page, [[200, 264, shown(10)], [200, 232, shown(2)]], { stableMs: 100 });
+      const title = await takeStill(page);
       const [download] = await Promise.all([
         page.waitForEvent('download'),
         page.getByRole('button', { name: /Download the recording/ }).tap(),
@@ -145,12 +186,16 @@ test('a swipe in the middle of a game turns the caterpillar: the page’s record
       const chunks = [];
       for await (const chunk of await download.createReadStream()) chunks.push(chunk);
       const recording = Buffer.concat(chunks).toString();
-      // Enter for each tap, the swipe's Right arrow: nothing else.
+      // Enter for each tap, P for each pause, the swipe's Right arrow, the
+      // pad's Up and Down: nothing else.
       const keys = (recording.match(/^key \d+ \d+ \d+/gm) ?? []).map((line) => line.split(' ').slice(2).join(' '));
-      assert.deepEqual(keys, ['13 28', '13 28', '0 77'], recording);
-      const expected = await runnerScreen(null, [], '120s', recording);
-      const diff = await differences(page, expected);
-      assert.equal(diff.count, 0, `pixels unlike the runner's replay: ${diff.first.join('; ')}`);
+      assert.deepEqual(keys, ['13 28', '112 25', '0 77', '112 25', '0 72', '13 28', '0 80'], recording);
+      const stills = { 'the first pause': firstPause, 'the second pause': secondPause, 'the end': end, 'the title': title };
+      const expected = await runnerScreens(null, [], Object.values(stills).map((s) => s.ms), recording);
+      Object.entries(stills).forEach(([name, still], i) => {
+        const diff = differencesFrom(still.shot, expected[i]);
+        assert.equal(diff.count, 0, `at ${name}, pixels unlike the runner's replay: ${diff.first.join('; ')}`);
+      });
     },
     { options: { acceptDownloads: true }, parameters: '&record' },
   );
