@@ -133,10 +133,33 @@ function movesSince(page, since, count) {
   );
 }
 
+// The first pixel of the view (#view, the stage a whole multiple of the
+// picture) unlike the screen's pixel it enlarges, or ''.
+function viewUnlikeScreen(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const view = document.getElementById('view');
+    const kx = view.width / screen.width;
+    const ky = view.height / screen.height;
+    if (kx % 1 !== 0 || ky % 1 !== 0) return `the stage ${view.width} x ${view.height} is no whole multiple`;
+    const s = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const v = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+    for (let y = 0; y < view.height; y++) {
+      for (let x = 0; x < view.width; x++) {
+        const i = (y * view.width + x) * 4;
+        const j = (Math.floor(y / ky) * screen.width + Math.floor(x / kx)) * 4;
+        if (v[i] !== s[j] || v[i + 1] !== s[j + 1] || v[i + 2] !== s[j + 2]) return `view pixel (${x}, ${y})`;
+      }
+    }
+    return '';
+  });
+}
+
 // The screen standing still now: its pixels, and a time of the machine's
 // (in ms) well inside the stillness for the runner's shot, which is then
-// made to last a while longer.
+// made to last a while longer. The view shows the same.
 async function takeStill(page) {
+  assert.equal(await viewUnlikeScreen(page), '', 'the view shows the screen');
   const shot = await canvasPixels(page);
   const t = await trace(page);
   await page.waitForTimeout(400);
