@@ -193,6 +193,7 @@ RunOutcome Play(const RunPlan& plan, bool realClock, std::int64_t spinMarginNano
   PacedFrontEnd frontEnd(realClock, plan.start, script.MakeDriver());
   frontEnd.SetVirtualLimitNanos(3600 * kNanosPerSecond);
   if (realClock && spinMarginNanos >= 0) frontEnd.SetSpinMarginNanos(spinMarginNanos);
+  if (plan.hurriesTitle) frontEnd.TypeKeyAt(kTitleKeyNanos, kEnter);
   // A rehearsal for a replay is recorded by the machine, as a window's run
   // is: its keys come right after ticks, with the ticks written down.
   struct Lines final : pc::RecordWriter {
@@ -238,7 +239,7 @@ bool FindRun(int firstSecond, int longSteps, int shortGames, int shortSteps, Run
   routes.push_back(Route{});  // the shuttle, last: it hardly eats
   for (int second = firstSecond; second < firstSecond + 600; ++second) {
     for (const Route& route : routes) {
-      RunPlan plan{TimeAt(second), {}, found.keysAfterTicks};
+      RunPlan plan{TimeAt(second), {}, found.keysAfterTicks, found.hurriesTitle};
       if (longSteps > 0) plan.games.push_back({route, longSteps});
       for (int i = 0; i < shortGames; ++i) plan.games.push_back({Route{}, shortSteps});
       ++rehearsals;

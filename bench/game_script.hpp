@@ -71,11 +71,15 @@ class GameScript {
   std::vector<Heading> headings_;
 };
 
+// When a run that hurries the title types its key: the title is on by then.
+inline constexpr std::int64_t kTitleKeyNanos = 500'000'000;
+
 // One run of the whole program: the machine's start time and the games.
 struct RunPlan {
   pc::TimeOfDay start{};
   std::vector<GamePlan> games;
   bool keysAfterTicks = false;  // virtual clock: keys right after ticks, as a recorded run has them
+  bool hurriesTitle = false;    // a key half a second in cuts the title short
 };
 
 struct RunOutcome {

@@ -67,6 +67,7 @@ Rehearsal Rehearse(pc::TimeOfDay start, OnWait onWait) {
   driver.onInputWait = [&](bench::PacedFrontEnd& fe) { onWait(fe, fe.NowNanos() + kKeyDelayNanos); };
   bench::PacedFrontEnd fe(false, start, driver);
   fe.SetVirtualLimitNanos(3600 * bench::kNanosPerSecond);
+  fe.TypeKeyAt(bench::kTitleKeyNanos, kEnter);  // the title is not what is measured
   // Recorded by the machine, as a window's run is: keys right after ticks.
   struct Lines final : pc::RecordWriter {
     std::string text;
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
   // The long game: a start time and a loop on which it lasts.
   bench::RunPlan plan;
   plan.keysAfterTicks = true;
+  plan.hurriesTitle = true;  // the title is not what is measured
   int rehearsals = 0;
   if (bench::FindRun(0, steps, 0, 0, plan, rehearsals)) {
     const bench::RunOutcome outcome = bench::Play(plan, false);

@@ -776,41 +776,47 @@ int main(int argc, char** argv) {
   Figures peak[2], withChildren[2];
   for (int which = 0; which < 2; ++which) {
     const Program& program = which == 0 ? game : floor;
-    recorder.Clear();
-    Started s = Launch(program);
-    double hwm = 0;
-    std::atomic<bool> sampling{true};
-    std::thread sampler([&, pid = s.pid] {
-      while (sampling) {
-        hwm = std::max(hwm, PeakRssMb(pid));
-        Sleep(0.02);
-      }
-    });
-    const auto map = WaitForMap(recorder, s, 10);
+    // The garden is random, and a game the blind keys below cannot steer
+    // through (a record's name to type, say) is played again, twice at most.
+    std::optional<Map> map;
     Ended ended;
-    if (map) {
-      ReachMenu(keys, *map);
-      keys.Tap(XK_Return);  // "Start!"
-      Sleep(1.5);
-      for (int step = 0; step < 10; ++step) {  // back and forth between two cells
-        keys.Tap(step % 2 == 0 ? XK_Down : XK_Up);
-        Sleep(0.203);
+    double hwm = 0;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || !map || ended.status != 0); ++attempt) {
+      recorder.Clear();
+      Started s = Launch(program);
+      hwm = 0;
+      std::atomic<bool> sampling{true};
+      std::thread sampler([&, pid = s.pid] {
+        while (sampling) {
+          hwm = std::max(hwm, PeakRssMb(pid));
+          Sleep(0.02);
+        }
+      });
+      map = WaitForMap(recorder, s, 10);
+      if (map) {
+        ReachMenu(keys, *map);
+        keys.Tap(XK_Return);  // "Start!"
+        Sleep(1.5);
+        for (int step = 0; step < 10; ++step) {  // back and forth between two cells
+          keys.Tap(step % 2 == 0 ? XK_Down : XK_Up);
+          Sleep(0.203);
+        }
+        keys.Tap(XK_Escape);  // the game ends
+        Sleep(2.0);
+        // Esc again: the key the end screen waits for, or, where the game
+        // already ended by itself (the garden is random), nothing in the menu.
+        keys.Tap(XK_Escape);
+        Sleep(2.5);
+        keys.Tap(XK_Up);  // "konec"
+        Sleep(0.4);
+        keys.Tap(XK_Return);
+        ended = Finish(s, !program.isGame, 5);
+      } else {
+        ended = Finish(s, true, 5);
       }
-      keys.Tap(XK_Escape);  // the game ends
-      Sleep(2.0);
-      // Esc again: the key the end screen waits for, or, where the game
-      // already ended by itself (the garden is random), nothing in the menu.
-      keys.Tap(XK_Escape);
-      Sleep(2.5);
-      keys.Tap(XK_Up);  // "konec"
-      Sleep(0.4);
-      keys.Tap(XK_Return);
-      ended = Finish(s, !program.isGame, 5);
-    } else {
-      ended = Finish(s, true, 5);
+      sampling = false;
+      sampler.join();
     }
-    sampling = false;
-    sampler.join();
     if (!map || ended.status != 0) {
       std::printf("memory: the %s did not go through start, game and quit (end status %d)\n", program.name,
                   ended.status);

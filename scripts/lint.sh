@@ -5,7 +5,9 @@
 # compile_commands.json. Every check runs; the exit status says whether all
 # of them were clean. Rerun it after a merge.
 #
-# Usage: scripts/lint.sh [build-dir]   (default build/default; configured when missing)
+# Usage: scripts/lint.sh [build-dir]   (default build/default; configured with
+#                                      the default preset when missing)
+#        scripts/lint.sh --install-only  install what it needs, and stop
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
@@ -15,6 +17,7 @@ build=${1:-build/default}
 
 ensure_packages clang-format clang-tidy shellcheck cmake g++ pkg-config libsdl2-dev libpng-dev libgtest-dev \
   libgmock-dev
+[ "$build" = --install-only ] && exit 0
 
 # The tracked files, or every file when this is no git checkout.
 sources() {
@@ -36,7 +39,7 @@ if ! shellcheck scripts/*.sh bench/*.sh .ci/run; then failed+=(shellcheck); fi
 
 echo "==> clang-tidy"
 if [ ! -f "$build/compile_commands.json" ]; then
-  cmake --preset default >/dev/null || failed+=(configure)
+  cmake --preset default -B "$build" >/dev/null || failed+=(configure)
 fi
 # The sources the default build compiles (the browser's front end needs the
 # Emscripten toolchain and is checked by its own build).

@@ -5,6 +5,7 @@
 # manifest.webmanifest and the icons) and runs its tests in Chromium.
 #   scripts/web.sh           build and test; the exit status is the tests' result
 #   scripts/web.sh --build   build only
+#   scripts/web.sh --install-only   install what the build and the tests need, and stop
 #   scripts/web.sh --serve   build, then serve the page on http://127.0.0.1:8000/
 #   scripts/web.sh --tests FILE...   run these test files of tests/frontends/browser,
 #                            one at a time, on the page and runner built already
@@ -17,6 +18,7 @@ mode="test"
 case "${1:-}" in
   "") ;;
   --build) mode=build ;;
+  --install-only) mode=install ;;
   --serve) mode=serve ;;
   --tests)
     shift
@@ -25,7 +27,7 @@ case "${1:-}" in
     exec node --test --test-concurrency=1 "$@"
     ;;
   *)
-    echo "usage: $0 [--build | --serve | --tests FILE...]" >&2
+    echo "usage: $0 [--build | --serve | --install-only | --tests FILE...]" >&2
     exit 2
     ;;
 esac
@@ -36,6 +38,7 @@ cd "$root"
 if [ ! -f tests/frontends/browser/node_modules/playwright-core/package.json ]; then
   npm ci --prefix tests/frontends/browser --no-audit --no-fund
 fi
+[ "$mode" = install ] && exit 0
 
 cmake --preset web
 cmake --build --preset web -j "$(nproc)"

@@ -113,9 +113,15 @@ deps() {
   fi
 }
 
-# The Linux runner the Windows runner's screens are compared with: the
-# default build's where there is one, else a tree of its own.
+# The Linux runner the Windows runner's screens are compared with: the one
+# ZK_LINUX_HEADLESS names (built by the time the tests run: .ci/run builds
+# the default tree beside this one), else the default build's where there is
+# one, else a tree of its own.
 reference_runner() {
+  if [ -n "${ZK_LINUX_HEADLESS:-}" ]; then
+    echo "$ZK_LINUX_HEADLESS"
+    return 0
+  fi
   local tree="$root/build/default"
   if [ ! -f "$tree/CMakeCache.txt" ]; then
     tree="$root/build/windows-reference"

@@ -61,8 +61,15 @@ start_game() {
     wine zirkovan.exe --scale 1 "$@" >"$scratch/out" 2>&1
     echo $? >"$status"
   ) &
-  window=$(xdotool search --sync --onlyvisible --name '^Zirkovan$' | head -1)
-  [ -n "$window" ] || fail "no window"
+  # A new window: the last game's may still be on the desktop for a moment.
+  local previous="${window:-}" found=""
+  for _ in $(seq 300); do
+    found=$(xdotool search --onlyvisible --name '^Zirkovan$' 2>/dev/null | grep -vx "${previous:-none}" | head -1) || true
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  [ -n "$found" ] || fail "no window"
+  window="$found"
   xdotool windowfocus "$window"
 }
 

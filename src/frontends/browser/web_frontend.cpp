@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontends/browser/browser_keys.hpp"
+#include "frontends/shared/changed_areas.hpp"
 #include "platform/away_hold.hpp"
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
@@ -35,12 +36,15 @@ EM_ASYNC_JS(void, ZkWebSleep, (double ms), { await zkSleep(ms); });
 EM_JS(void, ZkWebWake, (), { zkWake(); });
 // Asks the browser for one display frame (ZkWebFrame), unless one is asked for.
 EM_JS(void, ZkWebRequestFrame, (), { zkRequestFrame(); });
-EM_JS(void, ZkWebShow, (const std::uint8_t* rgba, int width, int height), { zkShow(rgba, width, height); });
+// Puts the picture's changed rectangles (count of them, x, y, width, height
+// each) on the canvas.
+EM_JS(void, ZkWebShow, (const std::uint8_t* rgba, int width, int height, const int* areas, int count),
+      { zkShow(rgba, width, height, areas, count); });
 EM_JS(void, ZkWebStarted, (), { zkStarted(); });
 EM_JS(void, ZkWebEnded, (int exitCode), { zkEnded(exitCode); });
 EM_JS(void, ZkWebLogLine, (const char* line), { console.log(UTF8ToString(line)); });
-EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode),
-      { zkTrace(generation, dacWrites, videoMode); });
+EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode, double clocks),
+      { zkTrace(generation, dacWrites, videoMode, clocks); });
 // The line under the picture that says the PC holds until a key.
 EM_JS(void, ZkWebShowHeld, (int held), { zkShowHeld(held != 0); });
 // The keyboard's repeat the page asks for (?key-repeat=off|pc|host): 0, 1, 2.
@@ -167,7 +171,9 @@ class WebFrontEnd final : public pc::FrontEnd {
     if (sleepLeftMs > kPaintSlackMs) Present();
   }
 
-  // Paints the screen if it has changed since it was last painted.
+  // Paints the screen if it has changed since it was last painted: only the
+  // tiles that changed are converted and put on the canvas; a change of
+  // colours alone converts the whole picture from its colour numbers.
   void Present() {
     frameDue_ = false;
     const std::int64_t now = NowClocks();
@@ -175,16 +181,22 @@ class WebFrontEnd final : public pc::FrontEnd {
     const bool cursorVisible = pc::CursorPhaseVisible(now);
     shownGeneration_ = pc::ScreenGeneration();
     shownCursor_ = cursorVisible;
-    pc::RenderScreen(picture_, cursorVisible);
-    cursorBlinks_ = picture_.height < pc::kScreenHeight && pc::CursorShapeShows(pc::GetCursorShape());
+    const pc::VideoTiles changed = pc::UpdateIndexed(indexed_, seen_, cursorVisible);
+    cursorBlinks_ = indexed_.height < pc::kScreenHeight && pc::CursorShapeShows(pc::GetCursorShape());
     // The canvas takes bytes red, green, blue, alpha: on this little-endian
-    // machine one word 0xAABBGGRR.
-    rgba_.resize(picture_.pixels.size());
-    std::uint32_t* out = rgba_.data();
-    for (const std::uint32_t pixel : picture_.pixels) {
-      *out++ = 0xFF000000u | (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+    // machine one word 0xAABBGGRR. The colours are turned so, and the
+    // picture converted with them straight into the canvas's bytes.
+    for (std::uint32_t& colour : indexed_.colours) {
+      colour = 0xFF000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
     }
-    ZkWebShow(reinterpret_cast<const std::uint8_t*>(rgba_.data()), picture_.width, picture_.height);
+    const pc::VideoTiles converted = pc::ApplyIndexed(indexed_, changed, applied_, rgba_);
+    areas_.clear();
+    for (const pc::host::Area& a : pc::host::TileAreas(converted, rgba_.width, rgba_.height)) {
+      areas_.insert(areas_.end(), {a.x, a.y, a.width, a.height});
+    }
+    if (areas_.empty()) return;  // the same picture again: a DAC written with what it held
+    ZkWebShow(reinterpret_cast<const std::uint8_t*>(rgba_.pixels.data()), rgba_.width, rgba_.height,
+              areas_.data(), static_cast<int>(areas_.size() / 4));
   }
 
  private:
@@ -204,13 +216,14 @@ class WebFrontEnd final : public pc::FrontEnd {
     ZkWebWake();
   }
 
-  // For the page's timing trace: when each new picture became ready to show.
+  // For the page's timing trace: when each new picture became ready to show,
+  // by the page's clock and by the machine's (which a test's runner shares).
   void TraceScreenChange() {
     const std::uint64_t generation = pc::ScreenGeneration();
     if (generation == tracedGeneration_) return;
     tracedGeneration_ = generation;
     ZkWebTrace(static_cast<double>(generation), static_cast<double>(pc::DacRegisterWrites()),
-               pc::CurrentVideoMode());
+               pc::CurrentVideoMode(), static_cast<double>(NowClocks()));
   }
 
   // The clock held while the hold lasts (not while the program is ending),
@@ -233,8 +246,13 @@ class WebFrontEnd final : public pc::FrontEnd {
   bool shownCursor_ = false;
   bool cursorBlinks_ = false;  // text mode with the cursor shown
   std::uint64_t tracedGeneration_ = 0;
-  pc::Picture picture_;
-  std::vector<std::uint32_t> rgba_;
+  // The screen as colour numbers, kept up to date from the changed tiles,
+  // and as the canvas's bytes in the colours applied last.
+  pc::IndexedPicture indexed_;
+  pc::ScreenSeen seen_;
+  pc::Colours applied_{};
+  pc::Picture rgba_;
+  std::vector<int> areas_;  // x, y, width, height of each rectangle painted
 };
 
 WebFrontEnd* running = nullptr;

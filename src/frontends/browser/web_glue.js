@@ -190,25 +190,53 @@ function zkFit() {
   zkPaintView();
 }
 
-function zkPaintView() {
+// The view drawn from the screen canvas: whole, or only the rectangles
+// given (x, y, width, height each, in picture pixels) where the stage is a
+// whole multiple of the picture and unfiltered, so that each one's pixels
+// come out as a whole drawing would give them.
+function zkPaintView(areas) {
   if (!zkViewContext || zkView.width === 0) return;
-  zkViewContext.imageSmoothingEnabled = Module.zkScaling === 'smooth';
-  zkViewContext.drawImage(zkCanvas, 0, 0, zkView.width, zkView.height);
+  var smooth = Module.zkScaling === 'smooth';
+  zkViewContext.imageSmoothingEnabled = smooth;
+  var kx = zkView.width / zkCanvas.width;
+  var ky = zkView.height / zkCanvas.height;
+  if (!areas || smooth || kx % 1 !== 0 || ky % 1 !== 0) {
+    zkViewContext.drawImage(zkCanvas, 0, 0, zkView.width, zkView.height);
+    return;
+  }
+  for (var i = 0; i < areas.length; i += 4) {
+    var x = areas[i], y = areas[i + 1], w = areas[i + 2], h = areas[i + 3];
+    zkViewContext.drawImage(zkCanvas, x, y, w, h, x * kx, y * ky, w * kx, h * ky);
+  }
 }
 
-function zkShow(rgba, width, height) {
+// The picture's bytes in the program's memory, seen as an image without a
+// copy; made again when the picture moves or changes size.
+var zkImage = null;
+var zkImageAt = 0;
+
+// Puts the changed rectangles of the picture (count of them at areas, four
+// 32-bit numbers each) on the screen canvas and the view.
+function zkShow(rgba, width, height, areas, count) {
   if (!zkContext) return;
   var resized = zkCanvas.width !== width || zkCanvas.height !== height;
   if (resized) {
     zkCanvas.width = width;
     zkCanvas.height = height;
   }
-  var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-  zkContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+  if (!zkImage || zkImageAt !== rgba || zkImage.width !== width || zkImage.height !== height ||
+      zkImage.data.buffer !== HEAPU8.buffer) {
+    zkImage = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+    zkImageAt = rgba;
+  }
+  var rects = HEAP32.slice(areas >> 2, (areas >> 2) + count * 4);
+  for (var i = 0; i < rects.length; i += 4) {
+    zkContext.putImageData(zkImage, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+  }
   if (resized) {
     zkFit();
   } else {
-    zkPaintView();
+    zkPaintView(rects);
   }
 }
 
@@ -279,10 +307,11 @@ function zkEnded(exitCode) {
 }
 
 // Timing trace for measuring the game in the page: when each changed screen
-// was ready, with the DAC writes so far (fades) and the video mode.
-function zkTrace(generation, dacWrites, videoMode) {
+// was ready, with the DAC writes so far (fades), the video mode and the
+// machine's clock (in clocks of the interval timer, the hold left out).
+function zkTrace(generation, dacWrites, videoMode, clocks) {
   var trace = Module['zkTrace'];
-  if (trace) trace.push([performance.now(), generation, dacWrites, videoMode]);
+  if (trace) trace.push([performance.now(), generation, dacWrites, videoMode, clocks]);
 }
 
 // ---------------------------------------------------------------- the clock

@@ -82,11 +82,13 @@ function zkSetUpTouch() {
 // change handed on.
 //
 // Listening for gamepads at all costs: the browser then polls the devices
-// itself, about 2 % of a core in Chromium, also with no gamepad anywhere. So
-// the page listens while someone is at it (since the page opened or the last
-// key, touch or mouse movement, for kPadListenMs) and while a gamepad is
-// connected; and for good once a gamepad has been used on this page, as it
-// remembers. A page left alone sleeps entirely.
+// itself, 2 to 4 % of a core in Chromium, also with no gamepad anywhere. So
+// the page listens while someone is at it (since the page opened, was shown
+// again or took the focus, or the last touch, mouse movement or wheel, for
+// kPadListenMs) and while a gamepad is connected; and for good once a
+// gamepad has been used on this page, as it remembers. Keys do not count: a
+// player at the keyboard plays with it, and a game played so would keep the
+// browser polling throughout. A page left alone sleeps entirely.
 var kPadPollMs = 16;
 var kPadListenMs = 10000;
 var kPadRemembered = 'zirkovan-gamepad';
@@ -183,7 +185,7 @@ function zkStopListeningForPads() {
 
 function zkSetUpGamepads() {
   if (!navigator.getGamepads) return;
-  var someone = ['keydown', 'pointerdown', 'pointermove', 'touchstart', 'wheel', 'focus'];
+  var someone = ['pointerdown', 'pointermove', 'touchstart', 'wheel', 'focus'];
   for (var i = 0; i < someone.length; i++) {
     window.addEventListener(someone[i], zkListenForPads, {capture: true, passive: true});
   }

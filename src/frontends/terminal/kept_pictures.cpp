@@ -20,72 +20,49 @@ void ScaleAxis(int from, int to, int source, int output, int& outFrom, int& outT
   }
 }
 
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
 }  // namespace
 
-std::vector<PixelRect> ScaledTileRects(const VideoTiles& tiles, int sourceWidth, int sourceHeight,
-                                       PictureSize size) {
-  std::vector<PixelRect> source;
-  const int rows = std::min(kVideoTileRows, (sourceHeight + kVideoTileSize - 1) / kVideoTileSize);
-  const int columns = std::min(kVideoTileColumns, (sourceWidth + kVideoTileSize - 1) / kVideoTileSize);
-  bool joined = false;  // the last rectangle ends at the row above
-  for (int row = 0; row < rows; ++row) {
-    int first = columns, last = -1;
-    for (int column = 0; column < columns; ++column) {
-      if (!tiles.test(VideoTileIndex(column, row))) continue;
-      first = std::min(first, column);
-      last = column;
-    }
-    if (last < 0) {
-      joined = false;
-      continue;
-    }
-    const PixelRect r{first * kVideoTileSize, row * kVideoTileSize,
-                      std::min(sourceWidth, (last + 1) * kVideoTileSize),
-                      std::min(sourceHeight, (row + 1) * kVideoTileSize)};
-    if (joined) {
-      PixelRect& above = source.back();
-      above.x0 = std::min(above.x0, r.x0);
-      above.x1 = std::max(above.x1, r.x1);
-      above.y1 = r.y1;
-    } else {
-      source.push_back(r);
-    }
-    joined = true;
-  }
-  for (PixelRect& r : source) {
-    ScaleAxis(r.x0, r.x1, sourceWidth, size.width, r.x0, r.x1);
-    ScaleAxis(r.y0, r.y1, sourceHeight, size.height, r.y0, r.y1);
-  }
-  return source;
+PixelRect ScaleRect(PixelRect r, int sourceWidth, int sourceHeight, PictureSize size) {
+  ScaleAxis(r.x0, r.x1, sourceWidth, size.width, r.x0, r.x1);
+  ScaleAxis(r.y0, r.y1, sourceHeight, size.height, r.y0, r.y1);
+  return r;
 }
 
 void KeptPictures::Take(const pc::IndexedPicture& screen, const VideoTiles& changed) {
-  VideoTiles tiles = changed;
+  ChangedRows rows{};
   if (screen_.width != screen.width || screen_.height != screen.height) {
     screen_.width = screen.width;
     screen_.height = screen.height;
     screen_.colourCount = 16;
     screen_.pixels = screen.indices;
-    tiles.set();
+    for (Made* made : {&rgbMade_, &registersMade_, &meansMade_}) made->valid = false;
   } else {
     const int columns = (screen.width + kVideoTileSize - 1) / kVideoTileSize;
-    const int rows = (screen.height + kVideoTileSize - 1) / kVideoTileSize;
-    for (int ty = 0; ty < rows; ++ty) {
+    const int tileRows = (screen.height + kVideoTileSize - 1) / kVideoTileSize;
+    for (int ty = 0; ty < tileRows; ++ty) {
+      PixelRect& bounds = rows[static_cast<std::size_t>(ty)];
       for (int tx = 0; tx < columns; ++tx) {
-        const std::size_t tile = VideoTileIndex(tx, ty);
-        if (!tiles.test(tile)) continue;
-        // A tile drawn over with what it held (a score redrawn the same) is
-        // no change to send.
+        if (!changed.test(VideoTileIndex(tx, ty))) continue;
+        // Only the pixels that now differ from the copy count: a tile drawn
+        // over with what it held (a score redrawn the same) is no change.
         const int x = tx * kVideoTileSize;
-        const auto width = static_cast<std::size_t>(std::min(kVideoTileSize, screen.width - x));
-        bool same = true;
+        const int width = std::min(kVideoTileSize, screen.width - x);
         for (int y = ty * kVideoTileSize; y < std::min(screen.height, (ty + 1) * kVideoTileSize); ++y) {
-          const std::size_t at = PixelIndex(x, y, screen.width);
-          if (std::memcmp(&screen_.pixels[at], &screen.indices[at], width) == 0) continue;
-          std::memcpy(&screen_.pixels[at], &screen.indices[at], width);
-          same = false;
+          std::uint8_t* kept = &screen_.pixels[PixelIndex(x, y, screen.width)];
+          const std::uint8_t* now = &screen.indices[PixelIndex(x, y, screen.width)];
+          int first = 0, last = width - 1;
+          while (first < width && kept[first] == now[first]) ++first;
+          if (first == width) continue;
+          while (kept[last] == now[last]) --last;
+          const int count = last - first + 1;
+          std::memcpy(kept + first, now + first, static_cast<std::size_t>(count));
+          const PixelRect here{x + first, y, x + last + 1, y + 1};
+          bounds = bounds.x1 <= bounds.x0 ? here : Union(bounds, here);
         }
-        if (same) tiles.reset(tile);
       }
     }
   }
@@ -94,7 +71,14 @@ void KeptPictures::Take(const pc::IndexedPicture& screen, const VideoTiles& chan
     std::copy(screen.colours.begin(), screen.colours.end(), screen_.colours.begin());
     for (Made* made : {&rgbMade_, &registersMade_, &meansMade_}) made->valid = false;
   }
-  for (Made* made : {&rgbMade_, &registersMade_, &meansMade_}) made->pending |= tiles;
+  for (Made* made : {&rgbMade_, &registersMade_, &meansMade_}) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const PixelRect& r = rows[row];
+      if (r.x1 <= r.x0) continue;
+      PixelRect& pending = made->pending[row];
+      pending = pending.x1 <= pending.x0 ? r : Union(pending, r);
+    }
+  }
 }
 
 std::vector<PixelRect> KeptPictures::Changed(Made& made, PictureSize size, int registers) {
@@ -102,9 +86,20 @@ std::vector<PixelRect> KeptPictures::Changed(Made& made, PictureSize size, int r
   if (!made.valid || made.size != size || made.registers != registers) {
     rects.push_back({0, 0, size.width, size.height});
   } else {
-    rects = ScaledTileRects(made.pending, screen_.width, screen_.height, size);
+    // A rectangle for each row of tiles that changed, joined with the one
+    // above where they touch.
+    std::vector<PixelRect> source;
+    for (const PixelRect& r : made.pending) {
+      if (r.x1 <= r.x0) continue;
+      if (!source.empty() && source.back().y1 == r.y0) {
+        source.back() = Union(source.back(), r);
+      } else {
+        source.push_back(r);
+      }
+    }
+    for (const PixelRect& r : source) rects.push_back(ScaleRect(r, screen_.width, screen_.height, size));
   }
-  made.pending.reset();
+  made.pending = {};
   made.size = size;
   made.registers = registers;
   made.valid = true;

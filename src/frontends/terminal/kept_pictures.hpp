@@ -4,6 +4,7 @@
 // game step costs its few tiles and nothing compares whole pictures.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -33,10 +34,13 @@ class KeptPictures {
   const std::vector<std::uint32_t>& Means(int width, int height, std::vector<PixelRect>& changed);
 
  private:
-  // One picture made from the screen: what it was made for, and the tiles
+  // For each row of tiles, the bounds of the screen's pixels changed in it
+  // (empty: none).
+  using ChangedRows = std::array<PixelRect, kVideoTileRows>;
+  // One picture made from the screen: what it was made for, and the pixels
   // of the screen changed since.
   struct Made {
-    VideoTiles pending;
+    ChangedRows pending{};
     PictureSize size;
     int registers = 0;
     bool valid = false;
@@ -59,11 +63,8 @@ class KeptPictures {
   AreaScaler meansScaler_;
 };
 
-// The rectangles of a picture of size (scaled from a source of sourceWidth x
-// sourceHeight as ScaleToRgb does) that changed tiles of the source cover: a
-// rectangle for each run of tile rows that changed, from the leftmost changed
-// tile in them to the rightmost.
-std::vector<PixelRect> ScaledTileRects(const VideoTiles& tiles, int sourceWidth, int sourceHeight,
-                                       PictureSize size);
+// The part of a picture of size (scaled from a source of sourceWidth x
+// sourceHeight as ScaleToRgb does) that pixels r of the source reach.
+PixelRect ScaleRect(PixelRect r, int sourceWidth, int sourceHeight, PictureSize size);
 
 }  // namespace pc::term

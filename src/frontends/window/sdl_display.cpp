@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "frontends/window/sdl_away.hpp"
-#include "frontends/window/sdl_changes.hpp"
 #include "frontends/window/sdl_connection.hpp"
 #include "frontends/window/sdl_exit_deadline.hpp"
 #include "frontends/window/sdl_gamepad.hpp"

@@ -38,6 +38,10 @@ std::optional<host::PadButton> PadButtonOf(std::uint8_t button) {
 bool Gamepads::Start(const host::KeyRepeat& repeat) {
   if (started_) return true;
   repeat_ = repeat;
+  // The display thread asks for the controllers' events at its own times
+  // (SDL_GameControllerUpdate): SDL need not look at their devices again
+  // on every pump of the window's events, each of them two system calls.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   started_ = true;
   return true;

@@ -107,6 +107,9 @@ void PictureScaler::EnsureColours(const Colours& colours) {
   for (std::size_t i = 0; i < lookup_.size(); ++i) {
     lookup_[i] = colours[i & 15];
     pairs_[i] = std::uint64_t{lookup_[i]} << 32 | lookup_[i];
+    // Two colour numbers, i's high and low four bits, each doubled.
+    const std::uint32_t left = colours[i >> 4], right = colours[i & 15];
+    quads_[i] = {left, left, right, right};
   }
 }
 
@@ -137,6 +140,62 @@ void PictureScaler::Widen(const IndexedPicture& picture, int row, int from, int 
     const std::uint32_t first = colour[src[t.first]];
     into[x] = t.weight == 0 ? first : Blend(first, colour[src[t.second]], t.weight);
   }
+}
+
+void PictureScaler::WriteDoubled(const std::uint8_t* numbers, int from, int to, std::uint32_t* row,
+                                 bool stream) const {
+  int x = from;
+  auto single = [&](int at) { row[at] = lookup_[numbers[at / 2]]; };
+  if (x % 2 != 0 && x < to) single(x++);
+#if defined(__SSE2__)
+  // Streamed stores go to whole 16 bytes: two pixels on where that gets there.
+  const auto misaligned = [&] { return reinterpret_cast<std::uintptr_t>(row + x) & 15; };
+  if (stream && misaligned() == 8 && x + 2 <= to) {
+    single(x);
+    single(x + 1);
+    x += 2;
+  }
+  stream = stream && misaligned() == 0;
+  const auto put = [&](int at, std::uint64_t index) {
+    const __m128i pixels = _mm_load_si128(reinterpret_cast<const __m128i*>(quads_[index & 0xFF].data()));
+    if (stream) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(row + at), pixels);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + at), pixels);
+    }
+  };
+  // Eight colour numbers at a time, a cache line of window pixels: each
+  // byte pair's (high four bits, low four bits) index of its quad.
+  for (; x + 16 <= to; x += 16) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, numbers + x / 2, sizeof eight);
+    eight &= 0x0F0F0F0F0F0F0F0FULL;
+    const std::uint64_t pairs = eight << 4 | eight >> 8;
+    put(x, pairs);
+    put(x + 4, pairs >> 16);
+    put(x + 8, pairs >> 32);
+    put(x + 12, pairs >> 48);
+  }
+  for (; x + 4 <= to; x += 4) {
+    const auto* quad =
+        quads_[static_cast<std::size_t>((numbers[x / 2] & 15) << 4 | (numbers[x / 2 + 1] & 15))].data();
+    const __m128i pixels = _mm_load_si128(reinterpret_cast<const __m128i*>(quad));
+    if (stream) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(row + x), pixels);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), pixels);
+    }
+  }
+#else
+  (void)stream;
+  for (; x + 4 <= to; x += 4) {
+    std::memcpy(
+        row + x,
+        quads_[static_cast<std::size_t>((numbers[x / 2] & 15) << 4 | (numbers[x / 2 + 1] & 15))].data(),
+        sizeof(std::uint32_t) * 4);
+  }
+#endif
+  for (; x < to; ++x) single(x);
 }
 
 void PictureScaler::Draw(const IndexedPicture& picture, const PictureLayout& l, std::uint32_t* out, int width,
@@ -219,6 +278,14 @@ void PictureScaler::DrawArea(const IndexedPicture& picture, const PictureLayout&
   Tap mixed{-1, -1, 0};
   for (int dy = top; dy < bottom; ++dy) {
     const Tap& t = rows_[static_cast<std::size_t>(dy - l.y)];
+    std::uint32_t* row = out + static_cast<std::ptrdiff_t>(dy) * stride + l.x;
+    if (wholeColumns_ == 2 && t.weight == 0) {
+      // Twice the picture's width (a whole window at 2x): straight from the
+      // colour numbers, four window pixels at a time, nothing in between.
+      WriteDoubled(picture.indices.data() + static_cast<std::ptrdiff_t>(t.first) * picture.width, from, to,
+                   row, stream);
+      continue;
+    }
     const std::uint32_t* shown = nullptr;
     if (t.weight == 0) {
       shown = widened(t.first, -1);
@@ -231,7 +298,7 @@ void PictureScaler::DrawArea(const IndexedPicture& picture, const PictureLayout&
       }
       shown = mix;
     }
-    WriteRow(out + static_cast<std::ptrdiff_t>(dy) * stride + l.x + from, shown + from, span, stream);
+    WriteRow(row + from, shown + from, span, stream);
   }
   FinishWrites(stream);
 }

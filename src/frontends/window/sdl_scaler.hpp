@@ -14,11 +14,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontends/window/sdl_changes.hpp"
+#include "frontends/shared/changed_areas.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "platform/render.hpp"
 
 namespace pc::sdl {
+
+// The changed tiles as rectangles, shared with the page.
+using host::Area;
+using host::CopyChangedTiles;
+using host::TileAreas;
 
 class PictureScaler {
  public:
@@ -48,6 +53,8 @@ class PictureScaler {
   void EnsureColours(const Colours& colours);
   // One picture row widened to the window's columns [from, to) of `into`.
   void Widen(const IndexedPicture& picture, int row, int from, int to, std::uint32_t* into) const;
+  // A window row of a picture twice as wide, columns [from, to), straight from its row's numbers.
+  void WriteDoubled(const std::uint8_t* numbers, int from, int to, std::uint32_t* row, bool stream) const;
 
   std::vector<Tap> columns_, rows_;
   int tapsFor_[5] = {0, 0, 0, 0, 0};  // dest width, dest height, source width, source height, smooth
@@ -56,6 +63,8 @@ class PictureScaler {
   // The colour of each colour number, ready to be written.
   std::array<std::uint32_t, 256> lookup_{};
   std::array<std::uint64_t, 256> pairs_{};  // two pixels of each, for the doubled picture
+  // Four pixels for each two colour numbers (the byte's two halves), each doubled.
+  alignas(16) std::array<std::array<std::uint32_t, 4>, 256> quads_{};
   Colours lookedUp_{};
   bool lookupReady_ = false;
 };

@@ -68,9 +68,10 @@ export const kRehearsedStart = '12:08:07';
 
 // Loads the page afresh at that time of day and lets the splash play to its
 // end untouched, so the random numbers are seeded alike every time; returns
-// once the title screen shows the given pixels.
-export async function loadRehearsedGarden(page, url, titleShown) {
-  await page.goto(`${url}?trace&start=${kRehearsedStart}`);
+// once the title screen shows the given pixels. parameters: more of the
+// page's own ("&record").
+export async function loadRehearsedGarden(page, url, titleShown, parameters = '') {
+  await page.goto(`${url}?trace&start=${kRehearsedStart}${parameters}`);
   await waitForStart(page);
   await waitForPixels(page, titleShown, { stableMs: 150, timeout: 60000 });
 }

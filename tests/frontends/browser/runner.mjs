@@ -20,9 +20,15 @@ export function runnerBuilt() {
 // the page's (its text, which brings its start time), in a folder of its own
 // (no record file): { width, height, pixel(x, y) }.
 export async function runnerScreen(start, keys, at, recording = null) {
+  return (await runnerScreens(start, keys, [at], recording))[0];
+}
+
+// The screens at several times of one such run, the last time ending it.
+export async function runnerScreens(start, keys, times, recording = null) {
   const dir = mkdtempSync(join(tmpdir(), 'zk-runner-'));
   try {
-    const args = ['--dir', dir, '--shot', `${at}:${join(dir, 'shot.png')}`, '--limit', at];
+    const args = ['--dir', dir, '--limit', times[times.length - 1]];
+    times.forEach((at, i) => args.push('--shot', `${at}:${join(dir, `shot${i}.png`)}`));
     if (recording === null) {
       args.push('--start', start);
     } else {
@@ -30,19 +36,19 @@ export async function runnerScreen(start, keys, at, recording = null) {
       args.push('--script', join(dir, 'run.rec'));
     }
     for (const key of keys) args.push('--key', key);
-    // The run is cut off right after the shot: status 124.
+    // The run is cut off right after the last shot: status 124.
     await promisify(execFile)(kRunner, args).catch((error) => {
       if (error.code !== 124) throw error;
     });
-    return decodePng(readFileSync(join(dir, 'shot.png')));
+    return times.map((_, i) => decodePng(readFileSync(join(dir, `shot${i}.png`))));
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
-// How many pixels of the page's emulated screen (#screen) differ from a
-// runner's screen, with the first few of them described.
-export async function differences(page, expected) {
+// The page's emulated screen (#screen) as it is now: { width, height, data }
+// with four bytes a pixel.
+export async function canvasPixels(page) {
   const got = await page.evaluate(() => {
     const c = document.getElementById('screen');
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -51,6 +57,17 @@ export async function differences(page, expected) {
     return { width: c.width, height: c.height, data: btoa(text) };
   });
   got.data = Buffer.from(got.data, 'base64');
+  return got;
+}
+
+// How many pixels of the page's emulated screen (#screen) differ from a
+// runner's screen, with the first few of them described.
+export async function differences(page, expected) {
+  return differencesFrom(await canvasPixels(page), expected);
+}
+
+// The same for a screen canvasPixels took earlier.
+export function differencesFrom(got, expected) {
   if (got.width !== expected.width || got.height !== expected.height) {
     return { count: Infinity, first: [`the page shows ${got.width} x ${got.height}, not ${expected.width} x ${expected.height}`] };
   }

@@ -1,72 +1,16 @@
 // The page on a phone (Chromium's touch emulation at 412 x 915): the touch
-// controls beside the picture and never over it, taps and swipes on the
-// picture, and each control giving the keyboard's key, checked against the
-// headless runner given the same keys.
+// controls beside the picture and never over it, taps on the picture and
+// each control giving the keyboard's key in the menu, and a swipe in a game
+// recorded, its screens checked against the headless runner's replay. The
+// games played by touch are in touch_games.test.mjs.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { launchBrowser, loadRehearsedGarden, openGame, kRehearsedStart, trace, waitForPixels, waitForQuiet } from './browser.mjs';
-import { differences, kRunner, runnerBuilt, runnerScreen } from './runner.mjs';
+import { test } from 'node:test';
+import { loadRehearsedGarden, trace, waitForPixels, waitForQuiet } from './browser.mjs';
+import { canvasPixels, differencesFrom, runnerScreens } from './runner.mjs';
 import { shown } from './screen.mjs';
-import { servePage } from './server.mjs';
+import { kBuild, servedToPhones, swipe, tapControl, tapPicture, titleShown } from './phone.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
-export const kPhone = { viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 };
-
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
-
-let server;
-
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  assert.ok(runnerBuilt(), `no headless runner at ${kRunner} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild);
-});
-
-after(async () => {
-  await server?.close();
-});
-
-// A phone of its own (fresh storage: no record file) for each test.
-async function onPhone(body, { options = {}, parameters = '' } = {}) {
-  const browser = await launchBrowser({ ...kPhone, ...options });
-  try {
-    const { page, errors } = await openGame(browser.context, server.url, parameters);
-    await body(page);
-    assert.deepEqual(errors, []);
-  } finally {
-    await browser.close();
-  }
-}
-
-function center(box) {
-  return [box.x + box.width / 2, box.y + box.height / 2];
-}
-
-async function tapPicture(page) {
-  const box = await page.locator('#view').boundingBox();
-  await page.touchscreen.tap(...center(box));
-}
-
-// A finger drawn across the picture from its middle, dx and dy CSS px, in
-// a few moves, as a real swipe comes.
-async function swipe(page, dx, dy) {
-  const [x, y] = center(await page.locator('#view').boundingBox());
-  const cdp = await page.context().newCDPSession(page);
-  const at = (f) => [{ x: x + dx * f, y: y + dy * f }];
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: at(0) });
-  for (const f of [0.25, 0.5, 0.75, 1]) {
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: at(f) });
-  }
-  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  await cdp.detach();
-}
-
-const tapControl = (page, key) => page.locator(`#touch button[data-key="${key}"]`).tap();
+const { onPhone, url } = servedToPhones();
 
 // Boxes of the picture, the help and every control, in CSS px.
 function layout(page) {
@@ -176,66 +120,88 @@ test('the controls give the keyboard’s keys in the menu: the pad moves the hig
   });
 });
 
-// Games started and steered by touch, each in the garden of the rehearsed
-// start time, end on the screen the runner shows for the same keys: the
-// first move takes the key given right after the start.
-const games = [
-  {
-    name: 'a tap on the picture starts a game and P pauses it: the runner’s garden',
-    start: tapPicture,
-    then: (page) => tapControl(page, 'p'),
-    key: 'P',
-    // Paused at the first move, dimmed to 75 %.
-    done: (page) => waitForPixels(page, [[32, 40, shown(7, 75)]], { stableMs: 300 }),
-  },
-  {
-    name: 'a swipe to the right turns the caterpillar: its run ends as the runner’s with Right',
-    start: tapPicture,
-    then: (page) => swipe(page, 150, 20),
-    key: 'Right',
-  },
-  {
-    name: 'the Enter control starts a game and the pad’s left turns: the runner’s run with Left',
-    start: (page) => tapControl(page, 'Enter'),
-    then: (page) => tapControl(page, 'ArrowLeft'),
-    key: 'Left',
-  },
-];
+// A move of the caterpillar in the trace since entry `since`: a screen in
+// graphics changed without a palette load.
+function movesSince(page, since, count) {
+  return page.waitForFunction(
+    ([since, count]) => {
+      const t = window.Module.zkTrace.slice(since);
+      return t.filter((e, i) => i > 0 && e[3] === 0x12 && e[2] === t[i - 1][2]).length >= count;
+    },
+    [since, count],
+    { polling: 5, timeout: 20000 },
+  );
+}
 
-for (const game of games) {
-  test(game.name, async () => {
-    await onPhone(async (page) => {
-      await loadRehearsedGarden(page, server.url, titleShown);
-      const started = (await trace(page)).length;
-      await game.start(page);
-      await game.then(page);
-      // Otherwise the game's end: the screen still for 1.5 s, waiting for a key.
-      await (game.done ?? ((p) => waitForQuiet(p, 1500, started + 3, 40000)))(page);
-      const expected = await runnerScreen(kRehearsedStart, ['12s:Enter', `12010ms:${game.key}`], '40s');
-      const diff = await differences(page, expected);
-      assert.equal(diff.count, 0, `pixels unlike the runner's: ${diff.first.join('; ')}`);
-    });
+// The first pixel of the view (#view, the stage a whole multiple of the
+// picture) unlike the screen's pixel it enlarges, or ''.
+function viewUnlikeScreen(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const view = document.getElementById('view');
+    const kx = view.width / screen.width;
+    const ky = view.height / screen.height;
+    if (kx % 1 !== 0 || ky % 1 !== 0) return `the stage ${view.width} x ${view.height} is no whole multiple`;
+    const s = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const v = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+    for (let y = 0; y < view.height; y++) {
+      for (let x = 0; x < view.width; x++) {
+        const i = (y * view.width + x) * 4;
+        const j = (Math.floor(y / ky) * screen.width + Math.floor(x / kx)) * 4;
+        if (v[i] !== s[j] || v[i + 1] !== s[j + 1] || v[i + 2] !== s[j + 2]) return `view pixel (${x}, ${y})`;
+      }
+    }
+    return '';
   });
 }
 
-test('a swipe in the middle of a game turns the caterpillar: the page’s recording ends in the runner on its screen', async () => {
+// The screen standing still now: its pixels, and a time of the machine's
+// (in ms) well inside the stillness for the runner's shot, which is then
+// made to last a while longer. The view shows the same.
+async function takeStill(page) {
+  assert.equal(await viewUnlikeScreen(page), '', 'the view shows the screen');
+  const shot = await canvasPixels(page);
+  const t = await trace(page);
+  await page.waitForTimeout(400);
+  return { shot, ms: `${Math.round(t[t.length - 1][4] / 1193.182) + 200}ms` };
+}
+
+// P from the controls, and the screen once it has dimmed.
+async function pauseAndTake(page) {
+  await tapControl(page, 'p');
+  await waitForPixels(page, [[32, 40, shown(7, 75)]], { stableMs: 300 });
+  return takeStill(page);
+}
+
+// Drawing and colours changing in turn: moves, a pause (the palette dimmed
+// alone), going on (brightened again) with a turn, another pause, the end,
+// and back at the title a move of its highlight (drawing alone, in two
+// places).
+// The page paints only what changed each time; at each of those stills its
+// screen is the runner's for the page's own recording.
+test('a swipe in the middle of a game turns the caterpillar: the page’s screens at its pauses, its end and the title after are the runner’s for its recording', async () => {
   await onPhone(
     async (page) => {
-      await tapPicture(page);
-      await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+      // The rehearsed garden, where the caterpillar has room to go up and turn.
+      await loadRehearsedGarden(page, url(), titleShown, '&record');
       const started = (await trace(page)).length;
       await tapPicture(page);
-      // Two moves up (screens in graphics changed without a palette load), then right.
-      await page.waitForFunction(
-        (start) => {
-          const t = window.Module.zkTrace.slice(start);
-          return t.filter((e, i) => i > 0 && e[3] === 0x12 && e[2] === t[i - 1][2]).length >= 2;
-        },
-        started,
-        { polling: 5, timeout: 20000 },
-      );
+      await movesSince(page, started, 2);
+      const firstPause = await pauseAndTake(page);
+      // The key that ends a pause is the next move's: the swipe turns right.
+      const turned = (await trace(page)).length;
       await swipe(page, 150, 20);
-      await waitForQuiet(page, 1500, started + 3, 40000);
+      await movesSince(page, turned, 2);
+      const secondPause = await pauseAndTake(page);
+      const ending = (await trace(page)).length;
+      await tapControl(page, 'ArrowUp');
+      await waitForQuiet(page, 1500, ending + 3, 40000);
+      const end = await takeStill(page);
+      await tapPicture(page);
+      await waitForPixels(page, titleShown, { stableMs: 150 });
+      await tapControl(page, 'ArrowDown');
+      await waitForPixels(page, [[200, 264, shown(10)], [200, 232, shown(2)]], { stableMs: 100 });
+      const title = await takeStill(page);
       const [download] = await Promise.all([
         page.waitForEvent('download'),
         page.getByRole('button', { name: /Download the recording/ }).tap(),
@@ -243,12 +209,16 @@ test('a swipe in the middle of a game turns the caterpillar: the page’s record
       const chunks = [];
       for await (const chunk of await download.createReadStream()) chunks.push(chunk);
       const recording = Buffer.concat(chunks).toString();
-      // Enter for each tap, the swipe's Right arrow: nothing else.
+      // Enter for each tap, P for each pause, the swipe's Right arrow, the
+      // pad's Up and Down: nothing else.
       const keys = (recording.match(/^key \d+ \d+ \d+/gm) ?? []).map((line) => line.split(' ').slice(2).join(' '));
-      assert.deepEqual(keys, ['13 28', '13 28', '0 77'], recording);
-      const expected = await runnerScreen(null, [], '120s', recording);
-      const diff = await differences(page, expected);
-      assert.equal(diff.count, 0, `pixels unlike the runner's replay: ${diff.first.join('; ')}`);
+      assert.deepEqual(keys, ['13 28', '112 25', '0 77', '112 25', '0 72', '13 28', '0 80'], recording);
+      const stills = { 'the first pause': firstPause, 'the second pause': secondPause, 'the end': end, 'the title': title };
+      const expected = await runnerScreens(null, [], Object.values(stills).map((s) => s.ms), recording);
+      Object.entries(stills).forEach(([name, still], i) => {
+        const diff = differencesFrom(still.shot, expected[i]);
+        assert.equal(diff.count, 0, `at ${name}, pixels unlike the runner's replay: ${diff.first.join('; ')}`);
+      });
     },
     { options: { acceptDownloads: true }, parameters: '&record' },
   );

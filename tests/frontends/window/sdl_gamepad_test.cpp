@@ -38,8 +38,10 @@ class VirtualPadTest : public ::testing::Test {
     return joystick_ != nullptr;
   }
 
-  // Hands every event waiting to the gamepads, at the given time.
+  // Hands every event waiting to the gamepads, at the given time, looking
+  // at the controllers first as the display thread does at its times.
   void Pump(std::int64_t now) {
+    SDL_GameControllerUpdate();
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) pads_.Handle(event, now, keys_);
   }

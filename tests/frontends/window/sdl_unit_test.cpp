@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "frontends/window/sdl_changes.hpp"
+#include "frontends/shared/changed_areas.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"

@@ -1,11 +1,11 @@
-#include "frontends/window/sdl_changes.hpp"
+#include "frontends/shared/changed_areas.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
-namespace pc::sdl {
+namespace pc::host {
 namespace {
 
 // Changed tiles in a row of tiles join into
@@ -116,4 +116,4 @@ VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, Inde
   return changed;
 }
 
-}  // namespace pc::sdl
+}  // namespace pc::host

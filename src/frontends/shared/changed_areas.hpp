@@ -1,6 +1,6 @@
 // What changed in the picture of the screen, as a few rectangles: a game
 // step redraws a handful of cells, and only those need to reach the window
-// again.
+// or the page's canvas again.
 #pragma once
 
 #include <vector>
@@ -8,7 +8,7 @@
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
 
-namespace pc::sdl {
+namespace pc::host {
 
 struct Area {
   int x = 0, y = 0, width = 0, height = 0;
@@ -26,4 +26,4 @@ std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height);
 // colours or the size changed.
 VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, IndexedPicture& to);
 
-}  // namespace pc::sdl
+}  // namespace pc::host
