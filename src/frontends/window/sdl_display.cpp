@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -700,8 +701,12 @@ class Display final : public Presenter {
 }  // namespace
 
 bool PresentHere(Exchange& exchange, std::int64_t now) {
-  std::unique_lock work(exchange.displayWork, std::try_to_lock);
-  return work.owns_lock() && exchange.presenter != nullptr && exchange.presenter->PresentSmallChange(now);
+  // Long enough for the display thread to finish with the key it has just
+  // sent and go to sleep; far less than a present that keeps it busy.
+  constexpr std::chrono::microseconds kWaitForDisplay{300};
+  std::unique_lock work(exchange.displayWork, std::defer_lock);
+  return work.try_lock_for(kWaitForDisplay) && exchange.presenter != nullptr &&
+         exchange.presenter->PresentSmallChange(now);
 }
 
 void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened) {

@@ -69,7 +69,7 @@ struct Exchange {
   // except while it sleeps in poll(); the program's thread may then take it
   // and present a small change itself (PresentHere in sdl_display.hpp)
   // through the presenter, set under it.
-  std::mutex displayWork;
+  std::timed_mutex displayWork;
   Presenter* presenter = nullptr;
   Uint32 wakeEvent = 0;
   int wakeFd = -1;

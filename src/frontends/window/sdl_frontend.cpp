@@ -217,7 +217,7 @@ class SdlFrontEnd final : public FrontEnd {
     }
     const CursorShape shape = GetCursorShape();
     cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
-    if (presentHere && x_->displayAsleep && sdl::PresentHere(*x_, host::MonotonicNanos())) return;
+    if (presentHere && sdl::PresentHere(*x_, host::MonotonicNanos())) return;
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
     sdl::key_trace::Reached("handed", host::MonotonicNanos());
   }
