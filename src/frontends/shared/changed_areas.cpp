@@ -90,21 +90,22 @@ VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, Inde
   const int columns = std::min(kVideoTileColumns, (from.width + kTileWidth - 1) / kTileWidth);
   const int rows = std::min(kVideoTileRows, (from.height + kTileHeight - 1) / kTileHeight);
   for (int ty = 0; ty < rows; ++ty) {
-    for (int tx = 0; tx < columns;) {
-      if (!changed.test(VideoTileIndex(tx, ty))) {
-        ++tx;
-        continue;
-      }
-      // A run of changed tiles in the row, copied row by row in one piece.
-      int end = tx + 1;
-      while (end < columns && changed.test(VideoTileIndex(end, ty))) ++end;
-      const int x = tx * kTileWidth, right = std::min(from.width, end * kTileWidth);
+    for (int tx = 0; tx < columns; ++tx) {
+      const std::size_t tile = VideoTileIndex(tx, ty);
+      if (!changed.test(tile)) continue;
+      // A tile drawn over with what it held (the menu drawn again around its
+      // highlight, a score drawn the same) shows nothing new: not presented.
+      const int x = tx * kTileWidth;
+      const auto width = static_cast<std::size_t>(std::min(kTileWidth, from.width - x));
+      bool same = true;
       for (int y = ty * kTileHeight; y < std::min(from.height, (ty + 1) * kTileHeight); ++y) {
         const std::size_t at =
             static_cast<std::size_t>(y) * static_cast<std::size_t>(from.width) + static_cast<std::size_t>(x);
-        std::memcpy(to.indices.data() + at, from.indices.data() + at, static_cast<std::size_t>(right - x));
+        if (std::memcmp(to.indices.data() + at, from.indices.data() + at, width) == 0) continue;
+        std::memcpy(to.indices.data() + at, from.indices.data() + at, width);
+        same = false;
       }
-      tx = end;
+      if (same) changed.reset(tile);
     }
   }
   // A change of colours alone (a fade step) copies nothing, yet shows everywhere.

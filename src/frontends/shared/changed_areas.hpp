@@ -22,7 +22,8 @@ std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height);
 // Brings `to`, the display thread's own copy of the picture of colour
 // numbers, up to `from`, which the program's thread keeps: the changed
 // tiles' numbers and the colours. Returns the tiles that show differently
-// now: those, or all of them when the colours or the size changed.
+// now: those of them whose numbers differed, or all of them when the
+// colours or the size changed.
 VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, IndexedPicture& to);
 
 }  // namespace pc::host

@@ -452,8 +452,9 @@ TEST(TileAreasTest, EveryChangedPixelIsInsideAFewTightAreas) {
 }
 
 // The display thread's copy of the picture, brought up to the program's:
-// only the tiles marked are copied, and a change of colours, which copies
-// nothing, makes every tile show differently.
+// only the tiles marked are copied, a tile marked that already held the same
+// numbers shows nothing new, and a change of colours, which copies nothing,
+// makes every tile show differently.
 TEST(CopyChangedTilesTest, CopiesTheMarkedTilesAndTheColours) {
   const IndexedPicture program = Changed(Distinct(640, 480), {{20, 20, 40, 8}});
   const VideoTiles marked = [] {
@@ -469,9 +470,11 @@ TEST(CopyChangedTilesTest, CopiesTheMarkedTilesAndTheColours) {
     bool sameSize;
     VideoTiles tiles;
     bool allShowAnew;
+    bool middleTileHeld = false;  // tile (2, 1) already showed the program's numbers
   };
   const Case cases[] = {
       {"a drawing", true, true, marked, false},
+      {"a drawing, one tile drawn over with what it held", true, true, marked, false, true},
       {"a fade step", false, true, VideoTiles{}, true},
       {"a drawing and new colours", false, true, marked, true},
       {"another size (a mode set)", true, false, VideoTiles{}, true},
@@ -480,13 +483,23 @@ TEST(CopyChangedTilesTest, CopiesTheMarkedTilesAndTheColours) {
     SCOPED_TRACE(c.what);
     IndexedPicture program2 = program;
     if (!c.sameColours) program2.colours = Spread(7);
-    // What the window showed before: other numbers everywhere.
+    // What the window showed before: other numbers everywhere (but the held tile).
     IndexedPicture shown = Distinct(640, c.sameSize ? 480 : 400, 999);
+    if (c.middleTileHeld) {
+      for (int y = 16; y < 32; ++y) {
+        for (int x = 32; x < 48; ++x) {
+          shown.indices[static_cast<std::size_t>(y) * 640 + x] =
+              program2.indices[static_cast<std::size_t>(y) * 640 + x];
+        }
+      }
+    }
     const IndexedPicture old = shown;
     const VideoTiles anew = CopyChangedTiles(program2, c.tiles, shown);
     EXPECT_EQ(anew.all(), c.allShowAnew);
     if (!c.allShowAnew) {
-      EXPECT_EQ(anew, c.tiles);
+      VideoTiles differed = c.tiles;
+      if (c.middleTileHeld) differed.reset(VideoTileIndex(2, 1));
+      EXPECT_EQ(anew, differed);
     }
     EXPECT_EQ(shown.colours, program2.colours);
     ASSERT_EQ(shown.width, 640);
