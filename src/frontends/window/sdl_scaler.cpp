@@ -20,6 +20,30 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
   return redBlue | green;
 }
 
+// Columns [from, to) of two lines mixed, the lower with the weight (0..256),
+// exactly as Blend mixes each pixel: four pixels at a time where SSE2 is.
+void BlendRows(std::uint32_t* into, const std::uint32_t* upper, const std::uint32_t* lower, int from, int to,
+               std::uint32_t weight) {
+  int x = from;
+#if defined(__SSE2__)
+  const __m128i share = _mm_set1_epi16(static_cast<short>(weight));
+  const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+  const __m128i zero = _mm_setzero_si128();
+  // Each channel widened to 16 bits: c * keep + d * share stays below 65536.
+  const auto mixed = [&](__m128i a, __m128i b) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, keep), _mm_mullo_epi16(b, share)), 8);
+  };
+  for (; x + 4 <= to; x += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+    const __m128i low = mixed(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i high = mixed(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(into + x), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; x < to; ++x) into[x] = Blend(upper[x], lower[x], weight);
+}
+
 // A window row from a line. The window's pixels are only written, never
 // read: a large part of the window (a change of colours redraws it all)
 // goes past the cache, as SDL's own fills do, instead of being fetched into
@@ -293,7 +317,7 @@ void PictureScaler::DrawArea(const IndexedPicture& picture, const PictureLayout&
       if (t.first != mixed.first || t.second != mixed.second || t.weight != mixed.weight) {
         const std::uint32_t* upper = widened(t.first, t.second);
         const std::uint32_t* lower = widened(t.second, t.first);
-        for (int x = from; x < to; ++x) mix[x] = Blend(upper[x], lower[x], t.weight);
+        BlendRows(mix, upper, lower, from, to, t.weight);
         mixed = t;
       }
       shown = mix;
