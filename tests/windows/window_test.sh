@@ -61,15 +61,8 @@ start_game() {
     wine zirkovan.exe --scale 1 "$@" >"$scratch/out" 2>&1
     echo $? >"$status"
   ) &
-  # A new window: the last game's may still be on the desktop for a moment.
-  local previous="${window:-}" found=""
-  for _ in $(seq 300); do
-    found=$(xdotool search --onlyvisible --name '^Zirkovan$' 2>/dev/null | grep -vx "${previous:-none}" | head -1) || true
-    [ -n "$found" ] && break
-    sleep 0.1
-  done
-  [ -n "$found" ] || fail "no window"
-  window="$found"
+  window=$(xdotool search --sync --onlyvisible --name '^Zirkovan$' | head -1)
+  [ -n "$window" ] || fail "no window"
   xdotool windowfocus "$window"
 }
 
@@ -145,13 +138,19 @@ set -e
 same_pixels "$scratch/window-last.png" "$scratch/replayed-last.png" "the window's last screen against the replay's"
 echo "replayed in the Linux runner: exit status 0, the same last screen"
 
-# 3: Ctrl+C in a game.
+# 3: Ctrl+C in a game, once the game is seen to have started (a Return
+# typed while the menu fades in is dropped, and Ctrl+C in the menu would
+# test nothing of a game).
 start_game "$scratch/status2"
 sleep 1
-xdotool key Return
+xdotool key Return # hurries the title
+sleep 2            # the menu faded in: it drops keys typed before
+xdotool key Return # Start!
 sleep 1
-xdotool key Return
-sleep 1
+grab "$scratch/window-game2.png"
+if compare -metric AE "$scratch/window-game2.png" "$scratch/headless-menu.png" null: 2>/dev/null; then
+  fail "Enter in the menu started no game before Ctrl+C"
+fi
 xdotool key ctrl+c
 wait_status "$scratch/status2"
 [ "$(cat "$scratch/status2")" = 255 ] || fail "Ctrl+C gave $(cat "$scratch/status2")"
