@@ -22,12 +22,14 @@
 //     60 Hz), games that die and fades; a fade's CPU per refresh against the
 //     floor's per present.
 //
-// --quick runs each part once and briefly, judging nothing.
+// --quick runs each part once and briefly, judging nothing. --cpu-only runs
+// the window's CPU alone (it needs --records), so that a quick pass can run
+// it beside the other parts on an X server of its own.
 // The X server's view of every client's requests comes from its RECORD
 // extension: no polling of pixels, no race with the window's first drawing.
 //
 //   zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]
-//                    [--game-runs N] [--game-seconds S] [--quick] GAME FLOOR
+//                    [--game-runs N] [--game-seconds S] [--quick] [--cpu-only] GAME FLOOR
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -531,14 +533,18 @@ CpuRun MeasureFloorPresents(Recorder& recorder, const Program& floor, int hz, do
 int main(int argc, char** argv) {
   int starts = 15, presses = 30, keyRuns = 3, gameRuns = 3;
   double gameSeconds = 120, floorSeconds = 20;
-  bool quick = false;
+  bool quick = false, cpuOnly = false;
   std::string records;
-  static const option options[] = {
-      {"starts", required_argument, nullptr, 's'},    {"presses", required_argument, nullptr, 'p'},
-      {"key-runs", required_argument, nullptr, 'k'},  {"records", required_argument, nullptr, 'r'},
-      {"game-runs", required_argument, nullptr, 'g'}, {"game-seconds", required_argument, nullptr, 'G'},
-      {"quick", no_argument, nullptr, 'q'},           {nullptr, 0, nullptr, 0}};
-  for (int c; (c = getopt_long(argc, argv, "s:p:k:r:g:G:q", options, nullptr)) != -1;) {
+  static const option options[] = {{"starts", required_argument, nullptr, 's'},
+                                   {"presses", required_argument, nullptr, 'p'},
+                                   {"key-runs", required_argument, nullptr, 'k'},
+                                   {"records", required_argument, nullptr, 'r'},
+                                   {"game-runs", required_argument, nullptr, 'g'},
+                                   {"game-seconds", required_argument, nullptr, 'G'},
+                                   {"quick", no_argument, nullptr, 'q'},
+                                   {"cpu-only", no_argument, nullptr, 'c'},
+                                   {nullptr, 0, nullptr, 0}};
+  for (int c; (c = getopt_long(argc, argv, "s:p:k:r:g:G:qc", options, nullptr)) != -1;) {
     if (c == 's') {
       starts = std::max(1, std::atoi(optarg));
     } else if (c == 'p') {
@@ -553,6 +559,8 @@ int main(int argc, char** argv) {
       gameSeconds = std::max(1.0, std::atof(optarg));
     } else if (c == 'q') {
       quick = true;
+    } else if (c == 'c') {
+      cpuOnly = true;
     } else {
       return 2;
     }
@@ -566,10 +574,11 @@ int main(int argc, char** argv) {
     gameSeconds = std::min(gameSeconds, 4.0);
     floorSeconds = 2;
   }
-  if (argc - optind != 2) {
-    std::fprintf(stderr,
-                 "usage: zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]\n"
-                 "                        [--game-runs N] [--game-seconds S] [--quick] GAME FLOOR\n");
+  if (argc - optind != 2 || (cpuOnly && records.empty())) {
+    std::fprintf(
+        stderr,
+        "usage: zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]\n"
+        "                        [--game-runs N] [--game-seconds S] [--quick] [--cpu-only] GAME FLOOR\n");
     return 2;
   }
   std::error_code error;
@@ -617,246 +626,248 @@ int main(int argc, char** argv) {
     Finish(s, true, 5);
   }
 
-  // 1. Start-up.
-  Figures mapped[2], presented[2];
-  for (int round = 0; round < starts; ++round) {
-    for (int turn = 0; turn < 2; ++turn) {
-      const int which = (turn + round) % 2;
-      const Program& program = which == 0 ? game : floor;
-      recorder.Clear();
-      Started s = Launch(program);
-      const auto map = WaitForMap(recorder, s, 10);
-      std::optional<Seen> image;
-      if (map) {
-        image = recorder.WaitFor(
-            [&](const Seen& seen) {
-              return seen.request == Request::Image && seen.client == map->client && seen.at >= map->at;
-            },
-            5);
-      }
-      if (map && image) {
-        mapped[which].samples.push_back(map->at - s.at);
-        presented[which].samples.push_back(image->at - s.at);
-      } else {
-        std::printf("start %d of the %s: %s\n", round + 1, program.name,
-                    map ? "no present after the map" : "no window mapped");
-        status = 1;
-      }
-      Finish(s, true, 5);
-      Sleep(0.1);
-    }
-  }
-  std::printf("start-up, %d starts each, interleaved:\n", starts);
-  PrintBeside("  exec to window mapped", mapped[0], mapped[1], "ms", 1000, 1.2);
-  PrintBeside("  exec to first present", presented[0], presented[1], "ms", 1000, 1.2);
-
-  // 2. Key to screen, in runs of the game, the floor and the floor that
-  // presents just the bar, in turn; the game keeps a trace of every key.
-  Program floorRects = floor;
-  floorRects.name = "floor presenting the bar alone";
-  floorRects.args.emplace_back("--rects");
-  char traceDir[] = "/tmp/zk-bench-trace-XXXXXX";
-  const bool tracing = mkdtemp(traceDir) != nullptr;
-  Figures reaction[3];
-  std::vector<Figures> runs[3];
-  std::vector<std::vector<Press>> gamePresses;
-  for (int round = 0; round < keyRuns; ++round) {
-    for (int which = 0; which < 3; ++which) {
-      Program program = which == 0 ? game : which == 1 ? floor : floorRects;
-      const std::string trace = std::string(traceDir) + "/keys-" + std::to_string(round);
-      if (which == 0 && tracing) program.env.push_back("ZIRKOVAN_TRACE_KEYS=" + trace);
-      recorder.Clear();
-      Started s = Launch(program);
-      const auto map = WaitForMap(recorder, s, 10);
-      runs[which].emplace_back();
-      if (!map) {
-        std::printf("key to screen: no window of the %s\n", program.name);
-        status = 1;
-        Finish(s, true, 5);
-        continue;
-      }
-      if (program.isGame) {
-        ReachMenu(keys, *map);
-      } else {
-        Sleep(0.5);
-        keys.Focus(map->window);
-      }
-      std::vector<Press> seen;
-      for (int i = 0; i < presses; ++i) {
+  if (!cpuOnly) {
+    // 1. Start-up.
+    Figures mapped[2], presented[2];
+    for (int round = 0; round < starts; ++round) {
+      for (int turn = 0; turn < 2; ++turn) {
+        const int which = (turn + round) % 2;
+        const Program& program = which == 0 ? game : floor;
         recorder.Clear();
-        Press press;
-        press.sent = Now();
-        keys.Press(XK_Down);
-        const auto image = recorder.WaitFor(
-            [&](const Seen& x) {
-              return x.request == Request::Image && x.client == map->client && x.at >= press.sent;
-            },
-            2);
-        const auto key = recorder.WaitFor(
-            [&](const Seen& x) { return x.request == Request::KeyEvent && x.at >= press.sent; }, 0.1);
-        keys.Release(XK_Down);
-        if (image) {
-          press.image = image->at;
-          if (key) press.serverKey = key->at;
-          reaction[which].samples.push_back(image->at - press.sent);
-          runs[which].back().samples.push_back(image->at - press.sent);
-          seen.push_back(press);
+        Started s = Launch(program);
+        const auto map = WaitForMap(recorder, s, 10);
+        std::optional<Seen> image;
+        if (map) {
+          image = recorder.WaitFor(
+              [&](const Seen& seen) {
+                return seen.request == Request::Image && seen.client == map->client && seen.at >= map->at;
+              },
+              5);
+        }
+        if (map && image) {
+          mapped[which].samples.push_back(map->at - s.at);
+          presented[which].samples.push_back(image->at - s.at);
         } else {
-          std::printf("key to screen: press %d of the %s changed nothing\n", i + 1, program.name);
+          std::printf("start %d of the %s: %s\n", round + 1, program.name,
+                      map ? "no present after the map" : "no window mapped");
           status = 1;
         }
-        Sleep(0.25);
+        Finish(s, true, 5);
+        Sleep(0.1);
       }
-      Finish(s, true, 5);
-      if (which == 0) {
-        // The game's own stages of each press: the first traced key after it was sent.
-        const auto traced = ReadKeyTrace(trace);
-        for (Press& p : seen) {
-          for (const auto& stages : traced) {
-            if (stages.front().second >= p.sent && stages.front().second <= p.image) {
-              p.stages = stages;
-              break;
+    }
+    std::printf("start-up, %d starts each, interleaved:\n", starts);
+    PrintBeside("  exec to window mapped", mapped[0], mapped[1], "ms", 1000, 1.2);
+    PrintBeside("  exec to first present", presented[0], presented[1], "ms", 1000, 1.2);
+
+    // 2. Key to screen, in runs of the game, the floor and the floor that
+    // presents just the bar, in turn; the game keeps a trace of every key.
+    Program floorRects = floor;
+    floorRects.name = "floor presenting the bar alone";
+    floorRects.args.emplace_back("--rects");
+    char traceDir[] = "/tmp/zk-bench-trace-XXXXXX";
+    const bool tracing = mkdtemp(traceDir) != nullptr;
+    Figures reaction[3];
+    std::vector<Figures> runs[3];
+    std::vector<std::vector<Press>> gamePresses;
+    for (int round = 0; round < keyRuns; ++round) {
+      for (int which = 0; which < 3; ++which) {
+        Program program = which == 0 ? game : which == 1 ? floor : floorRects;
+        const std::string trace = std::string(traceDir) + "/keys-" + std::to_string(round);
+        if (which == 0 && tracing) program.env.push_back("ZIRKOVAN_TRACE_KEYS=" + trace);
+        recorder.Clear();
+        Started s = Launch(program);
+        const auto map = WaitForMap(recorder, s, 10);
+        runs[which].emplace_back();
+        if (!map) {
+          std::printf("key to screen: no window of the %s\n", program.name);
+          status = 1;
+          Finish(s, true, 5);
+          continue;
+        }
+        if (program.isGame) {
+          ReachMenu(keys, *map);
+        } else {
+          Sleep(0.5);
+          keys.Focus(map->window);
+        }
+        std::vector<Press> seen;
+        for (int i = 0; i < presses; ++i) {
+          recorder.Clear();
+          Press press;
+          press.sent = Now();
+          keys.Press(XK_Down);
+          const auto image = recorder.WaitFor(
+              [&](const Seen& x) {
+                return x.request == Request::Image && x.client == map->client && x.at >= press.sent;
+              },
+              2);
+          const auto key = recorder.WaitFor(
+              [&](const Seen& x) { return x.request == Request::KeyEvent && x.at >= press.sent; }, 0.1);
+          keys.Release(XK_Down);
+          if (image) {
+            press.image = image->at;
+            if (key) press.serverKey = key->at;
+            reaction[which].samples.push_back(image->at - press.sent);
+            runs[which].back().samples.push_back(image->at - press.sent);
+            seen.push_back(press);
+          } else {
+            std::printf("key to screen: press %d of the %s changed nothing\n", i + 1, program.name);
+            status = 1;
+          }
+          Sleep(0.25);
+        }
+        Finish(s, true, 5);
+        if (which == 0) {
+          // The game's own stages of each press: the first traced key after it was sent.
+          const auto traced = ReadKeyTrace(trace);
+          for (Press& p : seen) {
+            for (const auto& stages : traced) {
+              if (stages.front().second >= p.sent && stages.front().second <= p.image) {
+                p.stages = stages;
+                break;
+              }
             }
           }
+          gamePresses.push_back(std::move(seen));
         }
-        gamePresses.push_back(std::move(seen));
       }
     }
-  }
-  std::printf("key to screen, Down in the main menu to the first changed pixels, %d runs of %d presses:\n",
-              keyRuns, presses);
-  for (int round = 0; round < keyRuns; ++round) {
-    std::printf("  run %d:\n", round + 1);
-    PrintSpread("game", runs[0][static_cast<std::size_t>(round)]);
-    PrintSpread("floor", runs[1][static_cast<std::size_t>(round)]);
-    PrintSpread("floor presenting the bar alone", runs[2][static_cast<std::size_t>(round)]);
-  }
-  std::printf("  all runs:\n");
-  PrintSpread("game", reaction[0]);
-  PrintSpread("floor", reaction[1]);
-  PrintSpread("floor presenting the bar alone", reaction[2]);
-  PrintBeside("  press to screen", reaction[0], reaction[1], "ms", 1000, 1.0);
-  {
-    const double p95 = reaction[0].Quantile(0.95) / reaction[1].Quantile(0.95);
-    std::printf("  ratio of 95th percentiles %.2f (goal <= 1.2: %s); worst %.2f against %.2f ms\n", p95,
-                p95 <= 1.2 ? "met" : "MISSED", reaction[0].Quantile(1.0) * 1000,
-                reaction[1].Quantile(1.0) * 1000);
-  }
-  PrintBeside("  the floor presenting less", reaction[0], reaction[2], "ms", 1000, 1.0);
-  // A tail: a run of the game whose 95th percentile or worst press is well
-  // beyond the floor's in the same round. Its slow presses, stage by stage.
-  bool anyTrace = false;
-  for (int round = 0; round < keyRuns; ++round) {
-    const Figures& g = runs[0][static_cast<std::size_t>(round)];
-    const Figures& f = runs[1][static_cast<std::size_t>(round)];
-    if (g.samples.empty() || f.samples.empty()) continue;
-    const bool tail = g.Quantile(0.95) > 1.2 * f.Quantile(0.95) || g.Quantile(1.0) > 1.5 * f.Quantile(1.0);
-    const double bar = std::max(g.Quantile(0.9), 1.5 * g.Median());
-    std::printf("  run %d %s; its presses beyond %.2f ms:\n", round + 1,
-                tail ? "has a tail the floor does not have" : "has no tail beyond the floor's", bar * 1000);
-    for (const Press& p : gamePresses[static_cast<std::size_t>(round)]) {
-      if (p.image - p.sent < bar) continue;
-      PrintPress(p);
-      anyTrace |= !p.stages.empty();
+    std::printf("key to screen, Down in the main menu to the first changed pixels, %d runs of %d presses:\n",
+                keyRuns, presses);
+    for (int round = 0; round < keyRuns; ++round) {
+      std::printf("  run %d:\n", round + 1);
+      PrintSpread("game", runs[0][static_cast<std::size_t>(round)]);
+      PrintSpread("floor", runs[1][static_cast<std::size_t>(round)]);
+      PrintSpread("floor presenting the bar alone", runs[2][static_cast<std::size_t>(round)]);
     }
-  }
-  // A typical press, for the path's milliseconds.
-  if (!gamePresses.empty() && !gamePresses.front().empty()) {
-    std::vector<Press> sorted = gamePresses.front();
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Press& a, const Press& b) { return a.image - a.sent < b.image - b.sent; });
-    std::printf("  the median press of run 1:\n");
-    PrintPress(sorted[sorted.size() / 2]);
-    anyTrace |= !sorted[sorted.size() / 2].stages.empty();
-  }
-  if (!anyTrace) std::printf("  (the game kept no trace of its own stages)\n");
-  if (tracing) std::filesystem::remove_all(traceDir, error);
-
-  // 3. Memory over a start, a game and quit.
-  Figures peak[2], withChildren[2];
-  for (int which = 0; which < 2; ++which) {
-    const Program& program = which == 0 ? game : floor;
-    // The garden is random, and a game the blind keys below cannot steer
-    // through (a record's name to type, say) is played again, twice at most.
-    std::optional<Map> map;
-    Ended ended;
-    double hwm = 0;
-    for (int attempt = 0; attempt < 3 && (attempt == 0 || !map || ended.status != 0); ++attempt) {
-      recorder.Clear();
-      Started s = Launch(program);
-      hwm = 0;
-      std::atomic<bool> sampling{true};
-      std::thread sampler([&, pid = s.pid] {
-        while (sampling) {
-          hwm = std::max(hwm, PeakRssMb(pid));
-          Sleep(0.02);
-        }
-      });
-      map = WaitForMap(recorder, s, 10);
-      if (map) {
-        ReachMenu(keys, *map);
-        keys.Tap(XK_Return);  // "Start!"
-        Sleep(1.5);
-        for (int step = 0; step < 10; ++step) {  // back and forth between two cells
-          keys.Tap(step % 2 == 0 ? XK_Down : XK_Up);
-          Sleep(0.203);
-        }
-        keys.Tap(XK_Escape);  // the game ends
-        Sleep(2.0);
-        // Esc again: the key the end screen waits for, or, where the game
-        // already ended by itself (the garden is random), nothing in the menu.
-        keys.Tap(XK_Escape);
-        Sleep(2.5);
-        keys.Tap(XK_Up);  // "konec"
-        Sleep(0.4);
-        keys.Tap(XK_Return);
-        ended = Finish(s, !program.isGame, 5);
-      } else {
-        ended = Finish(s, true, 5);
+    std::printf("  all runs:\n");
+    PrintSpread("game", reaction[0]);
+    PrintSpread("floor", reaction[1]);
+    PrintSpread("floor presenting the bar alone", reaction[2]);
+    PrintBeside("  press to screen", reaction[0], reaction[1], "ms", 1000, 1.0);
+    {
+      const double p95 = reaction[0].Quantile(0.95) / reaction[1].Quantile(0.95);
+      std::printf("  ratio of 95th percentiles %.2f (goal <= 1.2: %s); worst %.2f against %.2f ms\n", p95,
+                  p95 <= 1.2 ? "met" : "MISSED", reaction[0].Quantile(1.0) * 1000,
+                  reaction[1].Quantile(1.0) * 1000);
+    }
+    PrintBeside("  the floor presenting less", reaction[0], reaction[2], "ms", 1000, 1.0);
+    // A tail: a run of the game whose 95th percentile or worst press is well
+    // beyond the floor's in the same round. Its slow presses, stage by stage.
+    bool anyTrace = false;
+    for (int round = 0; round < keyRuns; ++round) {
+      const Figures& g = runs[0][static_cast<std::size_t>(round)];
+      const Figures& f = runs[1][static_cast<std::size_t>(round)];
+      if (g.samples.empty() || f.samples.empty()) continue;
+      const bool tail = g.Quantile(0.95) > 1.2 * f.Quantile(0.95) || g.Quantile(1.0) > 1.5 * f.Quantile(1.0);
+      const double bar = std::max(g.Quantile(0.9), 1.5 * g.Median());
+      std::printf("  run %d %s; its presses beyond %.2f ms:\n", round + 1,
+                  tail ? "has a tail the floor does not have" : "has no tail beyond the floor's", bar * 1000);
+      for (const Press& p : gamePresses[static_cast<std::size_t>(round)]) {
+        if (p.image - p.sent < bar) continue;
+        PrintPress(p);
+        anyTrace |= !p.stages.empty();
       }
-      sampling = false;
-      sampler.join();
     }
-    if (!map || ended.status != 0) {
-      std::printf("memory: the %s did not go through start, game and quit (end status %d)\n", program.name,
-                  ended.status);
-      status = 1;
+    // A typical press, for the path's milliseconds.
+    if (!gamePresses.empty() && !gamePresses.front().empty()) {
+      std::vector<Press> sorted = gamePresses.front();
+      std::sort(sorted.begin(), sorted.end(),
+                [](const Press& a, const Press& b) { return a.image - a.sent < b.image - b.sent; });
+      std::printf("  the median press of run 1:\n");
+      PrintPress(sorted[sorted.size() / 2]);
+      anyTrace |= !sorted[sorted.size() / 2].stages.empty();
     }
-    peak[which].samples.push_back(hwm);
-    withChildren[which].samples.push_back(ended.maxRssMb);
-  }
-  std::printf("memory over a start, a game and quit:\n");
-  PrintBeside("  peak RSS (VmHWM)", peak[0], peak[1], "MB", 1, 1.5);
-  PrintBeside("  with waited-for children", withChildren[0], withChildren[1], "MB", 1, 1.5);
+    if (!anyTrace) std::printf("  (the game kept no trace of its own stages)\n");
+    if (tracing) std::filesystem::remove_all(traceDir, error);
 
-  // 4. Memory 10 s after the start (the game in its menu), by mapping.
-  {
-    std::vector<std::pair<std::string, double>> maps[2];
-    Figures settled[2];
+    // 3. Memory over a start, a game and quit.
+    Figures peak[2], withChildren[2];
     for (int which = 0; which < 2; ++which) {
       const Program& program = which == 0 ? game : floor;
-      recorder.Clear();
-      Started s = Launch(program);
-      const auto map = WaitForMap(recorder, s, 10);
-      if (map && program.isGame) ReachMenu(keys, *map);
-      Sleep(std::max(0.0, s.at + (quick ? 6.0 : 10.0) - Now()));
-      settled[which].samples.push_back(PeakRssMb(s.pid));
-      maps[which] = RssByMapping(s.pid);
-      Finish(s, true, 5);
-    }
-    std::printf("memory %s s after the start (the game in its menu):\n", quick ? "6" : "10");
-    PrintBeside("  peak RSS (VmHWM)", settled[0], settled[1], "MB", 1, 1.3);
-    for (int which = 0; which < 2; ++which) {
-      std::printf("  resident by mapping, %s:", which == 0 ? "game" : "floor");
-      double rest = 0;
-      for (std::size_t i = 0; i < maps[which].size(); ++i) {
-        if (i < 12 && maps[which][i].second >= 100) {
-          std::printf(" %s %.2f;", maps[which][i].first.c_str(), maps[which][i].second / 1024);
+      // The garden is random, and a game the blind keys below cannot steer
+      // through (a record's name to type, say) is played again, twice at most.
+      std::optional<Map> map;
+      Ended ended;
+      double hwm = 0;
+      for (int attempt = 0; attempt < 3 && (attempt == 0 || !map || ended.status != 0); ++attempt) {
+        recorder.Clear();
+        Started s = Launch(program);
+        hwm = 0;
+        std::atomic<bool> sampling{true};
+        std::thread sampler([&, pid = s.pid] {
+          while (sampling) {
+            hwm = std::max(hwm, PeakRssMb(pid));
+            Sleep(0.02);
+          }
+        });
+        map = WaitForMap(recorder, s, 10);
+        if (map) {
+          ReachMenu(keys, *map);
+          keys.Tap(XK_Return);  // "Start!"
+          Sleep(1.5);
+          for (int step = 0; step < 10; ++step) {  // back and forth between two cells
+            keys.Tap(step % 2 == 0 ? XK_Down : XK_Up);
+            Sleep(0.203);
+          }
+          keys.Tap(XK_Escape);  // the game ends
+          Sleep(2.0);
+          // Esc again: the key the end screen waits for, or, where the game
+          // already ended by itself (the garden is random), nothing in the menu.
+          keys.Tap(XK_Escape);
+          Sleep(2.5);
+          keys.Tap(XK_Up);  // "konec"
+          Sleep(0.4);
+          keys.Tap(XK_Return);
+          ended = Finish(s, !program.isGame, 5);
         } else {
-          rest += maps[which][i].second;
+          ended = Finish(s, true, 5);
         }
+        sampling = false;
+        sampler.join();
       }
-      std::printf(" the rest %.2f MB\n", rest / 1024);
+      if (!map || ended.status != 0) {
+        std::printf("memory: the %s did not go through start, game and quit (end status %d)\n", program.name,
+                    ended.status);
+        status = 1;
+      }
+      peak[which].samples.push_back(hwm);
+      withChildren[which].samples.push_back(ended.maxRssMb);
+    }
+    std::printf("memory over a start, a game and quit:\n");
+    PrintBeside("  peak RSS (VmHWM)", peak[0], peak[1], "MB", 1, 1.5);
+    PrintBeside("  with waited-for children", withChildren[0], withChildren[1], "MB", 1, 1.5);
+
+    // 4. Memory 10 s after the start (the game in its menu), by mapping.
+    {
+      std::vector<std::pair<std::string, double>> maps[2];
+      Figures settled[2];
+      for (int which = 0; which < 2; ++which) {
+        const Program& program = which == 0 ? game : floor;
+        recorder.Clear();
+        Started s = Launch(program);
+        const auto map = WaitForMap(recorder, s, 10);
+        if (map && program.isGame) ReachMenu(keys, *map);
+        Sleep(std::max(0.0, s.at + (quick ? 6.0 : 10.0) - Now()));
+        settled[which].samples.push_back(PeakRssMb(s.pid));
+        maps[which] = RssByMapping(s.pid);
+        Finish(s, true, 5);
+      }
+      std::printf("memory %s s after the start (the game in its menu):\n", quick ? "6" : "10");
+      PrintBeside("  peak RSS (VmHWM)", settled[0], settled[1], "MB", 1, 1.3);
+      for (int which = 0; which < 2; ++which) {
+        std::printf("  resident by mapping, %s:", which == 0 ? "game" : "floor");
+        double rest = 0;
+        for (std::size_t i = 0; i < maps[which].size(); ++i) {
+          if (i < 12 && maps[which][i].second >= 100) {
+            std::printf(" %s %.2f;", maps[which][i].first.c_str(), maps[which][i].second / 1024);
+          } else {
+            rest += maps[which][i].second;
+          }
+        }
+        std::printf(" the rest %.2f MB\n", rest / 1024);
+      }
     }
   }
 

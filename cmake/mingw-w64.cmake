@@ -16,12 +16,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Test programs (GoogleTest's discovery at build time, the tests) run under
-# Wine, in a prefix of the build's own: never ~/.wine.
+# Wine (under_wine.sh), in a prefix of the build's own: never ~/.wine.
 set(ZK_WINE_PREFIX "$ENV{WINEPREFIX}" CACHE PATH "The Wine prefix the tests run in")
 if(NOT ZK_WINE_PREFIX)
   message(FATAL_ERROR "Set WINEPREFIX (scripts/windows.sh does), or Wine fills ~/.wine")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${ZK_WINE_PREFIX} WINEDEBUG=-all wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${ZK_WINE_PREFIX} WINEDEBUG=-all sh
+    ${CMAKE_CURRENT_LIST_DIR}/under_wine.sh)
 # Windows' platform file puts the import libraries first again; zlib's is
 # beside the static one in Debian's libz-mingw-w64-dev.
 set(ZLIB_LIBRARY /usr/${triple}/lib/libz.a CACHE FILEPATH "zlib, linked statically")

@@ -136,6 +136,21 @@ bench_terminal() {
   run terminal-picture "$bin/zk-bench-terminal-picture" --benchmark_min_time="$min_time"
 }
 
+# zk-bench-startup on an X server of its own: startup_on_display NAME ARG...
+startup_on_display() {
+  local name=$1 display xvfb
+  shift
+  display=$(mktemp -u)
+  mkfifo "$display"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$display" >/dev/null 2>&1 &
+  xvfb=$!
+  read -r number <"$display"
+  rm -f "$display"
+  run "$name" env DISPLAY=":$number" "$bin/zk-bench-startup" "$@" "$build/zirkovan" "$bin/zk-bench-floor"
+  kill "$xvfb"
+  wait "$xvfb" 2>/dev/null || true
+}
+
 bench_startup() {
   section "start-up, key to screen, memory and the window's CPU under Xvfb, beside a bare SDL2 program"
   if [ "$startup_built" = 1 ]; then
@@ -143,15 +158,18 @@ bench_startup() {
     # The runs the window's CPU is measured on: a long game, games that die, fades.
     if [ "$quick" = 1 ]; then records=(--steps 40 --games 1 --rounds 1); else records=(); fi
     if ! "$bin/zk-bench-records" "${records[@]}" "$work/records"; then failed+=(records); fi
-    mkfifo "$work/display"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-    xvfb=$!
-    read -r number <"$work/display"
-    if [ "$quick" = 1 ]; then counts=(--quick); else counts=(); fi
-    run startup env DISPLAY=":$number" "$bin/zk-bench-startup" "${counts[@]}" --records "$work/records" \
-      "$build/zirkovan" "$bin/zk-bench-floor"
-    kill "$xvfb"
-    wait "$xvfb" 2>/dev/null || true
+    if [ "$quick" = 1 ]; then
+      # Nothing is judged: the window's CPU runs beside the other parts, each
+      # shown whole when it ends.
+      startup_on_display startup-cpu --quick --cpu-only --records "$work/records" >"$work/cpu.log" 2>&1 &
+      local cpu=$!
+      startup_on_display startup --quick
+      wait "$cpu" || true
+      cat "$work/cpu.log"
+      if grep -q '^!! startup-cpu failed' "$work/cpu.log"; then failed+=(startup-cpu); fi
+    else
+      startup_on_display startup --records "$work/records"
+    fi
     rm -rf "$work"
   else
     echo "skipped: needs Xvfb, SDL2 and the X11 and XTest headers (apt-get install xvfb libx11-dev libxtst-dev)"
@@ -180,7 +198,9 @@ if [ "$quick" = 1 ]; then
   declare -A pids=()
   for name in "${benches[@]}"; do
     (
+      begun=$SECONDS
       "bench_$name"
+      echo "==> bench $name: $((SECONDS - begun)) s"
       if [ ${#failed[@]} -gt 0 ]; then echo "${failed[*]}" >"$logs/$name.failed"; fi
     ) >"$logs/$name" 2>&1 &
     pids[$name]=$!

@@ -35,7 +35,7 @@ mapfile -t files < <(sources)
 if ! clang-format --dry-run --Werror "${files[@]}"; then failed+=(clang-format); fi
 
 echo "==> shellcheck"
-if ! shellcheck scripts/*.sh bench/*.sh .ci/run; then failed+=(shellcheck); fi
+if ! shellcheck scripts/*.sh bench/*.sh cmake/*.sh .ci/run; then failed+=(shellcheck); fi
 
 echo "==> clang-tidy"
 if [ ! -f "$build/compile_commands.json" ]; then

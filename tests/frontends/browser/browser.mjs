@@ -49,12 +49,18 @@ export async function launchBrowser(options = {}) {
   };
 }
 
-// Opens the page and waits until the program runs; with the timing trace on
-// and any further parameters (such as "&record").
-export async function openGame(context, url, parameters = '') {
+// The context's tab, with the errors its pages throw collected.
+export async function blankPage(context) {
   const page = context.pages()[0] ?? (await context.newPage());
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
+  return { page, errors };
+}
+
+// Opens the page and waits until the program runs; with the timing trace on
+// and any further parameters (such as "&record").
+export async function openGame(context, url, parameters = '') {
+  const { page, errors } = await blankPage(context);
   await page.goto(`${url}?trace${parameters}`);
   await waitForStart(page);
   return { page, errors };

@@ -2,13 +2,9 @@
 // game into the fence, checking what the page shows, that the record stays
 // in the browser's storage across a reload, and how the game keeps time.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import {
-  launchBrowser,
   loadRehearsedGarden,
-  openGame,
   storedFiles,
   storedRecord,
   trace,
@@ -17,38 +13,16 @@ import {
   waitForStart,
 } from './browser.mjs';
 import { canvasRegion, captureScreen, classifyCells, filled, mismatches, shown } from './screen.mjs';
-import { servePage } from './server.mjs';
+import { errors, page, server, servePageForTests, titleShown } from './fixture.mjs';
 import { fades, moveIntervals } from './timing.mjs';
-
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 
 // One timer tick of the game's fast timer, and a move of 220 units: 74 ticks.
 const kTickMs = (3276 / 1193182) * 1000;
 const kMoveMs = 74 * kTickMs;
 
-let server;
-let browser;
-let page;
-let errors;
 const state = {};
 
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild);
-  browser = await launchBrowser();
-  ({ page, errors } = await openGame(browser.context, server.url));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-// The title screen at full brightness: its background pattern shows colour 2 exactly.
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
+servePageForTests();
 
 async function skipSplashToTitle() {
   await page.keyboard.press('Space');

@@ -5,62 +5,42 @@
 // one key as the window maps it, the D-pad and the stick arrows, A Enter,
 // X P, B Esc.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { kRehearsedStart, launchBrowser, loadRehearsedGarden, openGame, trace, waitForPixels, waitForQuiet } from './browser.mjs';
-import { differences, kRunner, runnerBuilt, runnerScreen } from './runner.mjs';
+import { test } from 'node:test';
+import { kRehearsedStart, loadRehearsedGarden, trace, waitForPixels, waitForQuiet } from './browser.mjs';
+import { errors, page, server, servePageForTests, titleShown } from './fixture.mjs';
+import { differences, runnerScreen } from './runner.mjs';
 import { shown } from './screen.mjs';
-import { servePage } from './server.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
 // The standard layout's buttons.
 const A = 0;
 const B = 1;
 const X = 2;
 const kDown = 13;
 
-let server;
-let browser;
-let page;
-let errors;
-
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  assert.ok(runnerBuilt(), `no headless runner at ${kRunner} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild);
-  browser = await launchBrowser();
-  await browser.context.addInitScript(() => {
-    window.zkPad = { connected: false, buttons: new Array(17).fill(0), axes: [0, 0, 0, 0] };
-    navigator.getGamepads = () => {
-      const pad = window.zkPad;
-      if (!pad.connected) return [null, null, null, null];
-      return [
-        {
-          index: 0,
-          id: 'scripted pad',
-          connected: true,
-          mapping: 'standard',
-          timestamp: performance.now(),
-          buttons: pad.buttons.map((value) => ({ pressed: value > 0.5, touched: value > 0, value })),
-          axes: pad.axes.slice(),
-        },
-        null,
-        null,
-        null,
-      ];
-    };
-  });
-  ({ page, errors } = await openGame(browser.context, server.url));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
+servePageForTests({
+  runner: true,
+  prepare: (context) =>
+    context.addInitScript(() => {
+      window.zkPad = { connected: false, buttons: new Array(17).fill(0), axes: [0, 0, 0, 0] };
+      navigator.getGamepads = () => {
+        const pad = window.zkPad;
+        if (!pad.connected) return [null, null, null, null];
+        return [
+          {
+            index: 0,
+            id: 'scripted pad',
+            connected: true,
+            mapping: 'standard',
+            timestamp: performance.now(),
+            buttons: pad.buttons.map((value) => ({ pressed: value > 0.5, touched: value > 0, value })),
+            axes: pad.axes.slice(),
+          },
+          null,
+          null,
+          null,
+        ];
+      };
+    }),
 });
 
 const setPad = (change) =>

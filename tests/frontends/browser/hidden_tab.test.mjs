@@ -2,39 +2,15 @@
 // after its return until a key, then goes on at its pace. It judges time, so
 // it is a file of its own, run alone.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { launchBrowser, loadRehearsedGarden, openGame, trace } from './browser.mjs';
-import { shown } from './screen.mjs';
-import { servePage } from './server.mjs';
+import { test } from 'node:test';
+import { loadRehearsedGarden, trace } from './browser.mjs';
+import { errors, page, server, servePageForTests, titleShown } from './fixture.mjs';
 import { moveIntervals } from './timing.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 // One move of the caterpillar: 74 ticks of 3276 clocks.
 const kMoveMs = ((74 * 3276) / 1193182) * 1000;
 
-let server;
-let browser;
-let page;
-let errors;
-
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild);
-  browser = await launchBrowser();
-  ({ page, errors } = await openGame(browser.context, server.url));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
+servePageForTests();
 
 // Hides the tab (or shows it again) as the browser does, as far as the page
 // can tell: the visibility it reads and the event it is told by. Returns,

@@ -3,14 +3,11 @@
 // by the version, so that the page starts and plays without a network after
 // one visit, from a folder of a site; and a new version replaces that cache.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { launchBrowser, waitForPixels, waitForStart } from './browser.mjs';
+import { test } from 'node:test';
+import { waitForPixels, waitForStart } from './browser.mjs';
+import { browser, page, serveAgain, server, servePageForTests, titleShown } from './fixture.mjs';
 import { shown } from './screen.mjs';
-import { servePage } from './server.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 const kFolder = '/hry/zirkovan/';
 const kKept = [
   'zirkovan.html',
@@ -21,26 +18,8 @@ const kKept = [
   'zirkovan-192.png',
   'zirkovan-512.png',
 ];
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
 
-let server;
-let browser;
-let page;
-
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild, 0, kFolder);
-  browser = await launchBrowser();
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+servePageForTests({ folder: kFolder, start: false });
 
 // The caches the page's origin holds: name -> the paths kept in it.
 function caches() {
@@ -124,7 +103,7 @@ test('after one visit the page starts and reaches the menu without a network, fr
 test('a new version of the page replaces the cache of the one before', async () => {
   const before = Object.keys(await caches());
   await browser.context.setOffline(false);
-  server = await servePage(kBuild, server.port, kFolder);
+  await serveAgain();
   server.rewrite('zirkovan-sw.js', (text) => text.replace(/const kCache = '([^']+)'/, "const kCache = '$1-next'"));
   await page.goto(`${server.url}zirkovan.html?trace`);
   await waitForStart(page);

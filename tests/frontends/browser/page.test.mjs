@@ -4,35 +4,13 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { launchBrowser, openGame, waitForPixels } from './browser.mjs';
-import { shown } from './screen.mjs';
-import { servePage } from './server.mjs';
+import { test } from 'node:test';
+import { waitForPixels } from './browser.mjs';
+import { errors, kBuild, page, server, servePageForTests, titleShown } from './fixture.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 const kIcon = fileURLToPath(new URL('../../../data/icons/zirkovan.svg', import.meta.url));
 
-let server;
-let browser;
-let page;
-let errors;
-
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild);
-  browser = await launchBrowser();
-  ({ page, errors } = await openGame(browser.context, server.url));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
+servePageForTests();
 
 // The largest 4:3 box in a room, a whole multiple of 640 x 480 when the room
 // is at most 5 % larger than one: worked out here on its own.

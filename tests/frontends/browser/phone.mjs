@@ -1,34 +1,15 @@
 // A phone for the page's tests (Chromium's touch emulation at 412 x 915),
 // fingers on its picture and controls, and the page served to it.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before } from 'node:test';
 import { launchBrowser, openGame } from './browser.mjs';
-import { kRunner, runnerBuilt } from './runner.mjs';
-import { shown } from './screen.mjs';
-import { servePage } from './server.mjs';
+import { server, servePageForTests } from './fixture.mjs';
 
-export const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
 export const kPhone = { viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true, deviceScaleFactor: 1 };
-
-export const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
 
 // The page served for a test file's tests; onPhone runs a test's body on a
 // phone of its own (fresh storage: no record file).
 export function servedToPhones() {
-  let server;
-  before(async () => {
-    assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-    assert.ok(runnerBuilt(), `no headless runner at ${kRunner} (scripts/web.sh builds it)`);
-    server = await servePage(kBuild);
-  });
-  after(async () => {
-    await server?.close();
-  });
+  servePageForTests({ runner: true, launch: null });
   return {
     url: () => server.url,
     async onPhone(body, { options = {}, parameters = '' } = {}) {

@@ -3,39 +3,15 @@
 // shows the recorded run's record screen, takes none of the player's keys,
 // and stores nothing in the browser.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { after, before, test } from 'node:test';
-import { launchBrowser, storedFiles, waitForPixels, waitForStart } from './browser.mjs';
+import { test } from 'node:test';
+import { storedFiles, waitForPixels, waitForStart } from './browser.mjs';
+import { errors, page, server, servePageForTests, titleShown } from './fixture.mjs';
 import { canvasRegion, shown } from './screen.mjs';
-import { servePage } from './server.mjs';
 
-const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
+// No service worker: the ?replay= address is answered by the test's route,
+// which sees only the page's own requests.
+servePageForTests({ launch: { acceptDownloads: true, serviceWorkers: 'block' }, start: false });
 
-let server;
-let browser;
-let page;
-const errors = [];
-
-before(async () => {
-  assert.ok(existsSync(`${kBuild}/zirkovan.html`), `no page built in ${kBuild} (scripts/web.sh builds it)`);
-  server = await servePage(kBuild);
-  // No service worker: the ?replay= address is answered by the test's route,
-  // which sees only the page's own requests.
-  browser = await launchBrowser({ acceptDownloads: true, serviceWorkers: 'block' });
-  page = browser.context.pages()[0] ?? (await browser.context.newPage());
-  page.on('pageerror', (error) => errors.push(String(error)));
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-const titleShown = [
-  [0, 0, shown(2)],
-  [2, 0, [0, 0, 0]],
-];
 const recordScreenShown = [[156, 101, shown(14)]];
 // The panel with the best score in big digits.
 const scorePanel = () => canvasRegion(page, 165, 110, 291, 125);

@@ -8,7 +8,8 @@ import { test } from 'node:test';
 import { loadRehearsedGarden, trace, waitForPixels, waitForQuiet } from './browser.mjs';
 import { canvasPixels, differencesFrom, runnerScreens } from './runner.mjs';
 import { shown } from './screen.mjs';
-import { kBuild, servedToPhones, swipe, tapControl, tapPicture, titleShown } from './phone.mjs';
+import { kBuild, titleShown } from './fixture.mjs';
+import { servedToPhones, swipe, tapControl, tapPicture } from './phone.mjs';
 
 const { onPhone, url } = servedToPhones();
 

@@ -6,7 +6,8 @@ import { test } from 'node:test';
 import { loadRehearsedGarden, kRehearsedStart, trace, waitForPixels, waitForQuiet } from './browser.mjs';
 import { differences, runnerScreen } from './runner.mjs';
 import { shown } from './screen.mjs';
-import { servedToPhones, swipe, tapControl, tapPicture, titleShown } from './phone.mjs';
+import { titleShown } from './fixture.mjs';
+import { servedToPhones, swipe, tapControl, tapPicture } from './phone.mjs';
 
 const phones = servedToPhones();
 const onPhone = phones.onPhone;
