@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include "frontends/window/sdl_wait_set.hpp"
 #endif
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -34,9 +37,13 @@ namespace {
 // How long the title tells where a screenshot went.
 constexpr std::int64_t kNoticeNanos = 2 * host::kNanosPerSecond;
 // Joystick events and plugging are seen only when SDL looks for them: often
-// while a controller is open, now and then while none is.
+// while a controller is open, now and then while none is; on X, where the
+// devices' folders are watched, only after they changed (and at the start),
+// a few times, since the system may finish setting a device up (its
+// permissions, its announcement to SDL) a little after its node appears.
 constexpr std::int64_t kPadPollNanos = 8 * kMillis;
 constexpr std::int64_t kPlugPollNanos = host::kNanosPerSecond;
+constexpr std::array<std::int64_t, 4> kPlugLooks{0, 100 * kMillis, 500 * kMillis, 2 * host::kNanosPerSecond};
 
 OpeningWindow Opening(int scale) {
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
@@ -118,7 +125,12 @@ class Display final : public Presenter {
     SDL_StartTextInput();
     connectionFd_ = DisplayConnectionFd(window_);
     x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
-    if (x_.wakeThroughFd) queued_.emplace(window_);
+#ifndef _WIN32
+    if (x_.wakeThroughFd) {
+      queued_.emplace(window_);
+      connectionWatch_.emplace(connectionFd_);
+    }
+#endif
     ShowBlackUntilDrawn(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
@@ -126,7 +138,9 @@ class Display final : public Presenter {
   }
 
   // SDL's reason when Open failed.
-  std::string WhyNotOpened() const { return whyNot_.empty() ? SDL_GetError() : whyNot_; }
+  std::string WhyNotOpened() const {
+    return whyNot_.empty() ? SDL_GetError() : whyNot_;
+  }
 
   void Close() {
     gamepads_.Stop();
@@ -181,13 +195,15 @@ class Display final : public Presenter {
         if (x_.pictureReady || x_.quit) timeout = 0;
       }
       const bool probing = probe_ && probe_->Running();
-      pollfd fds[3] = {{connectionFd_, POLLIN, 0},
+      const bool plugs = plugs_ && !gamepads_.AnyOpen();
+      pollfd fds[4] = {{connectionWatch_->Fd(), POLLIN, 0},
                        {x_.wakeFd, POLLIN, 0},
-                       { probing ? probe_->VerdictFd() : -1,
+                       {probing ? probe_->VerdictFd() : -1, POLLIN, 0},
+                       { plugs ? plugs_->Fd() : -1,
                          POLLIN,
                          0 }};
       work.unlock();
-      const int ready = poll(fds, 3, timeout);
+      const int ready = poll(fds, 4, timeout);
       work.lock();
       x_.displayAsleep = false;
       if (ready > 0) {
@@ -196,6 +212,7 @@ class Display final : public Presenter {
           [[maybe_unused]] const ssize_t n = read(x_.wakeFd, &count, sizeof count);
         }
         if (fds[2].revents != 0) TakeVerdict();
+        if (fds[3].revents != 0 && plugs_->Drain()) LookForPlugsFrom(host::MonotonicNanos());
       }
     }
     x_.presenter = nullptr;
@@ -287,7 +304,15 @@ class Display final : public Presenter {
       x_.pictureReady = false;
     }
     nextPresent_ = now + x_.frameInterval;
+    // The reply this present waits for is read here; the display thread
+    // sleeping on the same connection is not woken by it.
+#ifndef _WIN32
+    connectionWatch_->Watch(false);
+#endif
     PresentToSurface();
+#ifndef _WIN32
+    connectionWatch_->Watch(true);
+#endif
     // Events the present's reply brought in would wait unseen by poll().
     if (queued_ && queued_->Count() > 0) x_.WakeDisplay();
     return true;
@@ -302,7 +327,13 @@ class Display final : public Presenter {
     // start-up nothing.
     if (!gamepads_.Started() && !padsFailed_ && picture_.width > 0) {
       padsFailed_ = !gamepads_.Start(HeldKeyRepeat(window_));
-      nextPadPoll_ = now;
+#ifndef _WIN32
+      if (gamepads_.Started() && x_.wakeThroughFd) {
+        plugs_.emplace();
+        if (!plugs_->Works()) plugs_.reset();
+      }
+#endif
+      LookForPlugsFrom(now);
     }
   }
 
@@ -329,7 +360,7 @@ class Display final : public Presenter {
         SDL_GameControllerUpdate();
         SDL_Event event;
         while (SDL_PollEvent(&event) == 1) Handle(event);
-        nextPadPoll_ = now + (gamepads_.AnyOpen() ? kPadPollNanos : kPlugPollNanos);
+        nextPadPoll_ = NextPadLook(now);
       }
       padKeys_.clear();
       gamepads_.RepeatDue(now, padKeys_);
@@ -338,6 +369,23 @@ class Display final : public Presenter {
       if (const auto repeat = gamepads_.NextRepeat()) next = std::min(next, *repeat);
     }
     return next;
+  }
+
+  // Devices may have come or gone: SDL is asked now and a few times after.
+  void LookForPlugsFrom(std::int64_t now) {
+    plugSeenAt_ = now;
+    plugLook_ = 0;
+    nextPadPoll_ = now;
+  }
+
+  std::int64_t NextPadLook(std::int64_t now) {
+    if (gamepads_.AnyOpen()) return now + kPadPollNanos;
+    while (plugLook_ < kPlugLooks.size() && plugSeenAt_ + kPlugLooks[plugLook_] <= now) ++plugLook_;
+    if (plugLook_ < kPlugLooks.size()) return plugSeenAt_ + kPlugLooks[plugLook_];
+#ifndef _WIN32
+    if (plugs_) return kNoTime;
+#endif
+    return now + kPlugPollNanos;
   }
 
   // The machine holds still while the window is away (sdl_away.hpp); the
@@ -666,8 +714,12 @@ class Display final : public Presenter {
   SDL_Window* window_ = nullptr;
   int connectionFd_ = -1;               // the X server's, or -1
   std::optional<QueuedEvents> queued_;  // on its connection, on X
-  SDL_Renderer* renderer_ = nullptr;    // none: the window's own pixels
-  std::unique_ptr<GpuProbe> probe_;     // while it has not answered
+#ifndef _WIN32
+  std::optional<ConnectionWatch> connectionWatch_;  // on X
+  std::optional<PlugWatch> plugs_;                  // on X, once controllers are started
+#endif
+  SDL_Renderer* renderer_ = nullptr;  // none: the window's own pixels
+  std::unique_ptr<GpuProbe> probe_;   // while it has not answered
   std::string whyNot_;
   PictureScaler scaler_;
   std::vector<std::uint32_t> converted_;
@@ -695,6 +747,8 @@ class Display final : public Presenter {
   Gamepads gamepads_;
   bool padsFailed_ = false;
   std::int64_t nextPadPoll_ = 0;
+  std::int64_t plugSeenAt_ = 0;  // the last change of the devices (or the start)
+  std::size_t plugLook_ = kPlugLooks.size();
   std::vector<Key> padKeys_;
 };
 
