@@ -39,11 +39,9 @@ hz=$(getconf CLK_TCK)
 
 # measure LABEL PID: CPU of PID over the span, printed and kept in $work/LABEL.
 measure() {
-  local label=$1 pid=$2 t0 n0 w0 t1 n1 w1
-  t0=$(stat_ticks "$pid"); n0=$(sched_ns "$pid"); w0=$(now_ns)
-  sleep "$seconds"
-  t1=$(stat_ticks "$pid"); n1=$(sched_ns "$pid"); w1=$(now_ns)
-  awk -v label="$label" -v ticks=$((t1 - t0)) -v hz="$hz" -v ns=$((n1 - n0)) -v wall=$((w1 - w0)) 'BEGIN {
+  local label=$1
+  cpu_span "$2" "$seconds"
+  awk -v label="$label" -v ticks="$span_ticks" -v hz="$hz" -v ns="$span_ns" -v wall="$span_wall_ns" 'BEGIN {
     stat = ticks / hz / (wall / 1e9) * 100; sched = ns / wall * 100
     printf "%-14s %8.3f %% of one core (utime+stime %d ticks of 1/%d s in %.2f s; scheduler %.1f ms, %.3f %%)\n",
            label, stat, ticks, hz, wall / 1e9, ns / 1e6, sched

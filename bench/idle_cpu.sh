@@ -35,15 +35,11 @@ xdotool search --sync --onlyvisible --name '^Zirkovan$' >/dev/null
 sleep 1
 xdotool key --delay 4 space  # hurries the splash; the key is dropped after it
 sleep 3                      # graphics start, the title screen fades in
-start_ns=$(sched_ns "$game_pid")
-start_ticks=$(stat_ticks "$game_pid")
-sleep "$idle_seconds"
-end_ns=$(sched_ns "$game_pid")
-end_ticks=$(stat_ticks "$game_pid")
+cpu_span "$game_pid" "$idle_seconds"
 threads=$(thread_count "$game_pid")
 rss=$(awk '/VmRSS/ {print $2 " " $3}' /proc/"$game_pid"/status)
 hz=$(getconf CLK_TCK)
-awk -v ns=$((end_ns - start_ns)) -v ticks=$((end_ticks - start_ticks)) -v hz="$hz" -v s="$idle_seconds" \
+awk -v ns="$span_ns" -v ticks="$span_ticks" -v hz="$hz" -v s="$idle_seconds" \
     -v threads="$threads" -v rss="$rss" 'BEGIN {
   pct = ns / (s * 1e9) * 100
   printf "cpu %.3f %% of one core (%.1f ms in %d s; utime+stime %d ticks of 1/%d s); %d threads, RSS %s\n",

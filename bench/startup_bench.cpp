@@ -472,20 +472,13 @@ struct CpuRun {
   double Percent() const { return cpuSeconds / seconds * 100; }
 };
 
-// A record replayed in the window: CPU over [from, to] seconds after the exec,
-// and the image requests the window made meanwhile; then the replay's end.
-CpuRun MeasureReplay(Recorder& recorder, const Program& game, const std::string& record, double from,
-                     double to, double end) {
-  Program replay = game;
-  replay.args = {"--replay", record};
-  recorder.Clear();
-  Started s = Launch(replay);
+// The CPU a launched program uses from now until `until` (as Now() counts),
+// and the image requests its window made meanwhile.
+CpuRun MeasureUntil(Recorder& recorder, const Started& s, const std::optional<Map>& map, double until) {
   CpuRun run;
-  const auto map = WaitForMap(recorder, s, 10);
-  Sleep(std::max(0.0, s.at + from - Now()));
   const double t0 = Now();
   const std::int64_t c0 = SchedNanos(s.pid);
-  Sleep(std::max(0.0, s.at + to - Now()));
+  Sleep(std::max(0.0, until - Now()));
   const std::int64_t c1 = SchedNanos(s.pid);
   const double t1 = Now();
   run.seconds = t1 - t0;
@@ -495,6 +488,20 @@ CpuRun MeasureReplay(Recorder& recorder, const Program& game, const std::string&
       return seen.request == Request::Image && seen.client == map->client && seen.at >= t0 && seen.at <= t1;
     });
   }
+  return run;
+}
+
+// A record replayed in the window: CPU over [from, to] seconds after the exec,
+// and the image requests the window made meanwhile; then the replay's end.
+CpuRun MeasureReplay(Recorder& recorder, const Program& game, const std::string& record, double from,
+                     double to, double end) {
+  Program replay = game;
+  replay.args = {"--replay", record};
+  recorder.Clear();
+  Started s = Launch(replay);
+  const auto map = WaitForMap(recorder, s, 10);
+  Sleep(std::max(0.0, s.at + from - Now()));
+  CpuRun run = MeasureUntil(recorder, s, map, s.at + to);
   Sleep(std::max(0.0, s.at + end - Now()));
   run.status = Finish(s, false, 10).status;
   if (!map) run.status = -2;
@@ -508,21 +515,9 @@ CpuRun MeasureFloorPresents(Recorder& recorder, const Program& floor, int hz, do
   presenting.args.push_back(std::to_string(hz));
   recorder.Clear();
   Started s = Launch(presenting);
-  CpuRun run;
   const auto map = WaitForMap(recorder, s, 10);
   Sleep(1.0);
-  const double t0 = Now();
-  const std::int64_t c0 = SchedNanos(s.pid);
-  Sleep(seconds);
-  const std::int64_t c1 = SchedNanos(s.pid);
-  const double t1 = Now();
-  run.seconds = t1 - t0;
-  run.cpuSeconds = static_cast<double>(c1 - c0) / 1e9;
-  if (map) {
-    run.images = recorder.Count([&](const Seen& seen) {
-      return seen.request == Request::Image && seen.client == map->client && seen.at >= t0 && seen.at <= t1;
-    });
-  }
+  CpuRun run = MeasureUntil(recorder, s, map, Now() + seconds);
   Finish(s, true, 5);
   run.status = map ? 0 : -2;
   return run;

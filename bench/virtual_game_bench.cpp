@@ -46,7 +46,10 @@ bool RunOnce(const bench::Replay& replay, Timing& timing) {
   return result.exitCode == 0 && !result.timedOut && timing.frames == replay.steps;
 }
 
-void BM_VirtualRun1000Steps(benchmark::State& state) {
+// The replay once an iteration; gameOnly times each from the end of the
+// game's set-up to the end of its play (the benchmark's manual time), else
+// the whole run is timed and labelled with its route.
+void RunReplays(benchmark::State& state, bool gameOnly) {
   const bench::Replay* replay = TheReplay();
   if (replay == nullptr) {
     state.SkipWithError("no route found on which a game lasts 1000 steps");
@@ -58,28 +61,20 @@ void BM_VirtualRun1000Steps(benchmark::State& state) {
       state.SkipWithError("the replayed game did not last as rehearsed");
       return;
     }
+    if (gameOnly) state.SetIterationTime(static_cast<double>(timing.gameOver - timing.setUpDone) / 1e9);
   }
   state.counters["steps"] = timing.frames;
-  state.SetLabel(replay->plan.games.front().route.Describe());
+  if (!gameOnly) state.SetLabel(replay->plan.games.front().route.Describe());
+}
+
+void BM_VirtualRun1000Steps(benchmark::State& state) {
+  RunReplays(state, false);
 }
 BENCHMARK(BM_VirtualRun1000Steps)->Unit(benchmark::kMillisecond);
 
 // From the end of the game's set-up to the end of its play: the 1000 steps.
 void BM_VirtualGame1000Steps(benchmark::State& state) {
-  const bench::Replay* replay = TheReplay();
-  if (replay == nullptr) {
-    state.SkipWithError("no route found on which a game lasts 1000 steps");
-    return;
-  }
-  Timing timing;
-  for (auto _ : state) {
-    if (!RunOnce(*replay, timing)) {
-      state.SkipWithError("the replayed game did not last as rehearsed");
-      return;
-    }
-    state.SetIterationTime(static_cast<double>(timing.gameOver - timing.setUpDone) / 1e9);
-  }
-  state.counters["steps"] = timing.frames;
+  RunReplays(state, true);
 }
 BENCHMARK(BM_VirtualGame1000Steps)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -49,6 +49,18 @@ sched_ns() {
 
 now_ns() { date +%s%N; }
 
+# cpu_span PID SECONDS: sleeps SECONDS and sets what PID used meanwhile:
+# span_ticks (as stat_ticks counts), span_ns (as sched_ns counts) and the
+# wall time span_wall_ns.
+cpu_span() {
+  local t0 n0 w0 t1 n1 w1
+  t0=$(stat_ticks "$1"); n0=$(sched_ns "$1"); w0=$(now_ns)
+  sleep "$2"
+  t1=$(stat_ticks "$1"); n1=$(sched_ns "$1"); w1=$(now_ns)
+  # shellcheck disable=SC2034  # for the sourcing script
+  span_ticks=$((t1 - t0)) span_ns=$((n1 - n0)) span_wall_ns=$((w1 - w0))
+}
+
 thread_count() {
   local t n=0
   for t in /proc/"$1"/task/*; do

@@ -16,6 +16,7 @@
 
 #include "game_screens.hpp"
 #include "platform/render.hpp"
+#include "support/case_names.hpp"
 #include "support/test_files.hpp"
 #include "x11_fixture.hpp"
 #include "x11_harness.hpp"
@@ -89,9 +90,7 @@ struct WindowCase {
   bool windowManager = false;
   Size screen = {1600, 1200};
 };
-void PrintTo(const WindowCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class WindowOptionsTest : public GameWindowTest, public testing::WithParamInterface<WindowCase> {};
 
@@ -125,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowCase{"ScaleOne", {"--scale", "1"}, {640, 480}},
                     WindowCase{"ScaleOneInWindowAfterFullscreen", {"-f", "--scale=1", "-w"}, {640, 480}},
                     WindowCase{"Fullscreen", {"--fullscreen"}, {1920, 1440}, true, {1920, 1440}}),
-    [](const testing::TestParamInfo<WindowCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 TEST_F(GameWindowTest, MenuMovesAndLeadsToTheRecordScreenAndTheStory) {
   ASSERT_NO_FATAL_FAILURE(StartAtMenu());

@@ -26,6 +26,7 @@
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
 #include "player_fixture.hpp"
+#include "support/case_names.hpp"
 #include "support/test_files.hpp"
 #include "test_screens.hpp"
 #include "x11_fixture.hpp"
@@ -54,9 +55,7 @@ struct AwayCase {
   bool pauses;
 };
 // Named by its name, so the test names stay the same from build to build.
-void PrintTo(const AwayCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 // The title while the machine holds, away or back but waiting for a key.
 const std::string kHeld = "Zirkovan - zastaveno - stisknete klavesu / paused - press a key";
@@ -170,9 +169,7 @@ TEST_F(PlayerTest, MinimisedTheClockStandsStill) {
 
 INSTANTIATE_TEST_SUITE_P(Focus, AwayTest,
                          ::testing::Values(AwayCase{"Holds", true}, AwayCase{"NoPauseWhenInactive", false}),
-                         [](const ::testing::TestParamInfo<AwayCase>& c) {
-                           return std::string(c.param.name);
-                         });
+                         zk_test::RowNames{});
 
 // -------------------------------------------------------------- screenshots
 
@@ -183,10 +180,6 @@ struct ShotCase {
   int width, height;
 };
 // Named by its name, so the test names stay the same from build to build.
-void PrintTo(const ShotCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ScreenshotKeyTest : public PlayerTest, public ::testing::WithParamInterface<ShotCase> {};
 
 TEST_P(ScreenshotKeyTest, SavesTheEmulatedScreenAsTheHeadlessMachineRendersIt) {
@@ -210,9 +203,7 @@ TEST_P(ScreenshotKeyTest, SavesTheEmulatedScreenAsTheHeadlessMachineRendersIt) {
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenshotKeyTest,
                          ::testing::Values(ShotCase{"Graphics", "screen", DrawGraphicsTestScreen, 640, 480},
                                            ShotCase{"Text", "text", DrawTextTestScreen, 640, 400}),
-                         [](const ::testing::TestParamInfo<ShotCase>& c) {
-                           return std::string(c.param.name);
-                         });
+                         zk_test::RowNames{});
 
 TEST_F(PlayerTest, TheScreenshotKeyNeverReachesTheProgramAndNeverOverwrites) {
   ASSERT_NO_FATAL_FAILURE(Start({ZK_PROBE_PATH, "keys"}));
@@ -248,10 +239,6 @@ struct PadCase {
   std::size_t fewestLefts, mostLefts;
 };
 
-void PrintTo(const PadCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class PadTest : public PlayerTest, public ::testing::WithParamInterface<PadCase> {};
 
 TEST_P(PadTest, AVirtualControllerPluggedInGivesKeys) {
@@ -278,9 +265,7 @@ TEST_P(PadTest, AVirtualControllerPluggedInGivesKeys) {
 INSTANTIATE_TEST_SUITE_P(KeyRepeat, PadTest,
                          ::testing::Values(PadCase{"Off", "off", 1, 1}, PadCase{"Pc", "pc", 7, 10},
                                            PadCase{"Host", "host", 5, 20}),
-                         [](const ::testing::TestParamInfo<PadCase>& c) {
-                           return std::string(c.param.name);
-                         });
+                         zk_test::RowNames{});
 
 // Up held 1.2 s at the menu, recorded under each repeat setting: off one
 // key; the PC's keyboard the press and its repeats from 500 ms at 10.9 a
@@ -290,10 +275,6 @@ struct HeldUpCase {
   const char* setting;
   std::size_t fewest, most;
 };
-void PrintTo(const HeldUpCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class HeldUpRecordTest : public PlayerTest, public ::testing::WithParamInterface<HeldUpCase> {};
 
 TEST_P(HeldUpRecordTest, TheRecordHoldsTheKeysTheSettingGives) {
@@ -324,9 +305,7 @@ TEST_P(HeldUpRecordTest, TheRecordHoldsTheKeysTheSettingGives) {
 INSTANTIATE_TEST_SUITE_P(Settings, HeldUpRecordTest,
                          ::testing::Values(HeldUpCase{"Off", "off", 1, 1}, HeldUpCase{"Pc", "pc", 8, 10},
                                            HeldUpCase{"Host", "host", 10, 18}),
-                         [](const ::testing::TestParamInfo<HeldUpCase>& c) {
-                           return std::string(c.param.name);
-                         });
+                         zk_test::RowNames{});
 
 }  // namespace
 }  // namespace e2e

@@ -213,13 +213,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TmuxGraphicsCase{"None", 100, 40, "--terminal-graphics=none", kPrompt}),
     zk_test::RowNames{});
 
-TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
-  const zk_test::TempDir scratch;
-  const std::string& dir = scratch.Path();
+// The game in dir with no display to find, so it plays in the terminal
+// (standard input /dev/null unless the options say otherwise).
+ProcessOptions GameWithoutDisplay(const std::string& dir) {
   ProcessOptions options;
   options.argv = {ZK_GAME_PATH};
   options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   options.workDir = dir;
+  return options;
+}
+
+TEST(RedirectedTerminalTest, MessageGoesToStandardOutputAndEndOfInputEndsTheProgram) {
+  const zk_test::TempDir scratch;
+  const std::string& dir = scratch.Path();
+  ProcessOptions options = GameWithoutDisplay(dir);
   Process game(options);  // standard input is /dev/null: ended from the start
   // The whole splash plays (no key comes), then the message, then the end.
   EXPECT_EQ(game.WaitExit(20s), 0);
@@ -256,10 +263,7 @@ TEST_P(HostileInputTest, EndsWithinBoundsOfMemoryAndCpu) {
   const HostileInputCase& c = GetParam();
   const zk_test::TempDir scratch;
   const std::string& dir = scratch.Path();
-  ProcessOptions options;
-  options.argv = {ZK_GAME_PATH};
-  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-  options.workDir = dir;
+  ProcessOptions options = GameWithoutDisplay(dir);
   switch (c.feed) {
     case Feed::DevNull:
       break;

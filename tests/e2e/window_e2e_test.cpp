@@ -12,6 +12,7 @@
 #include "platform/platform.hpp"
 #include "platform/render.hpp"
 #include "png/png_writer.hpp"
+#include "support/case_names.hpp"
 #include "support/scaled_picture.hpp"
 #include "support/test_files.hpp"
 #include "test_screens.hpp"
@@ -292,9 +293,7 @@ struct HeldKeyCase {
   int fewest, most;
 };
 
-void PrintTo(const HeldKeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class HeldKeyTest : public WindowTest, public ::testing::WithParamInterface<HeldKeyCase> {};
 
@@ -409,10 +408,6 @@ struct ScalingCase {
   const char* name;
   const char* scaling;
 };
-void PrintTo(const ScalingCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class FullScreenScalingTest : public ::testing::TestWithParam<ScalingCase> {};
 
 TEST_P(FullScreenScalingTest, ShowsTheTestScreenAsItsScalingSays) {

@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         RendererCase{.name = "ProbeFindsSoftwareOpenGl", .renderDriver = "", .probe = "ask", .openGl = false},
         RendererCase{.name = "SwitchToTheGpusRenderer", .renderDriver = "", .probe = "gpu", .openGl = true},
         RendererCase{.name = "NamedRendererTaken", .renderDriver = "opengl", .probe = "", .openGl = true}),
-    [](const ::testing::TestParamInfo<RendererCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 }  // namespace
 }  // namespace e2e

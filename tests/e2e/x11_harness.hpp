@@ -98,30 +98,30 @@ class Xvfb {
 
 using WindowId = unsigned long;
 
-// The first window whose title is exactly title, waiting for it to appear.
-inline std::optional<WindowId> FindWindow(const std::string& display, const std::string& title,
-                                          Clock::duration timeout = 10s) {
+// The first visible window whose property (xdotool search's "--name" or
+// "--class") is exactly value, waiting for it to appear.
+inline std::optional<WindowId> SearchWindow(const std::string& display, const char* property,
+                                            const std::string& value, Clock::duration timeout) {
   const auto until = Clock::now() + timeout;
   do {
     const CommandResult r =
-        RunCommand({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, display);
+        RunCommand({"xdotool", "search", "--onlyvisible", property, "^" + value + "$"}, display);
     if (r.exitCode == 0 && !r.output.empty()) return std::stoul(r.output);
     std::this_thread::sleep_for(50ms);
   } while (Clock::now() < until);
   return std::nullopt;
 }
 
+// The first window whose title is exactly title, waiting for it to appear.
+inline std::optional<WindowId> FindWindow(const std::string& display, const std::string& title,
+                                          Clock::duration timeout = 10s) {
+  return SearchWindow(display, "--name", title, timeout);
+}
+
 // The first visible window of the class (WM_CLASS), waiting for it to appear.
 inline std::optional<WindowId> FindWindowByClass(const std::string& display, const std::string& windowClass,
                                                  Clock::duration timeout = 10s) {
-  const auto until = Clock::now() + timeout;
-  do {
-    const CommandResult r =
-        RunCommand({"xdotool", "search", "--onlyvisible", "--class", "^" + windowClass + "$"}, display);
-    if (r.exitCode == 0 && !r.output.empty()) return std::stoul(r.output);
-    std::this_thread::sleep_for(50ms);
-  } while (Clock::now() < until);
-  return std::nullopt;
+  return SearchWindow(display, "--class", windowClass, timeout);
 }
 
 inline std::optional<std::string> WindowTitle(const std::string& display, WindowId id) {

@@ -13,6 +13,7 @@
 #include "game/play.hpp"
 #include "game_harness.hpp"
 #include "platform/machine.hpp"
+#include "support/case_names.hpp"
 
 namespace {
 
@@ -26,13 +27,7 @@ struct HoldCase {
   std::int64_t length;  // clocks
 };
 
-void PrintTo(const HoldCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-std::string Name(const testing::TestParamInfo<HoldCase>& info) {
-  return info.param.name;
-}
+using zk_test::PrintTo;
 
 struct Moment {
   std::int64_t world, machine;
@@ -114,6 +109,6 @@ INSTANTIATE_TEST_SUITE_P(Game, HoldStill,
                                                   3 * kSecond},
                                          HoldCase{"RightAfterAStep", 3, 0, 5 * kSecond},
                                          HoldCase{"ForAMinute", 7, kFrameClocks / 3, 60 * kSecond}),
-                         Name);
+                         zk_test::RowNames{});
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/pc_scancodes.hpp"
+#include "support/case_names.hpp"
 #include "support/test_files.hpp"
 #include "zirkovan_version.hpp"
 
@@ -53,9 +54,7 @@ struct CommandCase {
   bool outStart = false;  // out is only the beginning
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class CommandLineTest : public testing::TestWithParam<CommandCase> {};
 
@@ -114,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "zirkovan-headless: unexpected argument 'now' (see --help)\n"},
         CommandCase{"HeadlessBadValue", kHeadless + " --display=cga", 2, "",
                     "zirkovan-headless: bad display 'cga' (see --help)\n"}),
-    [](const testing::TestParamInfo<CommandCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 // Hostile files and numbers given to the two programs: each is refused
 // with a message and exit 2 (or, for the time limit, cut off at it), in
@@ -126,10 +125,6 @@ struct HostileCase {
   int status;
   std::string err;  // a part of standard error
 };
-
-void PrintTo(const HostileCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 std::string Placed(std::string text, const std::string& folder) {
   for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
@@ -194,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"ReplayFromDeletedFolder", "mkdir gone",
                     "sh -c \"cd gone && rmdir ../gone && exec " + kGame + " --replay old.rec\"", 2,
                     "zirkovan: cannot use 'old.rec' for '--replay': the current folder is gone"}),
-    [](const testing::TestParamInfo<HostileCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 // The option lines of a help text: "  -h, --help  ..." and "      --dir DIR  ...",
 // up to the two spaces before the option's help ("-h, --help", "--dir DIR").

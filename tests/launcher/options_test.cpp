@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/folders.hpp"
+#include "support/case_names.hpp"
 #include "support/test_files.hpp"
 
 namespace launcher {
@@ -74,9 +75,7 @@ Options InFolder(Folder folder, std::string directory = {}) {
   return o;
 }
 
-void PrintTo(const ParseCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class ParseOptionsTest : public testing::TestWithParam<ParseCase> {};
 
@@ -180,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Misuse("bad value '2x' for '--scale': a whole number from 1 to 8")},
         ParseCase{"Argument", {"ZIRKOVAN.REK"}, Misuse("unexpected argument 'ZIRKOVAN.REK'")},
         ParseCase{"ArgumentAfterOptions", {"-f", "--", "-w"}, Misuse("unexpected argument '-w'")}),
-    [](const testing::TestParamInfo<ParseCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 TEST(HelpText, NamesEveryOptionOnceAndTheRecordFile) {
   const std::string help = HelpText();

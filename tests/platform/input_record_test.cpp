@@ -15,6 +15,7 @@
 #include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 #include "platform/run_input.hpp"
+#include "support/case_names.hpp"
 #include "support/test_files.hpp"
 
 namespace {
@@ -28,9 +29,7 @@ struct RoundTripCase {
   pc::InputRecord record;
 };
 // Named by its name, so the test names stay the same from build to build.
-void PrintTo(const RoundTripCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class InputRecordRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -39,7 +38,7 @@ TEST_P(InputRecordRoundTrip, ReadsBackWhatWasWritten) {
   std::string text = pc::InputRecordHeader(written.start, written.recordFile);
   for (const pc::TickKey& key : written.keys) text += pc::InputRecordLine(key);
   if (written.closedAfterTick) text += pc::InputRecordCloseLine(*written.closedAfterTick);
-  ASSERT_TRUE(pc::IsInputRecordHeader(text.substr(0, text.find('\n'))));
+  ASSERT_TRUE(pc::StartsAsInputRecord(text));
 
   std::istringstream in(text);
   pc::InputRecord read;
@@ -78,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{
             "ClosedFromOutside",
             {{9, 0, 5, 1}, std::vector<std::uint8_t>{0xff, 0xff, 0x01}, {{5, {27, 1, false}}}, 1500}}),
-    [](const ::testing::TestParamInfo<RoundTripCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 struct FaultCase {
   const char* name;
@@ -86,10 +85,6 @@ struct FaultCase {
   const char* error;  // a part of the message
 };
 // Named by its name, so the test names stay the same from build to build.
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class InputRecordFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(InputRecordFault, IsRefusedWithItsLine) {
@@ -117,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"KeyAfterClose", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nclose 9\nkey 10 13 28\n",
                   "line 5"},
         FaultCase{"UnknownItem", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nmouse 5\n", "\"mouse\""}),
-    [](const ::testing::TestParamInfo<FaultCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 // The record file as a run finds it, by the host's file rules: what the
 // program cannot use is no file.
@@ -192,10 +187,6 @@ struct TickKeyCase {
   std::vector<std::uint64_t> expected;
 };
 // Named by its name, so the test names stay the same from build to build.
-void PrintTo(const TickKeyCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class KeyAfterTick : public ::testing::TestWithParam<TickKeyCase> {};
 
 TEST_P(KeyAfterTick, ReachesTheProgramRightAfterItsTick) {
@@ -213,9 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, KeyAfterTick,
                                            TickKeyCase{"InARead", ReadingProgram, {3, 250, 251}},
                                            // Looks only after every 74th tick.
                                            TickKeyCase{"InSteps", SteppingProgram, {74, 296, 296}}),
-                         [](const ::testing::TestParamInfo<TickKeyCase>& c) {
-                           return std::string(c.param.name);
-                         });
+                         zk_test::RowNames{});
 
 TEST(KeyAfterTick, CloseAfterATickEndsTheRunThereLikeAClosedWindow) {
   gSeenAfter.clear();
@@ -256,10 +245,6 @@ struct WorkCase {
   bool onlyWhenHalted;
 };
 // Named by its name, so the test names stay the same from build to build.
-void PrintTo(const WorkCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class TicksDuringWork : public ::testing::TestWithParam<WorkCase> {};
 
 // 2000 port writes take 200 000 clocks, some 61 ticks at the fast rate.
@@ -291,9 +276,7 @@ TEST_P(TicksDuringWork, ComeInTheWorkOrOnlyAtTheNextHalt) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TicksDuringWork,
                          ::testing::Values(WorkCase{"Anywhere", false}, WorkCase{"OnlyWhenHalted", true}),
-                         [](const ::testing::TestParamInfo<WorkCase>& c) {
-                           return std::string(c.param.name);
-                         });
+                         zk_test::RowNames{});
 
 // A host that wakes late, with many ticks due at once, and a replay that
 // types a key right after tick 5: the program sees it before any later tick.

@@ -7,6 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { test } from 'node:test';
 import { waitForPixels } from './browser.mjs';
 import { errors, kBuild, page, server, servePageForTests, titleShown } from './fixture.mjs';
+import { viewUnlikeScreen } from './screen.mjs';
 
 const kIcon = fileURLToPath(new URL('../../../data/icons/zirkovan.svg', import.meta.url));
 
@@ -161,21 +162,7 @@ test('the page scales the picture as ?scaling says', async () => {
       const n = Math.floor(Math.min(1920 / pw, (1080 - l.bar[1]) / ph));
       assert.deepEqual([l.box[2], l.box[3]], [pw * n, ph * n], `${scaling}: the whole multiple ${n}`);
       assert.deepEqual(l.stage, [pw * n, ph * n]);
-      const differ = await page.evaluate((n) => {
-        const view = document.getElementById('view');
-        const screen = document.getElementById('screen');
-        const shown = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
-        const source = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-        for (let y = 0; y < view.height; y++) {
-          for (let x = 0; x < view.width; x++) {
-            const a = (y * view.width + x) * 4;
-            const b = (Math.floor(y / n) * screen.width + Math.floor(x / n)) * 4;
-            for (let c = 0; c < 3; c++) if (shown[a + c] !== source[b + c]) return `(${x}, ${y})`;
-          }
-        }
-        return '';
-      }, n);
-      assert.equal(differ, '', 'every view pixel is its source pixel');
+      assert.equal(await viewUnlikeScreen(page), '', 'every view pixel is its source pixel');
     } else {
       assert.deepEqual(l.stage, [l.box[2], l.box[3]], 'smooth: drawn at the size shown');
       assert.ok(Math.abs(l.box[2] * 3 - l.box[3] * 4) <= 4, `smooth: 4:3, not ${l.box[2]} x ${l.box[3]}`);

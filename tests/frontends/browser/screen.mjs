@@ -126,3 +126,25 @@ export async function canvasRegion(page, x, y, width, height) {
   );
   return createHash('sha256').update(pixels).digest('hex');
 }
+
+// The first pixel of the view (#view, the stage a whole multiple of the
+// picture) unlike the screen's pixel it enlarges, or ''.
+export function viewUnlikeScreen(page) {
+  return page.evaluate(() => {
+    const screen = document.getElementById('screen');
+    const view = document.getElementById('view');
+    const kx = view.width / screen.width;
+    const ky = view.height / screen.height;
+    if (kx % 1 !== 0 || ky % 1 !== 0) return `the stage ${view.width} x ${view.height} is no whole multiple`;
+    const s = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
+    const v = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
+    for (let y = 0; y < view.height; y++) {
+      for (let x = 0; x < view.width; x++) {
+        const i = (y * view.width + x) * 4;
+        const j = (Math.floor(y / ky) * screen.width + Math.floor(x / kx)) * 4;
+        if (v[i] !== s[j] || v[i + 1] !== s[j + 1] || v[i + 2] !== s[j + 2]) return `view pixel (${x}, ${y})`;
+      }
+    }
+    return '';
+  });
+}

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { loadRehearsedGarden, trace, waitForPixels, waitForQuiet } from './browser.mjs';
 import { canvasPixels, differencesFrom, runnerScreens } from './runner.mjs';
-import { shown } from './screen.mjs';
+import { shown, viewUnlikeScreen } from './screen.mjs';
 import { kBuild, titleShown } from './fixture.mjs';
 import { servedToPhones, swipe, tapControl, tapPicture } from './phone.mjs';
 
@@ -132,28 +132,6 @@ function movesSince(page, since, count) {
     [since, count],
     { polling: 5, timeout: 20000 },
   );
-}
-
-// The first pixel of the view (#view, the stage a whole multiple of the
-// picture) unlike the screen's pixel it enlarges, or ''.
-function viewUnlikeScreen(page) {
-  return page.evaluate(() => {
-    const screen = document.getElementById('screen');
-    const view = document.getElementById('view');
-    const kx = view.width / screen.width;
-    const ky = view.height / screen.height;
-    if (kx % 1 !== 0 || ky % 1 !== 0) return `the stage ${view.width} x ${view.height} is no whole multiple`;
-    const s = screen.getContext('2d').getImageData(0, 0, screen.width, screen.height).data;
-    const v = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
-    for (let y = 0; y < view.height; y++) {
-      for (let x = 0; x < view.width; x++) {
-        const i = (y * view.width + x) * 4;
-        const j = (Math.floor(y / ky) * screen.width + Math.floor(x / kx)) * 4;
-        if (v[i] !== s[j] || v[i + 1] !== s[j + 1] || v[i + 2] !== s[j + 2]) return `view pixel (${x}, ${y})`;
-      }
-    }
-    return '';
-  });
 }
 
 // The screen standing still now: its pixels, and a time of the machine's

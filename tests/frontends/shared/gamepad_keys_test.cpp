@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.hpp"
+
 namespace {
 
 using pc::host::PadButton;
@@ -74,9 +76,7 @@ struct PadCase {
   const char* keys;
 };
 // Named by its name, so the test names stay the same from build to build.
-void PrintTo(const PadCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class Gamepad : public ::testing::TestWithParam<PadCase> {};
 
@@ -143,6 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {Stick(0, 30000, 0), Press(PadButton::Up, 100 * kMs), Release(PadButton::Up, 200 * kMs),
                  Stick(0, 0, 300 * kMs)},
                 "R.U.R."}),
-    [](const ::testing::TestParamInfo<PadCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.hpp"
+
 namespace pc::sdl {
 namespace {
 
@@ -17,9 +19,7 @@ struct AwayCase {
   bool holds;
 };
 
-void PrintTo(const AwayCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using zk_test::PrintTo;
 
 class AwayRule : public ::testing::TestWithParam<AwayCase> {};
 
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         AwayCase{"HiddenHolds", false, {kHidden}, true},
         AwayCase{"ShownAgainRuns", false, {kHidden, kShown}, false},
         AwayCase{"ClosingNeverHolds", true, {kGained, kMinimised, kLost, SDL_WINDOWEVENT_CLOSE}, false}),
-    [](const ::testing::TestParamInfo<AwayCase>& c) { return std::string(c.param.name); });
+    zk_test::RowNames{});
 
 TEST(AwayTitle, AScreenshotNoticeComesFirst) {
   EXPECT_EQ(WindowTitle(true, "snimek ulozen: /tmp/a.png"), "Zirkovan - snimek ulozen: /tmp/a.png");
