@@ -1,5 +1,6 @@
 // A recording's file (host/posix/recording_file.cpp; Windows keeps the same
-// rules in its terms, host/windows/recording_file.cpp): the lines of a recorded run
+// rules in its terms, host/windows/recording_file.cpp; the words both say are
+// in host/recording_rules.hpp): the lines of a recorded run
 // (run_input.hpp), written as they happen to a temporary file beside the
 // named one and put in its place at the end.
 //

@@ -105,8 +105,8 @@ std::string_view StripComment(std::string_view line) {
   return Trim(line.substr(0, line.find('#')));
 }
 
-bool IsInputRecordHeader(std::string_view firstLine) {
-  return StripComment(firstLine) == kInputRecordMagic;
+bool StartsAsInputRecord(std::string_view text) {
+  return StripComment(text.substr(0, text.find('\n'))) == kInputRecordMagic;
 }
 
 std::string InputRecordHeader(const TimeOfDay& start,

@@ -50,8 +50,9 @@ std::string_view StripComment(std::string_view line);
 // The first line of every input record.
 inline constexpr std::string_view kInputRecordMagic = "zirkovan-input 1";
 
-// Whether a file's first line marks it as an input record.
-bool IsInputRecordHeader(std::string_view firstLine);
+// Whether a file's text, or its first bytes, is an input record: its first
+// line says so.
+bool StartsAsInputRecord(std::string_view text);
 
 // The lines of a record, each ending in a newline; a recorder writes them as
 // the run goes, so a run that crashes still leaves its keys behind.

@@ -38,7 +38,7 @@ TEST_P(InputRecordRoundTrip, ReadsBackWhatWasWritten) {
   std::string text = pc::InputRecordHeader(written.start, written.recordFile);
   for (const pc::TickKey& key : written.keys) text += pc::InputRecordLine(key);
   if (written.closedAfterTick) text += pc::InputRecordCloseLine(*written.closedAfterTick);
-  ASSERT_TRUE(pc::IsInputRecordHeader(text.substr(0, text.find('\n'))));
+  ASSERT_TRUE(pc::StartsAsInputRecord(text));
 
   std::istringstream in(text);
   pc::InputRecord read;

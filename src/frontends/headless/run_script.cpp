@@ -99,7 +99,7 @@ bool SplitTimed(std::string_view text, char separator, std::int64_t& atClocks, s
 bool ParseRunScript(std::string_view name, std::string text, RunScript& script, std::string& error) {
   script = RunScript{};
   const std::string file(name);
-  if (IsInputRecordHeader(std::string_view(text).substr(0, text.find('\n')))) {
+  if (StartsAsInputRecord(text)) {
     std::istringstream in(std::move(text));
     InputRecord record;
     if (!ParseInputRecord(in, record, error)) return error = file + ": " + error, false;

@@ -11,17 +11,15 @@
 #include <cstring>
 
 #include "host/posix/fd_io.hpp"
+#include "host/recording_rules.hpp"
 #include "platform/input_record.hpp"
 
 namespace pc::host {
 namespace {
 
-constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-constexpr int kMaxTemporaryTries = 100;
+using recording::Said;
 
-std::string Said(const std::string& path, const char* why) {
-  return path + ": " + why;
-}
+constexpr int kCreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
 
 // The folder of path, opened for the *at calls.
 int OpenFolder(const std::filesystem::path& path) {
@@ -37,18 +35,15 @@ std::optional<std::string> NameRefusal(int folder, const std::string& name, cons
     if (errno == ENOENT) return std::nullopt;
     return Said(shown, std::strerror(errno));
   }
-  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-    return Said(shown, "is not a recording of yours; a recording goes only over one");
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return recording::NotARecording(shown);
   const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Said(shown, std::strerror(errno));
-  std::array<char, 64> start{};
+  std::array<char, recording::kStartBytes> start{};
   struct stat opened {};
   const bool same = ::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino;
   const std::size_t read = same ? ReadFullyAt(fd, start.data(), start.size(), 0) : 0;
   ::close(fd);
-  const std::string_view text(start.data(), read);
-  if (!same || !IsInputRecordHeader(text.substr(0, text.find('\n'))))
-    return Said(shown, "is not a recording of yours; a recording goes only over one");
+  if (!same || !StartsAsInputRecord({start.data(), read})) return recording::NotARecording(shown);
   return std::nullopt;
 }
 
@@ -59,7 +54,7 @@ RecordingFile::~RecordingFile() {
 }
 
 std::optional<std::string> RecordingFile::Refusal(const std::filesystem::path& path) {
-  if (path.filename().empty()) return Said(path.string(), "names no file");
+  if (path.filename().empty()) return recording::NamesNoFile(path.string());
   const int folder = OpenFolder(path);
   if (folder < 0) return Said(path.parent_path().string(), std::strerror(errno));
   auto refusal = NameRefusal(folder, path.filename().string(), path.string());
@@ -80,7 +75,7 @@ bool RecordingFile::Open(const std::filesystem::path& path, std::string& error) 
   name_ = path.filename().string();
   shownPath_ = path.string();
   // A name of its own beside the recording's, never one that exists.
-  for (int attempt = 0; attempt < kMaxTemporaryTries && fd_ < 0; ++attempt) {
+  for (int attempt = 0; attempt < recording::kMaxTemporaryTries && fd_ < 0; ++attempt) {
     temporary_ = "." + name_ + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     fd_ = ::openat(folder_, temporary_.c_str(), kCreateFlags, 0644);
     if (fd_ < 0 && errno != EEXIST) break;

@@ -16,17 +16,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/recording_rules.hpp"
 #include "host/windows/wide_names.hpp"
 #include "platform/input_record.hpp"
 
 namespace pc::host {
 namespace {
 
-constexpr int kMaxTemporaryTries = 100;
-
-std::string Said(const std::string& path, const char* why) {
-  return path + ": " + why;
-}
+using recording::Said;
 
 std::optional<std::string> NameRefusal(const std::wstring& name, const std::string& shown) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -34,21 +31,19 @@ std::optional<std::string> NameRefusal(const std::wstring& name, const std::stri
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::nullopt;
     return Said(shown, "cannot be looked at");
   }
-  const char* notOne = "is not a recording of yours; a recording goes only over one";
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return Said(shown, notOne);
+    return recording::NotARecording(shown);
   }
   const HANDLE file =
       CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Said(shown, "cannot be read");
-  std::array<char, 64> start{};
+  std::array<char, recording::kStartBytes> start{};
   DWORD read = 0;
   const bool disk = GetFileType(file) == FILE_TYPE_DISK;
   if (disk) ::ReadFile(file, start.data(), static_cast<DWORD>(start.size()), &read, nullptr);
   CloseHandle(file);
-  const std::string_view text(start.data(), read);
-  if (!disk || !IsInputRecordHeader(text.substr(0, text.find('\n')))) return Said(shown, notOne);
+  if (!disk || !StartsAsInputRecord({start.data(), read})) return recording::NotARecording(shown);
   return std::nullopt;
 }
 
@@ -59,7 +54,7 @@ RecordingFile::~RecordingFile() {
 }
 
 std::optional<std::string> RecordingFile::Refusal(const std::filesystem::path& path) {
-  if (path.filename().empty()) return Said(path.string(), "names no file");
+  if (path.filename().empty()) return recording::NamesNoFile(path.string());
   return NameRefusal(path.wstring(), path.string());
 }
 
@@ -71,7 +66,7 @@ bool RecordingFile::Open(const std::filesystem::path& path, std::string& error) 
   name_ = Narrow(path.wstring());
   shownPath_ = path.string();
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  for (int attempt = 0; attempt < kMaxTemporaryTries && fd_ < 0; ++attempt) {
+  for (int attempt = 0; attempt < recording::kMaxTemporaryTries && fd_ < 0; ++attempt) {
     // Appended, not added to a literal: g++ 12 sees a false overlap (-Wrestrict) there.
     std::string hidden = ".";
     hidden.append(path.filename().string()).append(".").append(std::to_string(_getpid()));
