@@ -53,11 +53,15 @@ int DeliverDue(int limit, bool halted) {
     M.nextTickAt += (behind / M.divisor + 1) * M.divisor;
   }
   int delivered = 0;
-  const bool deliver = halted || !M.ticksOnlyWhenHalted;
+  // Ticks the front end let lapse come as they would have on time: each at
+  // a halt, never to a call the program makes between two of them.
+  const std::int64_t nextDue = M.irqPending ? M.pendingTickAt : M.nextTickAt;
+  const bool deliver = halted || (!M.ticksOnlyWhenHalted && nextDue > M.haltsOnlyUntil);
   for (bool typed = false; deliver && !typed;) {
     if (M.irqPending && !M.inService) {
       if (delivered == limit) break;
       M.irqPending = false;
+      M.deliveredTickAt = M.pendingTickAt;
       Deliver();
       ++delivered;
       // The held key's repeat first: it fell due before the keys typed since.
@@ -207,6 +211,14 @@ int RunProgram(FrontEnd& frontEnd, const std::function<void()>& programMain, Run
 
 std::int64_t ElapsedClocks() {
   return M.now;
+}
+
+void DeliverAtHaltsOnlyUntil(std::int64_t clocks) {
+  M.haltsOnlyUntil = clocks;
+}
+
+std::int64_t DeliveredTickDueClocks() {
+  return M.deliveredTickAt;
 }
 
 std::int64_t TickDueClocks(std::uint64_t tick) {

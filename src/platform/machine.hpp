@@ -156,6 +156,13 @@ std::int64_t ElapsedClocks();  // the front end's clock, as the machine last rea
 // machine can tell now (the rate may still change): for a front end that
 // must wake exactly when that tick has come.
 std::int64_t TickDueClocks(std::uint64_t tick);
+// When the last timer interrupt delivered fell due (0 before the first).
+std::int64_t DeliveredTickDueClocks();
+// For a front end that let the machine sleep past its ticks, up to that
+// clock (a window pacing a fade's ticks to its refresh): those come only at
+// halts, one a halt, as they would have come to a machine woken on time, so
+// the program's calls between two ticks never see the next.
+void DeliverAtHaltsOnlyUntil(std::int64_t clocks);
 
 // Test hook on the random source: sees every draw R(n) with the value the
 // generator gave and returns the value to use. Cleared by RunProgram's end.

@@ -42,7 +42,10 @@ struct Machine {
   // Interrupt controller
   bool inService = false;
   bool irqPending = false;
-  std::int64_t pendingTickAt = 0;  // when the latched request fell due
+  std::int64_t pendingTickAt = 0;    // when the latched request fell due
+  std::int64_t deliveredTickAt = 0;  // when the last one delivered fell due
+  // Ticks due by then come only at halts: the front end let the machine sleep past them.
+  std::int64_t haltsOnlyUntil = std::numeric_limits<std::int64_t>::min();
   bool inHandler = false;
   bool ticksOnlyWhenHalted = false;  // while recording or replaying, read at reset
   std::uint64_t delivered = 0;

@@ -286,18 +286,19 @@ class Display final : public Presenter {
   }
 
   // On the program's thread, which holds displayWork while this thread
-  // sleeps in poll(): only a change of tiles in the colours already shown,
-  // once the refresh allows, and nothing this thread still has to do first
-  // (the first present, a redraw of everything, the renderer, which belongs
-  // to this thread). The rest is left to this thread.
-  bool PresentSmallChange(std::int64_t now) override {
+  // sleeps in poll(): only a change of tiles in the colours already shown
+  // (any change when the program has the time), once the refresh allows,
+  // and nothing this thread still has to do first (the first present, a
+  // redraw of everything, the renderer, which belongs to this thread). The
+  // rest is left to this thread.
+  bool PresentSmallChange(std::int64_t now, bool anySize) override {
     if (renderer_ != nullptr || presentWanted_ || redrawAll_ || picture_.width == 0 || now < nextPresent_)
       return false;
     {
       std::lock_guard lock(x_.mutex);
       const IndexedPicture& p = x_.picture;
-      if (!x_.pictureReady || p.colours != picture_.colours || p.width != picture_.width ||
-          p.height != picture_.height || x_.changedTiles.count() > kMostTilesPresentedHere)
+      if (!x_.pictureReady || p.width != picture_.width || p.height != picture_.height) return false;
+      if (!anySize && (p.colours != picture_.colours || x_.changedTiles.count() > kMostTilesPresentedHere))
         return false;
       pendingTiles_ |= CopyChangedTiles(p, x_.changedTiles, picture_);
       x_.changedTiles.reset();
@@ -543,9 +544,10 @@ class Display final : public Presenter {
   }
 
   void Pass(const Key& key) {
+    const std::int64_t at = x_.clock.NowClocks();
     {
       std::lock_guard lock(x_.mutex);
-      x_.keys.push_back(key);
+      x_.keys.push_back({key, at});
       ++x_.keysSent;
       x_.keysWaiting = true;
     }
@@ -754,13 +756,13 @@ class Display final : public Presenter {
 
 }  // namespace
 
-bool PresentHere(Exchange& exchange, std::int64_t now) {
+bool PresentHere(Exchange& exchange, std::int64_t now, bool anySize) {
   // Long enough for the display thread to finish with the key it has just
   // sent and go to sleep; far less than a present that keeps it busy.
   constexpr std::chrono::microseconds kWaitForDisplay{300};
   std::unique_lock work(exchange.displayWork, std::defer_lock);
   return work.try_lock_for(kWaitForDisplay) && exchange.presenter != nullptr &&
-         exchange.presenter->PresentSmallChange(now);
+         exchange.presenter->PresentSmallChange(now, anySize);
 }
 
 void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promise<bool> opened) {

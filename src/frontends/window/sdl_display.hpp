@@ -21,11 +21,11 @@ void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promis
 
 // From the program's thread, with the exchange's picture ready: while the
 // display thread sleeps, a change of a few tiles in the colours already
-// shown is scaled and presented on the calling thread, at once, rather than
-// after waking the display thread for it. A display thread about to sleep
-// (it has just sent a key) is waited for a fraction of a millisecond. False
-// when it stays busy or the change is more than that; it must then be woken
-// as usual.
-bool PresentHere(Exchange& exchange, std::int64_t now);
+// shown (with anySize, any change: a fade step) is scaled and presented on
+// the calling thread, at once, rather than after waking the display thread
+// for it. A display thread about to sleep (it has just sent a key) is
+// waited for a fraction of a millisecond. False when it stays busy or the
+// change is more than that; it must then be woken as usual.
+bool PresentHere(Exchange& exchange, std::int64_t now, bool anySize);
 
 }  // namespace pc::sdl

@@ -23,21 +23,28 @@ namespace pc::sdl {
 using host::kMillis;
 
 // What the display thread lets the program's thread do in its place while
-// it sleeps: present the picture handed over, when that is little work.
-// True when it did.
+// it sleeps: present the picture handed over, when that is little work or
+// anySize (the program's thread has the time: the ticks until the next
+// refresh wait for it anyway). True when it did.
 class Presenter {
  public:
-  virtual bool PresentSmallChange(std::int64_t now) = 0;
+  virtual bool PresentSmallChange(std::int64_t now, bool anySize) = 0;
 
  protected:
   ~Presenter() = default;
+};
+
+// A key as the display thread queued it, with the machine's clock then.
+struct SentKey {
+  Key key;
+  std::int64_t atClocks;
 };
 
 // The mutex guards everything but the atomics and what displayWork guards.
 struct Exchange {
   std::mutex mutex;
   std::condition_variable input;  // the program's thread waits on it for keys
-  std::vector<Key> keys;
+  std::vector<SentKey> keys;
   std::uint64_t keysSent = 0;  // every key ever queued, so a waiter sees new ones
   // The screen as colour numbers, kept up to date by the program's thread
   // (only what changed is converted), and the tiles changed since the

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/shared/lapsed_keys.hpp"
 #include "frontends/window/sdl_display.hpp"
 #include "frontends/window/sdl_exchange.hpp"
 #include "frontends/window/sdl_key_trace.hpp"
@@ -84,10 +85,14 @@ class SdlFrontEnd final : public FrontEnd {
   void Service() override {
     if (busy_) return;
     busy_ = true;
-    if (x_->keysWaiting.load(std::memory_order_relaxed)) TakeKeys();
+    if (x_->keysWaiting.load(std::memory_order_relaxed) || lapsed_.Holding()) TakeKeys();
     if (x_->shotWanted.load(std::memory_order_relaxed)) RenderShot();
+    // The halt looks at the screen anyway; between halts only a program
+    // that has drawn for a while without one is looked at, never the ticks
+    // of a step or of a catch-up, whose picture is about to change again.
     const std::int64_t now = host::MonotonicNanos();
-    if (now >= nextLook_) HandOverIfChanged(now, false);
+    if (now >= nextLook_ && now - lastWake_ >= kRecheckInterval && !TickDue())
+      HandOverIfChanged(now, now, false);
     busy_ = false;
   }
 
@@ -98,6 +103,10 @@ class SdlFrontEnd final : public FrontEnd {
       outputPending_ = false;
     }
     const std::uint64_t keysBefore = keysTaken_;
+    // Every tick due has come: keys typed from now on go in at once.
+    TakeKeys();
+    lapsed_.CaughtUp(clock_.NowClocks());
+    bool pacedPast = false;  // let sleep past its deadline, to the next refresh
     for (;;) {
       // A recorded run ends right after a tick, so a close (an interrupt
       // while the window is minimised) lets the clock go on to that tick.
@@ -124,8 +133,13 @@ class SdlFrontEnd final : public FrontEnd {
       // out now (once the refresh allows), not a recheck interval later: a
       // key's answer is often drawn just after a look that found nothing.
       std::int64_t now = host::MonotonicNanos();
+      // Woken at the refresh it was let sleep to: the ticks due meanwhile
+      // come now, one after another, and the picture after them.
+      if (pacedPast && now >= deadline) break;
+      // A key waits for a tick due by now: the machine must deliver it.
+      if (wakeOnInput && lapsed_.Holding() && !InterruptInService() && now >= NextTickNanos()) break;
       if (now >= nextLook_ || now >= nextHandOver_) {
-        HandOverIfChanged(now, deadline - now >= kRoomToPresentHere);
+        HandOverIfChanged(now, deadline, true);
         now = host::MonotonicNanos();
       }
       if (now >= deadline) break;
@@ -136,7 +150,18 @@ class SdlFrontEnd final : public FrontEnd {
       // Halted, the program changes nothing: wake for a change that had to
       // wait for the next refresh, or for the cursor's next blink.
       std::int64_t wake = punctual ? deadline - host::PunctualMarginNanos() : deadline;
+      // Pictures show only at presents, at most one a refresh: until the
+      // next may go, what the ticks do is seen by nobody, so they may wait
+      // and come one after another then (a fade's step is one tick: one
+      // wake-up a refresh instead of six). Keys typed meanwhile wait for the
+      // ticks due before them (LapsedKeys).
+      if (!punctual && !clock_.Held() && !lapsed_.Holding() && deadline < nextHandOver_) {
+        lapsed_.SleepPast(deadlineClocks);
+        pacedPast = true;
+        wake = nextHandOver_;
+      }
       if (ScreenGeneration() != handedGeneration_) wake = std::min(wake, nextHandOver_);
+      if (wakeOnInput && lapsed_.Holding()) wake = std::min(wake, NextTickNanos());
       if (cursorBlinks_) wake = std::min(wake, std::max(nextHandOver_, NextCursorFlip(now)));
       // Held, the sleep has no deadline, and an interrupt only sets a flag:
       // look at it now and then.
@@ -148,26 +173,38 @@ class SdlFrontEnd final : public FrontEnd {
                (wakeOnInput && x_->keysSent != sentSeen);
       });
     }
+    if (pacedPast) DeliverAtHaltsOnlyUntil(clock_.NowClocks());
+    lastWake_ = host::MonotonicNanos();
     busy_ = false;
   }
 
  private:
   bool CloseWanted() const { return x_->closeRequested || sdl::StopSignalled(); }
 
-  // Keys go to the machine at once, but none while it holds still.
+  // Keys go to the machine at once, or after the ticks due before them
+  // when it was let sleep past those, but none while it holds still.
   void TakeKeys() {
-    if (!x_->keysWaiting || clock_.Held()) return;
-    std::vector<Key> keys;
-    {
-      std::lock_guard lock(x_->mutex);
-      keys.swap(x_->keys);
-      x_->keysWaiting = false;
+    if (clock_.Held()) return;
+    if (x_->keysWaiting) {
+      std::vector<sdl::SentKey> keys;
+      {
+        std::lock_guard lock(x_->mutex);
+        keys.swap(x_->keys);
+        x_->keysWaiting = false;
+      }
+      for (const sdl::SentKey& key : keys) {
+        if (lapsed_.Add(key.key, key.atClocks)) ++keysTaken_;
+      }
+      sdl::key_trace::Reached("read", host::MonotonicNanos());
     }
-    for (const Key& key : keys) {
-      if (PushKey(key)) ++keysTaken_;
-    }
-    sdl::key_trace::Reached("read", host::MonotonicNanos());
+    if (lapsed_.Holding()) keysTaken_ += static_cast<std::uint64_t>(lapsed_.Release());
   }
+
+  // When the next tick falls due, and whether it has.
+  std::int64_t NextTickNanos() const {
+    return clock_.DeadlineNanos(TickDueClocks(TimerInterruptsDelivered() + 1));
+  }
+  bool TickDue() const { return TickDueClocks(TimerInterruptsDelivered() + 1) <= clock_.NowClocks(); }
 
   void RenderShot() {
     x_->shotWanted = false;
@@ -190,10 +227,12 @@ class SdlFrontEnd final : public FrontEnd {
   }
 
   // Renders the screen and hands the picture to the display thread when it
-  // changed (or the cursor blinked), at most once per display refresh; with
-  // presentHere, presents a small change itself when the display thread
-  // sleeps.
-  void HandOverIfChanged(std::int64_t now, bool presentHere) {
+  // changed (or the cursor blinked), at most once per display refresh; about
+  // to halt until deadline (mayPresentHere), presents it itself when the
+  // display thread sleeps: a small change with time to spare before the
+  // deadline, any change when the ticks until the next refresh will wait
+  // for it anyway.
+  void HandOverIfChanged(std::int64_t now, std::int64_t deadline, bool mayPresentHere) {
     const std::uint64_t generation = ScreenGeneration();
     const bool phase = CursorPhase(now);
     if (generation == handedGeneration_ && (!cursorBlinks_ || phase == handedPhase_)) {
@@ -217,7 +256,10 @@ class SdlFrontEnd final : public FrontEnd {
     }
     const CursorShape shape = GetCursorShape();
     cursorBlinks_ = height < kScreenHeight && CursorShapeShows(shape);
-    if (presentHere && sdl::PresentHere(*x_, host::MonotonicNanos())) return;
+    const bool paced = deadline < nextHandOver_;
+    if (mayPresentHere && (paced || deadline - now >= kRoomToPresentHere) &&
+        sdl::PresentHere(*x_, now, paced))
+      return;
     if (x_->displayAsleep.exchange(false)) x_->WakeDisplay();
     sdl::key_trace::Reached("handed", host::MonotonicNanos());
   }
@@ -236,6 +278,8 @@ class SdlFrontEnd final : public FrontEnd {
   bool outputPending_ = false;
   bool busy_ = false;  // inside our own work: nested platform calls do nothing here
   std::uint64_t keysTaken_ = 0;
+  host::LapsedKeys lapsed_;
+  std::int64_t lastWake_ = 0;  // when the last halt ended
 };
 
 }  // namespace
