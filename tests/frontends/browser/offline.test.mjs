@@ -102,8 +102,12 @@ test('after one visit the page starts and reaches the menu without a network, fr
 
 test('a new version of the page replaces the cache of the one before', async () => {
   const before = Object.keys(await caches());
+  assert.equal(before.length, 1, `one cache before: ${before}`);
+  const origin = new URL(server.url).origin;
   await browser.context.setOffline(false);
   await serveAgain();
+  // Caches belong to an origin: on another port the old one would simply not be seen.
+  assert.equal(new URL(server.url).origin, origin, 'the new version is served where the old one was');
   server.rewrite('zirkovan-sw.js', (text) => text.replace(/const kCache = '([^']+)'/, "const kCache = '$1-next'"));
   await page.goto(`${server.url}zirkovan.html?trace`);
   await waitForStart(page);
