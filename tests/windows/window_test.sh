@@ -86,7 +86,7 @@ wait_status() {
     [ -s "$1" ] && return 0
     sleep 0.1
   done
-  fail "the game did not end"
+  fail "the game did not end; it printed: $(cat "$scratch/out" 2>/dev/null)"
 }
 
 # 1 and 2: the menu, a game, konec.
@@ -151,7 +151,13 @@ grab "$scratch/window-game2.png"
 if compare -metric AE "$scratch/window-game2.png" "$scratch/headless-menu.png" null: 2>/dev/null; then
   fail "Enter in the menu started no game before Ctrl+C"
 fi
-xdotool key ctrl+c
+# Ctrl held first, as a player does, not both keys within microseconds:
+# under load, once, the game went on after such a Ctrl+C.
+xdotool keydown ctrl
+sleep 0.2
+xdotool key c
+sleep 0.2
+xdotool keyup ctrl
 wait_status "$scratch/status2"
 [ "$(cat "$scratch/status2")" = 255 ] || fail "Ctrl+C gave $(cat "$scratch/status2")"
 echo "Ctrl+C: exit status 255"
