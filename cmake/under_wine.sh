@@ -6,15 +6,13 @@
 # that ran and failed is never run again.
 out="$(mktemp)" && err="$(mktemp)" || exit 1
 trap 'rm -f "$out" "$err"' EXIT
-try=1
-while :; do
+wine "$@" >"$out" 2>"$err"
+status=$?
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "under_wine: Wine started nothing (status $status, no output); starting it again" >&2
   wine "$@" >"$out" 2>"$err"
   status=$?
-  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$try" -eq 2 ]; then
-    cat "$out"
-    cat "$err" >&2
-    exit "$status"
-  fi
-  echo "under_wine: Wine started nothing (status $status, no output); starting it again" >&2
-  try=2
-done
+fi
+cat "$out"
+cat "$err" >&2
+exit "$status"
