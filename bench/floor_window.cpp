@@ -7,9 +7,13 @@
 // (with --rects, just the bar); a closed window, SIGINT or SIGTERM ends it.
 // With --present-hz HZ it presents the whole surface HZ times a second, each
 // time in another colour, as a game that redraws every frame does: the least
-// a present of a whole window costs without a GPU.
+// a present of a whole window costs without a GPU. With --step-us US it
+// changes five squares of 32 x 32 picture pixels (at the window's scale) every
+// US microseconds, each time somewhere else, and presents just them, as the
+// game's step does (its head, its tail and the clock: about that many pixels
+// in two to six rectangles): the least a game step's change costs to show.
 //
-//   zk-bench-floor [WIDTH HEIGHT] [--rects] [--present-hz HZ]
+//   zk-bench-floor [WIDTH HEIGHT] [--rects] [--present-hz HZ | --step-us US]
 #include <SDL.h>
 
 #include <cstdlib>
@@ -19,11 +23,14 @@ int main(int argc, char** argv) {
   int width = 640, height = 480;
   bool rects = false;
   int hz = 0;
+  long stepMicros = 0;
   for (int i = 1, n = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--rects") == 0) {
       rects = true;
     } else if (std::strcmp(argv[i], "--present-hz") == 0 && i + 1 < argc) {
       hz = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--step-us") == 0 && i + 1 < argc) {
+      stepMicros = std::atol(argv[++i]);
     } else if (n++ == 0) {
       width = std::atoi(argv[i]);
     } else {
@@ -42,8 +49,9 @@ int main(int argc, char** argv) {
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_UpdateWindowSurface(window);
   bool lit = false;
-  if (hz > 0) {
-    const Uint64 period = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hz);
+  if (hz > 0 || stepMicros > 0) {
+    const Uint64 period = hz > 0 ? SDL_GetPerformanceFrequency() / static_cast<Uint64>(hz)
+                                 : SDL_GetPerformanceFrequency() * static_cast<Uint64>(stepMicros) / 1000000;
     Uint64 next = SDL_GetPerformanceCounter() + period;
     for (Uint8 shade = 0;; shade = static_cast<Uint8>(shade + 1)) {
       SDL_Event event;
@@ -59,8 +67,19 @@ int main(int argc, char** argv) {
       next += period;
       surface = SDL_GetWindowSurface(window);
       if (surface == nullptr) break;
-      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, shade, 0, 0));
-      SDL_UpdateWindowSurface(window);
+      if (hz > 0) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, shade, 0, 0));
+        SDL_UpdateWindowSurface(window);
+        continue;
+      }
+      SDL_Rect squares[5];
+      const int side = 32 * scale;
+      for (int i = 0; i < 5; ++i) {
+        squares[i] = {(shade * 37 + i * 200) % (width - side), (shade * 53 + i * 150) % (height - side), side,
+                      side};
+        SDL_FillRect(surface, &squares[i], SDL_MapRGB(surface->format, shade, static_cast<Uint8>(i * 50), 0));
+      }
+      SDL_UpdateWindowSurfaceRects(window, squares, 5);
     }
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -19,7 +19,8 @@
 //  4. With --records DIR (written by zk-bench-records): the window's CPU, the
 //     scheduler's time of all its threads, as it replays a long game (median
 //     of --game-runs, each beside the floor presenting its whole window at
-//     60 Hz), games that die and fades; a fade's CPU per refresh against the
+//     60 Hz and the floor changing a few squares at the game's step),
+//     games that die and fades; a fade's CPU per refresh against the
 //     floor's per present.
 //
 // --quick runs each part once and briefly, judging nothing. --cpu-only runs
@@ -508,19 +509,19 @@ CpuRun MeasureReplay(Recorder& recorder, const Program& game, const std::string&
   return run;
 }
 
-// The floor presenting its whole window hz times a second for the span.
-CpuRun MeasureFloorPresents(Recorder& recorder, const Program& floor, int hz, double seconds) {
-  Program presenting = floor;
-  presenting.args.emplace_back("--present-hz");
-  presenting.args.push_back(std::to_string(hz));
+// The floor run with its options for the span, after its first second.
+CpuRun MeasureFloor(Recorder& recorder, const Program& floor, std::vector<std::string> options,
+                    double seconds) {
+  Program run = floor;
+  run.args.insert(run.args.end(), options.begin(), options.end());
   recorder.Clear();
-  Started s = Launch(presenting);
+  Started s = Launch(run);
   const auto map = WaitForMap(recorder, s, 10);
   Sleep(1.0);
-  CpuRun run = MeasureUntil(recorder, s, map, Now() + seconds);
+  CpuRun cpu = MeasureUntil(recorder, s, map, Now() + seconds);
   Finish(s, true, 5);
-  run.status = map ? 0 : -2;
-  return run;
+  cpu.status = map ? 0 : -2;
+  return cpu;
 }
 
 }  // namespace
@@ -877,7 +878,9 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       constexpr int kRefreshHz = 60;
-      Figures longGame, floorCpu, floorPerPresent;
+      // A long game's step: WaitTimer(220), 74 ticks.
+      constexpr long kStepMicros = 203174;
+      Figures longGame, floorCpu, floorPerPresent, floorSteps;
       for (int round = 0; round < gameRuns; ++round) {
         // The long game from its tenth step on, for the span asked (or what it has).
         const double from = longSpan->from + 2.0;
@@ -888,12 +891,20 @@ int main(int argc, char** argv) {
             round + 1, g.Percent(), g.seconds, g.cpuSeconds * 1000, g.images, g.status);
         if (g.status != 0) status = 1;
         longGame.samples.push_back(g.Percent());
-        const CpuRun f = MeasureFloorPresents(recorder, floor, kRefreshHz, floorSeconds);
+        const CpuRun f =
+            MeasureFloor(recorder, floor, {"--present-hz", std::to_string(kRefreshHz)}, floorSeconds);
         std::printf("  floor at %d Hz %d: %.3f %% of a core over %.1f s, %zu presents, %.3f ms each\n",
                     kRefreshHz, round + 1, f.Percent(), f.seconds, f.images,
                     f.images > 0 ? f.cpuSeconds * 1000 / static_cast<double>(f.images) : NAN);
         floorCpu.samples.push_back(f.Percent());
         if (f.images > 0) floorPerPresent.samples.push_back(f.cpuSeconds / static_cast<double>(f.images));
+        // What a step's change of a few squares alone costs a bare SDL
+        // program: the least the long game's 0.1 % can be measured against.
+        const CpuRun st =
+            MeasureFloor(recorder, floor, {"--step-us", std::to_string(kStepMicros)}, floorSeconds);
+        std::printf("  floor stepping %d: %.3f %% of a core over %.1f s, %zu image requests\n", round + 1,
+                    st.Percent(), st.seconds, st.images);
+        floorSteps.samples.push_back(st.Percent());
       }
       const CpuRun d = MeasureReplay(recorder, game, records + "/deaths.rec", deathSpan->from,
                                      deathSpan->to - 0.1, deathSpan->end + 3.0);
@@ -911,6 +922,10 @@ int main(int argc, char** argv) {
           "  long game, median of %d: %.3f %% of a core (goal <= 0.1 %%: %s); the floor at %d Hz: %.3f %%\n",
           gameRuns, longGame.Median(), longGame.Median() <= 0.1 ? "met" : "MISSED", kRefreshHz,
           floorCpu.Median());
+      std::printf(
+          "  the floor changing five squares every %.3f ms, median of %d: %.3f %%; the long game's ratio "
+          "to it %.2f\n",
+          kStepMicros / 1000.0, gameRuns, floorSteps.Median(), longGame.Median() / floorSteps.Median());
       std::printf(
           "  games with their fades and deaths (%.0f games, %.0f of poison): %.3f %% over %.1f s, %zu image "
           "requests, end status %d\n",
