@@ -28,6 +28,7 @@
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
 #include "frontends/window/sdl_screenshot.hpp"
+#include "frontends/window/sdl_shared_pixels.hpp"
 #include "platform/away_hold.hpp"
 #include "platform/platform.hpp"
 
@@ -148,6 +149,7 @@ class Display final : public Presenter {
     if (stage_) SDL_DestroyTexture(stage_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
+    shared_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
   }
@@ -305,17 +307,9 @@ class Display final : public Presenter {
       x_.pictureReady = false;
     }
     nextPresent_ = now + x_.frameInterval;
-    // The reply this present waits for is read here; the display thread
-    // sleeping on the same connection is not woken by it.
-#ifndef _WIN32
-    connectionWatch_->Watch(false);
-#endif
+    forSleeper_ = true;
     PresentToSurface();
-#ifndef _WIN32
-    connectionWatch_->Watch(true);
-#endif
-    // Events the present's reply brought in would wait unseen by poll().
-    if (queued_ && queued_->Count() > 0) x_.WakeDisplay();
+    forSleeper_ = false;
     return true;
   }
 
@@ -431,9 +425,14 @@ class Display final : public Presenter {
     UpdateTitle();
   }
 
-  // The window's own pixels, scaled on the CPU; false when the window has none.
+  // The window's own pixels, scaled on the CPU: ours on X, else SDL's
+  // window surface; false when the window has none. SDL's is not made where
+  // ours are, so that there is one copy.
   bool UseWindowPixels() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    shared_.emplace(window_);  // it may be a new X window
+    if (shared_->Possible()) return true;
+    shared_.reset();
     return SDL_GetWindowSurface(window_) != nullptr;
   }
 
@@ -445,6 +444,7 @@ class Display final : public Presenter {
     if (verdict != Accelerator::Gpu || renderer_ != nullptr) return;
     recreating_ = true;
     renderer_ = CreateRenderer(window_, Accelerator::Gpu);
+    if (renderer_ != nullptr) shared_.reset();
     if (renderer_ == nullptr) UseWindowPixels();
     ShowBlackUntilDrawn(window_);  // it may be a new X window
     shownSurface_ = nullptr;
@@ -648,43 +648,30 @@ class Display final : public Presenter {
   // the X server: a game step changes a few cells, and scaling the whole
   // picture into a large window on every step cost more than all the rest
   // of the game (docs/PERFORMANCE.md, "CPU under Xvfb"). The tiles come from
-  // the drawing itself; a change of colours marks them all. A new window
-  // surface (a resize), an exposure or another picture size (a mode set)
-  // redraws it all.
+  // the drawing itself; a change of colours marks them all. New window
+  // pixels (a resize), an exposure or another picture size (a mode set)
+  // redraws it all. On X the pixels are our own (SharedPixels), elsewhere
+  // SDL's window surface.
   void PresentToSurface() {
+    if (shared_ && shared_->Possible()) {
+      PresentShared();
+      if (shared_->Possible()) return;
+      // Refused (a server elsewhere): SDL's surface from now on.
+      shared_.reset();
+      redrawAll_ = true;
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
     if (surface == nullptr) return;
-    const PictureLayout l =
-        ComputeLayout(surface->w, surface->h, picture_.width, picture_.height, x_.scaling);
     const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    const bool whole = redrawAll_ || surface != shownSurface_ || surface->w != shownWidth_ ||
-                       surface->h != shownHeight_ || picture_.width != shownPictureWidth_ ||
-                       picture_.height != shownPictureHeight_;
-    std::vector<Area> parts;
-    if (!whole) {
-      parts = TileAreas(pendingTiles_, picture_.width, picture_.height);
-      pendingTiles_.reset();
-      if (parts.empty()) return;
-    }
-    pendingTiles_.reset();
+    const bool whole = redrawAll_ || surface != shownSurface_ || Resized(surface->w, surface->h);
+    const std::vector<Area> parts = ChangedParts(whole);
+    if (!whole && parts.empty()) return;
     if (!direct)
       converted_.resize(static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h));
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     std::uint32_t* out = direct ? static_cast<std::uint32_t*>(surface->pixels) : converted_.data();
-    const int stride = direct ? surface->pitch / 4 : surface->w;
-    rects_.clear();
-    if (whole) {
-      scaler_.Draw(picture_, l, out, surface->w, surface->h, stride);
-      rects_.push_back({0, 0, surface->w, surface->h});
-    } else {
-      for (const Area& part : parts) {
-        const Area a = scaler_.Cover(picture_, l, part, surface->w, surface->h);
-        if (a.width <= 0 || a.height <= 0) continue;
-        scaler_.DrawArea(picture_, l, out, surface->w, surface->h, stride, a);
-        rects_.push_back({a.x, a.y, a.width, a.height});
-      }
-    }
+    ScaleInto(parts, whole, out, surface->w, surface->h, direct ? surface->pitch / 4 : surface->w);
     if (!direct) {
       for (const SDL_Rect& r : rects_) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(r.y) * surface->w + r.x;
@@ -696,20 +683,96 @@ class Display final : public Presenter {
       }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (whole) {
-      SDL_UpdateWindowSurface(window_);
-    } else if (!rects_.empty()) {
-      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
-    }
+    // SDL's update waits for the server's answer.
+    ReadingAnswers([&] {
+      if (whole) {
+        SDL_UpdateWindowSurface(window_);
+      } else if (!rects_.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+      }
+    });
     key_trace::Reached("presented", host::MonotonicNanos());
+    if (whole) Shown(surface, surface->w, surface->h);
+  }
+
+  // The same into our own pixels on X, sent without waiting for the
+  // server; only pixels about to be written while it may not yet have
+  // taken the last ones (a fade's next step) wait for it first.
+  void PresentShared() {
+    SharedPixels::Frame f;
+    ReadingAnswers([&] { f = shared_->Get(); }, shared_->GetWaits());
+    if (f.pixels == nullptr) return;
+    const bool whole = redrawAll_ || f.fresh || Resized(f.width, f.height);
+    const std::vector<Area> parts = ChangedParts(whole);
+    if (!whole && parts.empty()) return;
+    if (shared_->Unsettled()) ReadingAnswers([&] { shared_->Wait(); });
+    ScaleInto(parts, whole, f.pixels, f.width, f.height, f.stride);
+    shared_->Send(rects_.data(), static_cast<int>(rects_.size()));
+    key_trace::Reached("presented", host::MonotonicNanos());
+    if (whole) Shown(nullptr, f.width, f.height);
+  }
+
+  // Whether the window or the picture has another size than last shown.
+  bool Resized(int width, int height) const {
+    return width != shownWidth_ || height != shownHeight_ || picture_.width != shownPictureWidth_ ||
+           picture_.height != shownPictureHeight_;
+  }
+  void Shown(SDL_Surface* surface, int width, int height) {
+    shownSurface_ = surface;
+    shownWidth_ = width;
+    shownHeight_ = height;
+    shownPictureWidth_ = picture_.width;
+    shownPictureHeight_ = picture_.height;
+    redrawAll_ = false;
+  }
+
+  // The picture's areas changed since the last present (none asked for when
+  // all of it is drawn); taken, so the next present starts afresh.
+  std::vector<Area> ChangedParts(bool whole) {
+    std::vector<Area> parts;
+    if (!whole) parts = TileAreas(pendingTiles_, picture_.width, picture_.height);
+    pendingTiles_.reset();
+    return parts;
+  }
+
+  // The parts (or the whole picture) scaled into a window's pixels, and the
+  // window's rectangles they cover into rects_.
+  void ScaleInto(const std::vector<Area>& parts, bool whole, std::uint32_t* out, int width, int height,
+                 int stride) {
+    const PictureLayout l = ComputeLayout(width, height, picture_.width, picture_.height, x_.scaling);
+    rects_.clear();
     if (whole) {
-      shownSurface_ = surface;
-      shownWidth_ = surface->w;
-      shownHeight_ = surface->h;
-      shownPictureWidth_ = picture_.width;
-      shownPictureHeight_ = picture_.height;
-      redrawAll_ = false;
+      scaler_.Draw(picture_, l, out, width, height, stride);
+      rects_.push_back({0, 0, width, height});
+      return;
     }
+    for (const Area& part : parts) {
+      const Area a = scaler_.Cover(picture_, l, part, width, height);
+      if (a.width <= 0 || a.height <= 0) continue;
+      scaler_.DrawArea(picture_, l, out, width, height, stride, a);
+      rects_.push_back({a.x, a.y, a.width, a.height});
+    }
+  }
+
+  // A call that waits for the server's answer (when it may: waits). Made
+  // for the program's thread, the answer is read there; the display thread
+  // sleeping on the same connection is not woken by it, and events read
+  // with it would wait unseen by its poll().
+  template <typename Call>
+  void ReadingAnswers(Call call, bool waits = true) {
+#ifndef _WIN32
+    if (!forSleeper_ || !waits || !connectionWatch_) {
+      call();
+      return;
+    }
+    connectionWatch_->Watch(false);
+    call();
+    connectionWatch_->Watch(true);
+    if (queued_ && queued_->Count() > 0) x_.WakeDisplay();
+#else
+    (void)waits;
+    call();
+#endif
   }
 
   Exchange& x_;
@@ -733,9 +796,11 @@ class Display final : public Presenter {
   int shownWidth_ = 0, shownHeight_ = 0;
   bool redrawAll_ = true;
   std::vector<SDL_Rect> rects_;
-  SDL_Texture* texture_ = nullptr;  // the picture in RGB
-  SDL_Texture* stage_ = nullptr;    // the picture at whole multiples, for uneven scales
-  IndexedPicture picture_;          // this thread's copy of the exchange's picture
+  std::optional<SharedPixels> shared_;  // the window's pixels on X
+  bool forSleeper_ = false;             // presenting on the program's thread
+  SDL_Texture* texture_ = nullptr;      // the picture in RGB
+  SDL_Texture* stage_ = nullptr;        // the picture at whole multiples, for uneven scales
+  IndexedPicture picture_;              // this thread's copy of the exchange's picture
   bool presentWanted_ = true;
   std::int64_t nextPresent_ = 0;
   KeyEvents keyEvents_;

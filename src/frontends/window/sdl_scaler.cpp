@@ -247,15 +247,18 @@ Area PictureScaler::Cover(const IndexedPicture& picture, const PictureLayout& l,
   if (picture.width <= 0 || picture.height <= 0 || l.width <= 0 || l.height <= 0) return {};
   if (part.width <= 0 || part.height <= 0) return {};
   EnsureTaps(picture.width, picture.height, l);
-  // The destination pixels whose taps reach into [from, to): taps only grow
-  // along the row, so they form one run.
+  // The destination pixels whose taps reach into [from, to): both taps only
+  // grow along the row, so they form one run, found by halving (a step's
+  // few tiles each looked through every tap of a large window before).
   auto run = [](const std::vector<Tap>& taps, int from, int to, int& first, int& end) {
+    const auto begin =
+        std::partition_point(taps.begin(), taps.end(), [&](const Tap& t) { return t.second < from; });
+    const auto past =
+        std::partition_point(taps.begin(), taps.end(), [&](const Tap& t) { return t.first < to; });
     first = end = 0;
-    for (int d = 0; d < static_cast<int>(taps.size()); ++d) {
-      const Tap& t = taps[static_cast<std::size_t>(d)];
-      if (t.second < from || t.first >= to) continue;
-      if (end == 0) first = d;
-      end = d + 1;
+    if (begin < past) {
+      first = static_cast<int>(begin - taps.begin());
+      end = static_cast<int>(past - taps.begin());
     }
   };
   int x0, x1, y0, y1;
