@@ -150,8 +150,15 @@ TEST_F(WindowTest, TheRendererPathShowsTheSamePicture) {
 // A game step changes a few cells, and the window draws only those again;
 // what it shows must still be every pixel of the whole picture drawn anew,
 // at a whole scale, at an uneven one (whose pixels blend two picture pixels)
-// and smaller than the picture.
-TEST_F(WindowTest, SmallChangesShowAsTheWholeChangedPictureDrawnAnew) {
+// and smaller than the picture. So on an X server without shared memory,
+// where the window's pixels are SDL's.
+class SmallChangesTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SmallChangesTest, ShowAsTheWholeChangedPictureDrawnAnew) {
+  if (!GetParam()) {
+    xvfb_ = std::make_unique<Xvfb>(1600, 1200, std::vector<std::string>{"-extension", "MIT-SHM"});
+    ASSERT_TRUE(xvfb_->Running()) << "Xvfb without MIT-SHM did not start";
+  }
   StartProbe({"changes"});
   pc::sdl::PictureScaler scaler;
   auto drawnAnew = [&](int steps, int width, int height) {
@@ -208,6 +215,11 @@ TEST_F(WindowTest, SmallChangesShowAsTheWholeChangedPictureDrawnAnew) {
   ASSERT_TRUE(SendKeys(xvfb_->Display(), {"q"}));
   EXPECT_EQ(probe_->WaitExit(10s), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SmallChangesTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                           return i.param ? "SharedMemory" : "NoSharedMemory";
+                         });
 #endif
 
 TEST_F(WindowTest, TextScreenIsStretchedToFourThirdsWithoutBlurWithinRows) {

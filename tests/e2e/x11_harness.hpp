@@ -41,12 +41,17 @@ class Xvfb {
  public:
   static std::string MissingTools() { return MissingPrograms({"Xvfb", "xdotool", "xwd"}); }
 
-  explicit Xvfb(int width = 1600, int height = 1200) {
+  // extra: more of Xvfb's options ("-extension", "MIT-SHM" leaves one out).
+  explicit Xvfb(int width = 1600, int height = 1200, const std::vector<std::string>& extra = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const std::string fd = std::to_string(fds[1]);
     const std::string xvfb = FindProgram("Xvfb").value_or("/usr/bin/Xvfb");
+    std::vector<const char*> argv = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                                     screen.c_str(), "-nolisten",  "tcp",      "-noreset"};
+    for (const std::string& option : extra) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
@@ -54,8 +59,7 @@ class Xvfb {
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
-      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-            "tcp", "-noreset", static_cast<char*>(nullptr));
+      execv(xvfb.c_str(), const_cast<char* const*>(argv.data()));
       _exit(127);
     }
     close(fds[1]);
