@@ -151,7 +151,7 @@ SharedPixels::Frame SharedPixels::Get() {
       return frame;
     }
     void* at = shmat(x.segment.shmid, nullptr, 0);
-    if (at == reinterpret_cast<void*>(-1)) {
+    if (reinterpret_cast<std::intptr_t>(at) == -1) {  // shmat's failure
       shmctl(x.segment.shmid, IPC_RMID, nullptr);
       x.segment = {};
       x.refused = true;
