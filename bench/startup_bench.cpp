@@ -8,7 +8,12 @@
 //     request after that (first present).
 //  2. Key to screen: an XTest press of Down (in the game's main menu) to the
 //     program's first image request after it, which is when the changed
-//     pixels are written into the window; in runs of the game, the floor and
+//     pixels are written into the window (with --screen-file, Xvfb's file of
+//     the screen, -fbdir: the moment the pixels change there, which asks the
+//     server nothing; the server reports a request that asks for no answer
+//     only with its next output to anyone, a key press later when all are
+//     quiet, so without the file a present that waits for nothing is seen
+//     late, and one that came before the press early); in runs of the game, the floor and
 //     the floor presenting just the bar in turn, each run's median, 95th
 //     percentile and worst. The game traces each press's stages
 //     (ZIRKOVAN_TRACE_KEYS), printed for the slow presses of every run.
@@ -30,16 +35,20 @@
 // extension: no polling of pixels, no race with the window's first drawing.
 //
 //   zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]
-//                    [--game-runs N] [--game-seconds S] [--quick] [--cpu-only] GAME FLOOR
+//                    [--game-runs N] [--game-seconds S] [--screen-file FILE]
+//                    [--quick] [--cpu-only] GAME FLOOR
 #include <X11/XKBlib.h>
+#include <X11/XWDFile.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -413,6 +422,51 @@ std::vector<std::pair<std::string, double>> RssByMapping(pid_t pid) {
 
 // One key press as the benchmark saw it, and as the game itself saw it when
 // it keeps a trace (ZIRKOVAN_TRACE_KEYS): stage names with their times.
+// The screen as Xvfb keeps it in its file (-fbdir): an XWD header, then the
+// pixels. Reading them asks the server nothing, so it is not woken to look.
+class ScreenFile {
+ public:
+  ~ScreenFile() {
+    if (base_ != nullptr) munmap(base_, size_);
+  }
+  bool Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    void* base = size > static_cast<off_t>(sizeof(XWDFileHeader))
+                     ? mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0)
+                     : MAP_FAILED;
+    close(fd);
+    if (base == MAP_FAILED) return false;
+    base_ = base;
+    size_ = static_cast<std::size_t>(size);
+    XWDFileHeader h{};
+    std::memcpy(&h, base_, sizeof h);
+    width_ = static_cast<int>(ntohl(h.pixmap_width));
+    height_ = static_cast<int>(ntohl(h.pixmap_height));
+    stride_ = ntohl(h.bytes_per_line);
+    pixels_ = ntohl(h.header_size) + ntohl(h.ncolors) * sizeof(XWDColor);
+    return ntohl(h.bits_per_pixel) == 32 && pixels_ + stride_ * static_cast<std::size_t>(height_) <= size_;
+  }
+  // One column of the screen from row top on, clipped to the screen.
+  std::vector<std::uint32_t> Column(int x, int top, int rows) const {
+    std::vector<std::uint32_t> column;
+    if (x < 0 || x >= width_) return column;
+    const auto* at = static_cast<const unsigned char*>(base_) + pixels_ + static_cast<std::size_t>(x) * 4;
+    for (int y = std::max(0, top); y < std::min(height_, top + rows); ++y) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, at + static_cast<std::size_t>(y) * stride_, 4);
+      column.push_back(pixel);
+    }
+    return column;
+  }
+
+ private:
+  void* base_ = nullptr;
+  std::size_t size_ = 0, stride_ = 0, pixels_ = 0;
+  int width_ = 0, height_ = 0;
+};
+
 struct Press {
   double sent = 0, serverKey = NAN, image = NAN;
   std::vector<std::pair<std::string, double>> stages;
@@ -439,7 +493,7 @@ std::vector<std::vector<std::pair<std::string, double>>> ReadKeyTrace(const std:
 void PrintPress(const Press& p) {
   std::printf("      +%.3f ms server has the key", (p.serverKey - p.sent) * 1000);
   for (const auto& [stage, at] : p.stages) std::printf(", +%.3f %s", (at - p.sent) * 1000, stage.c_str());
-  std::printf(", +%.3f first image request\n", (p.image - p.sent) * 1000);
+  std::printf(", +%.3f shown\n", (p.image - p.sent) * 1000);
 }
 
 void PrintSpread(const char* what, const Figures& f) {
@@ -530,7 +584,7 @@ int main(int argc, char** argv) {
   int starts = 15, presses = 30, keyRuns = 3, gameRuns = 3;
   double gameSeconds = 120, floorSeconds = 20;
   bool quick = false, cpuOnly = false;
-  std::string records;
+  std::string records, screenPath;
   static const option options[] = {{"starts", required_argument, nullptr, 's'},
                                    {"presses", required_argument, nullptr, 'p'},
                                    {"key-runs", required_argument, nullptr, 'k'},
@@ -539,8 +593,9 @@ int main(int argc, char** argv) {
                                    {"game-seconds", required_argument, nullptr, 'G'},
                                    {"quick", no_argument, nullptr, 'q'},
                                    {"cpu-only", no_argument, nullptr, 'c'},
+                                   {"screen-file", required_argument, nullptr, 'f'},
                                    {nullptr, 0, nullptr, 0}};
-  for (int c; (c = getopt_long(argc, argv, "s:p:k:r:g:G:qc", options, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, "s:p:k:r:g:G:qcf:", options, nullptr)) != -1;) {
     if (c == 's') {
       starts = std::max(1, std::atoi(optarg));
     } else if (c == 'p') {
@@ -557,6 +612,8 @@ int main(int argc, char** argv) {
       quick = true;
     } else if (c == 'c') {
       cpuOnly = true;
+    } else if (c == 'f') {
+      screenPath = optarg;
     } else {
       return 2;
     }
@@ -571,10 +628,10 @@ int main(int argc, char** argv) {
     floorSeconds = 2;
   }
   if (argc - optind != 2 || (cpuOnly && records.empty())) {
-    std::fprintf(
-        stderr,
-        "usage: zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]\n"
-        "                        [--game-runs N] [--game-seconds S] [--quick] [--cpu-only] GAME FLOOR\n");
+    std::fprintf(stderr,
+                 "usage: zk-bench-startup [--starts N] [--presses N] [--key-runs N] [--records DIR]\n"
+                 "                        [--game-runs N] [--game-seconds S] [--screen-file FILE]\n"
+                 "                        [--quick] [--cpu-only] GAME FLOOR\n");
     return 2;
   }
   std::error_code error;
@@ -582,6 +639,11 @@ int main(int argc, char** argv) {
   Program floor{"floor", std::filesystem::canonical(argv[optind + 1], error).string(), false, {}, {}};
   if (error) {
     std::fprintf(stderr, "zk-bench-startup: %s\n", error.message().c_str());
+    return 2;
+  }
+  ScreenFile screen;
+  if (!screenPath.empty() && !screen.Open(screenPath)) {
+    std::fprintf(stderr, "zk-bench-startup: %s is no screen file of Xvfb's (-fbdir)\n", screenPath.c_str());
     return 2;
   }
   if (!XInitThreads()) return 2;
@@ -687,25 +749,43 @@ int main(int argc, char** argv) {
           Sleep(0.5);
           keys.Focus(map->window);
         }
+        // A column through the menu's highlight and the floor's bar, both
+        // over the same share of the window's width, on the screen.
+        int left = 0, top = 0;
+        Window child = 0;
+        XWindowAttributes window{};
+        XGetWindowAttributes(display, map->window, &window);
+        XTranslateCoordinates(display, map->window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+        const int column = left + window.width * 46 / 100;
         std::vector<Press> seen;
         for (int i = 0; i < presses; ++i) {
           recorder.Clear();
           Press press;
+          const std::vector<std::uint32_t> before = screen.Column(column, top, window.height);
           press.sent = Now();
           keys.Press(XK_Down);
-          const auto image = recorder.WaitFor(
-              [&](const Seen& x) {
-                return x.request == Request::Image && x.client == map->client && x.at >= press.sent;
-              },
-              2);
+          std::optional<double> shown;
+          if (!screenPath.empty()) {
+            while (!shown && Now() < press.sent + 2) {
+              if (screen.Column(column, top, window.height) != before) shown = Now();
+            }
+          } else if (const auto image = recorder.WaitFor(
+                         [&](const Seen& x) {
+                           return x.request == Request::Image && x.client == map->client &&
+                                  x.at >= press.sent;
+                         },
+                         2)) {
+            shown = image->at;
+          }
           const auto key = recorder.WaitFor(
               [&](const Seen& x) { return x.request == Request::KeyEvent && x.at >= press.sent; }, 0.1);
           keys.Release(XK_Down);
-          if (image) {
-            press.image = image->at;
+          if (shown) {
+            const double image = *shown;
+            press.image = image;
             if (key) press.serverKey = key->at;
-            reaction[which].samples.push_back(image->at - press.sent);
-            runs[which].back().samples.push_back(image->at - press.sent);
+            reaction[which].samples.push_back(image - press.sent);
+            runs[which].back().samples.push_back(image - press.sent);
             seen.push_back(press);
           } else {
             std::printf("key to screen: press %d of the %s changed nothing\n", i + 1, program.name);
@@ -729,8 +809,10 @@ int main(int argc, char** argv) {
         }
       }
     }
-    std::printf("key to screen, Down in the main menu to the first changed pixels, %d runs of %d presses:\n",
-                keyRuns, presses);
+    std::printf(
+        "key to screen, Down in the main menu to the first changed pixels (%s), %d runs of %d presses:\n",
+        screenPath.empty() ? "the server's record of the image request" : "on the screen, read from its file",
+        keyRuns, presses);
     for (int round = 0; round < keyRuns; ++round) {
       std::printf("  run %d:\n", round + 1);
       PrintSpread("game", runs[0][static_cast<std::size_t>(round)]);

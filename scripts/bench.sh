@@ -136,19 +136,23 @@ bench_terminal() {
   run terminal-picture "$bin/zk-bench-terminal-picture" --benchmark_min_time="$min_time"
 }
 
-# zk-bench-startup on an X server of its own: startup_on_display NAME ARG...
+# zk-bench-startup on an X server of its own, whose screen it reads from the
+# server's file of it (key to screen): startup_on_display NAME ARG...
 startup_on_display() {
-  local name=$1 display xvfb
+  local name=$1 display xvfb screen
   shift
   display=$(mktemp -u)
+  screen=$(mktemp -d)
   mkfifo "$display"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset -fbdir "$screen" 3>"$display" >/dev/null 2>&1 &
   xvfb=$!
   read -r number <"$display"
   rm -f "$display"
-  run "$name" env DISPLAY=":$number" "$bin/zk-bench-startup" "$@" "$build/zirkovan" "$bin/zk-bench-floor"
+  run "$name" env DISPLAY=":$number" "$bin/zk-bench-startup" --screen-file "$screen/Xvfb_screen0" "$@" \
+    "$build/zirkovan" "$bin/zk-bench-floor"
   kill "$xvfb"
   wait "$xvfb" 2>/dev/null || true
+  rm -rf "$screen"
 }
 
 bench_startup() {
