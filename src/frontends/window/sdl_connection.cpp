@@ -7,15 +7,45 @@
 
 #include <cstdint>
 
+#include "frontends/window/sdl_x_libraries.hpp"
 #include "host/host_clock.hpp"
 
 namespace pc::sdl {
+
+XWindowHandles XHandlesOf(SDL_Window* window) {
+  XWindowHandles handles;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+      info.info.x11.display != nullptr) {
+    handles = {info.info.x11.display, info.info.x11.window};
+  }
+#else
+  (void)window;
+#endif
+  return handles;
+}
+
+void* LoadedFunction(const char* library, const char* name) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return nullptr;
+  void* function = dlsym(handle, name);
+  dlclose(handle);
+  return function;
+#else
+  (void)library;
+  (void)name;
+  return nullptr;
+#endif
+}
+
 namespace {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-// The window's X display and window, and one function of the Xlib that SDL
-// has loaded (the game does not link it), which stays loaded while SDL's
-// window is up; no function off X.
+// The window's X display and window, and one function of the Xlib; no
+// function off X.
 struct Xlib {
   ::Display* display = nullptr;
   ::Window window = 0;
@@ -23,20 +53,9 @@ struct Xlib {
 };
 
 Xlib FindXlib(SDL_Window* window, const char* function) {
-  Xlib found;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return found;
-  }
-  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == nullptr) return found;
-  found.function = dlsym(xlib, function);
-  dlclose(xlib);
-  found.display = info.info.x11.display;
-  found.window = info.info.x11.window;
-  return found;
+  const XWindowHandles x = XHandlesOf(window);
+  if (x.display == nullptr) return {};
+  return {static_cast<::Display*>(x.display), x.window, LoadedFunction("libX11.so.6", function)};
 }
 #endif
 
@@ -44,12 +63,8 @@ Xlib FindXlib(SDL_Window* window, const char* function) {
 
 int DisplayConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
-      info.info.x11.display != nullptr) {
-    return ConnectionNumber(info.info.x11.display);
-  }
+  const XWindowHandles x = XHandlesOf(window);
+  if (x.display != nullptr) return ConnectionNumber(static_cast<::Display*>(x.display));
 #else
   (void)window;
 #endif

@@ -1,14 +1,15 @@
 // Kept apart: SDL's window-system header brings in Xlib's macros. The
 // functions come from the Xlib and its extension library that SDL has
-// loaded (the game links neither), as in sdl_connection.cpp.
+// loaded (LoadedFunction).
 #include "frontends/window/sdl_shared_pixels.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include "frontends/window/sdl_x_libraries.hpp"
+
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/extensions/XShm.h>
-#include <dlfcn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #endif
@@ -26,17 +27,9 @@ namespace {
 // picture's own request right after, never pixels of neither.
 constexpr std::int64_t kUnwaitedSettles = 50 * host::kMillis;
 
-void* Function(const char* library, const char* name) {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) return nullptr;
-  void* function = dlsym(handle, name);
-  dlclose(handle);
-  return function;
-}
-
 template <typename F>
 bool Find(F& into, const char* library, const char* name) {
-  into = reinterpret_cast<F>(Function(library, name));
+  into = reinterpret_cast<F>(LoadedFunction(library, name));
   return into != nullptr;
 }
 
@@ -73,16 +66,12 @@ struct SharedPixels::X {
 };
 
 SharedPixels::SharedPixels(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return;
-  }
+  const XWindowHandles handles = XHandlesOf(window);
+  if (handles.display == nullptr) return;
   auto x = std::make_unique<X>();
   x->window = window;
-  x->display = info.info.x11.display;
-  x->xWindow = info.info.x11.window;
+  x->display = static_cast<::Display*>(handles.display);
+  x->xWindow = handles.window;
   constexpr const char* kXlib = "libX11.so.6";
   constexpr const char* kExtensions = "libXext.so.6";
   Bool (*query)(::Display*) = nullptr;
