@@ -1,5 +1,6 @@
 #include "launcher/options.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -21,13 +22,32 @@ namespace {
 // or an empty text.
 using Apply = std::string (*)(Options&, std::string_view value);
 
+// The value in force, as the settings file writes it ("" for none).
+using Show = std::string (*)(const Options&);
+
+// What an option is in the settings file: none (an option of one run only),
+// a flag (yes or no), or a setting with the option's value.
+enum class Use { Run, Flag, Value };
+
 struct OptionRow {
   OptionName option;
-  bool path;  // a file or folder, made absolute before --dir changes the folder
-  Apply apply;
+  bool path = false;  // a file or folder, made absolute before --dir changes the folder
+  Apply apply = nullptr;
+  Use use = Use::Run;
+  std::string_view sets = {};       // a second name for this setting: the one printed for both
+  std::string_view no = {};         // a flag's "= no": this option instead ("": nothing changes)
+  std::string_view clears = {};     // the setting this one undoes (the record's folder is one)
+  std::string_view comment = {};    // a printed setting's one line: what it does and its values
+  std::string_view byDefault = {};  // its default, or what the default means
+  Show show = nullptr;
 };
 
+std::string YesNo(bool yes) {
+  return yes ? "yes" : "no";
+}
+
 constexpr int kMaxScale = 8;
+static_assert(kMaxScale == 8, "the scale setting's comment names the bound");
 
 // Joins texts by appending: g++ 12 warns falsely (-Wrestrict) about
 // "literal" + std::string once inlined.
@@ -75,129 +95,220 @@ std::string ApplyWord(const std::array<std::pair<std::string_view, Value>, N>& w
   return std::string(choices);
 }
 
+template <typename Value, std::size_t N>
+std::string_view WordOf(const std::array<std::pair<std::string_view, Value>, N>& words, Value value) {
+  for (const auto& [name, word] : words) {
+    if (word == value) return name;
+  }
+  return {};
+}
+
+constexpr std::array<std::pair<std::string_view, KeyRepeat>, 3> kKeyRepeatWords = {{
+    {"off", KeyRepeat::Off},
+    {"pc", KeyRepeat::Pc},
+    {"host", KeyRepeat::Host},
+}};
+
+constexpr std::array<std::pair<std::string_view, Scaling>, 3> kScalingWords = {{
+    {"sharp", Scaling::Sharp},
+    {"integer", Scaling::Integer},
+    {"smooth", Scaling::Smooth},
+}};
+
 std::string ApplyKeyRepeat(Options& o, std::string_view value) {
-  static constexpr std::array<std::pair<std::string_view, KeyRepeat>, 3> kWords = {{
-      {"off", KeyRepeat::Off},
-      {"pc", KeyRepeat::Pc},
-      {"host", KeyRepeat::Host},
-  }};
-  return ApplyWord(kWords, o.keyRepeat, value, "off, pc or host");
+  return ApplyWord(kKeyRepeatWords, o.keyRepeat, value, "off, pc or host");
 }
 
 std::string ApplyScaling(Options& o, std::string_view value) {
-  static constexpr std::array<std::pair<std::string_view, Scaling>, 3> kWords = {{
-      {"sharp", Scaling::Sharp},
-      {"integer", Scaling::Integer},
-      {"smooth", Scaling::Smooth},
-  }};
-  return ApplyWord(kWords, o.scaling, value, "sharp, integer or smooth");
+  return ApplyWord(kScalingWords, o.scaling, value, "sharp, integer or smooth");
 }
 
 // Every option of the game, in the order of the help text. A new option is
-// one row here and a field in Options.
+// one row here and a field in Options; a setting also says how the
+// settings file writes it, which gives the file, --print-settings and the
+// documents their lists.
 constexpr std::array kTable = {
-    OptionRow{{"help", 'h', "", "show this text and exit"},
-              false,
-              [](Options& o, std::string_view) {
-                o.action = Action::ShowHelp;
-                return std::string();
-              }},
-    OptionRow{{"version", 0, "", "show the version and exit"},
-              false,
-              [](Options& o, std::string_view) {
-                o.action = Action::ShowVersion;
-                return std::string();
-              }},
-    OptionRow{{"fullscreen", 'f', "", "start full screen"},
-              false,
-              [](Options& o, std::string_view) {
-                o.windowMode = WindowMode::Fullscreen;
-                return std::string();
-              }},
-    OptionRow{{"window", 'w', "", "start in a window (the default)"},
-              false,
-              [](Options& o, std::string_view) {
-                o.windowMode = WindowMode::Window;
-                return std::string();
-              }},
-    OptionRow{{"scale", 0, "N",
-               "make the window N times 640 x 480 (1 to {max-scale}; the default\nis the largest that fits "
-               "the screen)"},
-              false,
-              ApplyScale},
+    OptionRow{.option = {"help", 'h', "", "show this text and exit"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.action = Action::ShowHelp;
+                    return std::string();
+                  }},
+    OptionRow{.option = {"version", 0, "", "show the version and exit"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.action = Action::ShowVersion;
+                    return std::string();
+                  }},
+    OptionRow{.option = {"fullscreen", 'f', "", "start full screen"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.windowMode = WindowMode::Fullscreen;
+                    return std::string();
+                  },
+              .use = Use::Flag,
+              .no = "window",
+              .comment = "start full screen: yes or no (window = yes is fullscreen = no; F11 and Alt+Enter "
+                         "switch)",
+              .byDefault = "no",
+              .show = [](const Options& o) { return YesNo(o.windowMode == WindowMode::Fullscreen); }},
+    OptionRow{.option = {"window", 'w', "", "start in a window (the default)"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.windowMode = WindowMode::Window;
+                    return std::string();
+                  },
+              .use = Use::Flag,
+              .sets = "fullscreen",
+              .no = "fullscreen"},
     OptionRow{
-        {"scaling", 0, "HOW",
-         "enlarge the picture HOW: sharp (blend only the\nedges of pixels, filling the screen at 4:3; the\n"
-         "default), integer (the largest whole multiple,\non black) or smooth (blend throughout)"},
-        false,
-        ApplyScaling},
+        .option = {"scale", 0, "N",
+                   "make the window N times 640 x 480 (1 to {max-scale}; the default\nis the largest that "
+                   "fits the screen)"},
+        .apply = ApplyScale,
+        .use = Use::Value,
+        .comment = "the window's size in multiples of 640 x 480: a whole number from 1 to 8",
+        .byDefault = "the largest that fits the screen",
+        .show = [](const Options& o) { return o.scale == 0 ? std::string() : std::to_string(o.scale); }},
     OptionRow{
-        {"key-repeat", 0, "WHO",
-         "what repeats a held key: off (nothing: one key\nper press; the default), pc (the PC's keyboard,\n"
-         "500 ms, then 10.9 a second) or host (the\nsystem's own repeat)"},
-        false,
-        ApplyKeyRepeat},
-    OptionRow{{"terminal", 0, "", "play in the terminal even where a display exists"},
-              false,
-              [](Options& o, std::string_view) {
-                o.terminal = true;
-                return std::string();
-              }},
-    OptionRow{{"terminal-graphics", 0, "MODE",
-               "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
-               "sixel, blocks (colour half blocks) or none"},
-              false,
-              ApplyTerminalGraphics},
-    OptionRow{{"dir", 0, "DIR", "run in DIR, where the record file is kept\n(default: the current folder)"},
-              true,
-              [](Options& o, std::string_view value) {
-                o.folder = Folder::Given;
-                o.directory = value;
-                return std::string();
-              }},
-    OptionRow{{"user-dir", 0, "",
-               "run in the per-user folder " ZK_USER_FOLDER_NAME "\n(" ZK_USER_FOLDER_USUALLY
-               "), created when missing"},
-              false,
-              [](Options& o, std::string_view) {
-                o.folder = Folder::User;
-                return std::string();
-              }},
-    OptionRow{{"no-pause-when-inactive", 0, "",
-               "go on while the window has lost the\nfocus (it always holds still while minimised)"},
-              false,
-              [](Options& o, std::string_view) {
-                o.pauseWhenInactive = false;
-                return std::string();
-              }},
-    OptionRow{{"record-input", 0, "FILE",
-               "write the run's keys to FILE, each\nwith the tick it came after, to replay it"},
-              true,
-              [](Options& o, std::string_view value) {
-                o.recordInput = value;
-                return std::string();
-              }},
-    OptionRow{{"replay", 0, "FILE",
-               "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)"},
-              true,
-              [](Options& o, std::string_view value) {
-                o.replay = value;
-                return std::string();
-              }},
-    OptionRow{{"config", 0, "FILE", "read the settings from FILE instead of\n" ZK_SETTINGS_FILE_NAME},
-              true,
-              [](Options& o, std::string_view value) {
-                o.config = value;
-                o.noConfig = false;
-                return std::string();
-              }},
-    OptionRow{{"no-config", 0, "", "read no settings file"},
-              false,
-              [](Options& o, std::string_view) {
-                o.noConfig = true;
-                o.config.clear();
-                return std::string();
-              }},
+        .option =
+            {"scaling", 0, "HOW",
+             "enlarge the picture HOW: sharp (blend only the\nedges of pixels, filling the screen at 4:3; "
+             "the\ndefault), integer (the largest whole multiple,\non black) or smooth (blend throughout)"},
+        .apply = ApplyScaling,
+        .use = Use::Value,
+        .comment = "how the picture is enlarged: sharp (4:3, the pixels' edges blended), integer (whole "
+                   "multiples) or smooth",
+        .byDefault = "sharp",
+        .show = [](const Options& o) { return std::string(WordOf(kScalingWords, o.scaling)); }},
+    OptionRow{
+        .option = {"key-repeat", 0, "WHO",
+                   "what repeats a held key: off (nothing: one key\nper press; the default), pc (the PC's "
+                   "keyboard,\n500 ms, then 10.9 a second) or host (the\nsystem's own repeat)"},
+        .apply = ApplyKeyRepeat,
+        .use = Use::Value,
+        .comment = "what repeats a held key: off (nothing), pc (the PC's keyboard: 500 ms, then 10.9 a "
+                   "second) or host",
+        .byDefault = "off",
+        .show = [](const Options& o) { return std::string(WordOf(kKeyRepeatWords, o.keyRepeat)); }},
+    OptionRow{.option = {"terminal", 0, "", "play in the terminal even where a display exists"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.terminal = true;
+                    return std::string();
+                  },
+              .use = Use::Flag,
+              .comment = "play in the terminal even where a display exists: yes or no",
+              .byDefault = "no",
+              .show = [](const Options& o) { return YesNo(o.terminal); }},
+    OptionRow{
+        .option = {"terminal-graphics", 0, "MODE",
+                   "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
+                   "sixel, blocks (colour half blocks) or none"},
+        .apply = ApplyTerminalGraphics,
+        .use = Use::Value,
+        .comment = "play in the terminal, drawn as auto (ask the terminal), kitty, sixel, blocks or none",
+        .byDefault = "auto",
+        .show =
+            [](const Options& o) {
+              for (const auto& [name, mode] : pc::term::kGraphicsModeNames) {
+                if (mode == o.terminalGraphics) return std::string(name);
+              }
+              return std::string();
+            }},
+    OptionRow{
+        .option = {"dir", 0, "DIR",
+                   "run in DIR, where the record file is kept\n(default: the current folder)"},
+        .path = true,
+        .apply =
+            [](Options& o, std::string_view value) {
+              o.folder = Folder::Given;
+              o.directory = value;
+              return std::string();
+            },
+        .use = Use::Value,
+        .clears = "user-dir",
+        .comment = "the folder the record file is kept in (relative to this file's folder)",
+        .byDefault = "the current folder",
+        .show = [](const Options& o) { return o.folder == Folder::Given ? o.directory : std::string(); }},
+    OptionRow{.option = {"user-dir", 0, "",
+                         "run in the per-user folder " ZK_USER_FOLDER_NAME "\n(" ZK_USER_FOLDER_USUALLY
+                         "), created when missing"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.folder = Folder::User;
+                    return std::string();
+                  },
+              .use = Use::Flag,
+              .clears = "dir",
+              .comment = "keep the record file in " ZK_USER_FOLDER_NAME ", created when missing: yes or no",
+              .byDefault = "no",
+              .show = [](const Options& o) { return YesNo(o.folder == Folder::User); }},
+    OptionRow{.option = {"pause-when-inactive", 0, "",
+                         "hold still while the window has lost the focus\n(the default)"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.pauseWhenInactive = true;
+                    return std::string();
+                  },
+              .use = Use::Flag,
+              .no = "no-pause-when-inactive",
+              .comment = "hold still while the window has lost the focus (always while minimised): yes or no",
+              .byDefault = "yes",
+              .show = [](const Options& o) { return YesNo(o.pauseWhenInactive); }},
+    OptionRow{
+        .option = {"no-pause-when-inactive", 0, "",
+                   "go on while the window has lost the\nfocus (it always holds still while minimised)"},
+        .apply =
+            [](Options& o, std::string_view) {
+              o.pauseWhenInactive = false;
+              return std::string();
+            },
+        .use = Use::Flag,
+        .sets = "pause-when-inactive",
+        .no = "pause-when-inactive"},
+    OptionRow{.option = {"record-input", 0, "FILE",
+                         "write the run's keys to FILE, each\nwith the tick it came after, to replay it"},
+              .path = true,
+              .apply =
+                  [](Options& o, std::string_view value) {
+                    o.recordInput = value;
+                    return std::string();
+                  }},
+    OptionRow{
+        .option = {"replay", 0, "FILE",
+                   "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)"},
+        .path = true,
+        .apply =
+            [](Options& o, std::string_view value) {
+              o.replay = value;
+              return std::string();
+            }},
+    OptionRow{.option = {"config", 0, "FILE",
+                         "read the settings from FILE instead of\n" ZK_SETTINGS_FILE_NAME
+                         " (of this and\n--no-config the last one given counts)"},
+              .path = true,
+              .apply =
+                  [](Options& o, std::string_view value) {
+                    o.config = value;
+                    o.noConfig = false;
+                    return std::string();
+                  }},
+    OptionRow{.option = {"no-config", 0, "", "read no settings file"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.noConfig = true;
+                    o.config.clear();
+                    return std::string();
+                  }},
+    OptionRow{.option = {"print-settings", 0, "",
+                         "print the settings in force as a settings file\n(those at their default commented "
+                         "out) and exit"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.action = Action::PrintSettings;
+                    return std::string();
+                  }},
 };
 
 // The names alone, for the reader and the help.
@@ -214,10 +325,23 @@ Options Misused(std::string problem) {
   return o;
 }
 
-}  // namespace
+// The name a setting is printed and checked under.
+std::string_view SettingOf(const OptionRow& row) {
+  return row.sets.empty() ? row.option.name : row.sets;
+}
 
-Options ParseOptions(int argc, char* const* argv) {
-  Options options;
+// The scale's bound is written once, here in the code.
+std::string WithMaxScale(std::string text) {
+  constexpr std::string_view kPlace = "{max-scale}";
+  if (const std::size_t at = text.find(kPlace); at != std::string::npos) {
+    text.replace(at, kPlace.size(), std::to_string(kMaxScale));
+  }
+  return text;
+}
+
+// Applies argv's options onto the record, noting `origin` for each setting
+// given; false at a misuse, the record then saying it.
+bool ApplyOptions(Options& options, int argc, char* const* argv, std::string_view origin) {
   OptionReader reader(argc, argv, kNames);
   while (reader.Next()) {
     const OptionRow& row = kTable[reader.Row()];
@@ -228,16 +352,30 @@ Options ParseOptions(int argc, char* const* argv) {
       std::error_code error;
       const std::filesystem::path absolute = std::filesystem::absolute(value, error);
       if (error) {
-        return Misused(Join({"cannot use '", value, "' for ", Quoted(row.option),
-                             ": the current folder is gone (", error.message(), ")"}));
+        options = Misused(Join({"cannot use '", value, "' for ", Quoted(row.option),
+                                ": the current folder is gone (", error.message(), ")"}));
+        return false;
       }
       value = absolute.lexically_normal().string();
     }
     if (std::string problem = row.apply(options, value); !problem.empty()) {
-      return Misused(Join({"bad value '", reader.Value(), "' for ", Quoted(row.option), ": ", problem}));
+      options = Misused(Join({"bad value '", reader.Value(), "' for ", Quoted(row.option), ": ", problem}));
+      return false;
+    }
+    if (row.use != Use::Run) {
+      options.origin.insert_or_assign(std::string(SettingOf(row)), std::string(origin));
+      if (!row.clears.empty()) options.origin.erase(std::string(row.clears));
     }
   }
-  if (!reader.Problem().empty()) return Misused(reader.Problem());
+  if (!reader.Problem().empty()) {
+    options = Misused(reader.Problem());
+    return false;
+  }
+  return true;
+}
+
+// What no single option can see: options that do not go together.
+Options Checked(Options options) {
   if (!options.recordInput.empty() && !options.replay.empty()) {
     return Misused("'--record-input' and '--replay' do not go together");
   }
@@ -253,6 +391,98 @@ Options ParseOptions(int argc, char* const* argv) {
   return options;
 }
 
+constexpr std::string_view kCommandLine = "the command line";
+
+// "zirkovan: what" as "zirkovan: FILE:LINE: what".
+std::string Placed(std::string message, std::string_view place) {
+  constexpr std::string_view kStart = "zirkovan: ";
+  if (!place.empty() && message.starts_with(kStart)) message.insert(kStart.size(), place);
+  return message;
+}
+
+constexpr auto kSettingDocs = [] {
+  constexpr std::size_t count = [] {
+    std::size_t n = 0;
+    for (const OptionRow& row : kTable) n += row.use != Use::Run && row.sets.empty() ? 1U : 0U;
+    return n;
+  }();
+  std::array<SettingDoc, count> docs{};
+  std::size_t i = 0;
+  for (const OptionRow& row : kTable) {
+    if (row.use != Use::Run && row.sets.empty()) docs[i++] = {row.option.name, row.comment, row.byDefault};
+  }
+  return docs;
+}();
+
+}  // namespace
+
+Options ParseOptions(int argc, char* const* argv) {
+  Options options;
+  if (!ApplyOptions(options, argc, argv, kCommandLine)) return options;
+  return Checked(std::move(options));
+}
+
+Options ParseWordsThenCommandLine(std::span<const GivenWord> words, int argc, char* const* argv) {
+  Options options;
+  for (const GivenWord& given : words) {
+    if (given.word.empty()) {
+      // A no that changes nothing, yet was said.
+      options.origin.insert_or_assign(given.sets, given.origin);
+      continue;
+    }
+    std::string word = given.word;
+    std::array<char*, 3> one = {const_cast<char*>("zirkovan"), word.data(), nullptr};
+    if (!ApplyOptions(options, 2, one.data(), given.origin)) return options;
+  }
+  if (!ApplyOptions(options, argc, argv, kCommandLine)) return options;
+  return Checked(std::move(options));
+}
+
+std::span<const SettingDoc> SettingDocs() {
+  return kSettingDocs;
+}
+
+SettingLine SettingAsOption(std::string_view name, std::string_view value, std::string_view folder) {
+  const auto* row =
+      std::find_if(kTable.begin(), kTable.end(), [&](const OptionRow& r) { return r.option.name == name; });
+  if (row == kTable.end()) {
+    std::string lower(name);
+    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const auto* near = std::find_if(kTable.begin(), kTable.end(), [&](const OptionRow& r) {
+      return r.use != Use::Run && r.option.name == lower;
+    });
+    if (near != kTable.end()) {
+      return {{}, {}, Join({"unknown setting '", name, "' (names are lower case: ", lower, ")"})};
+    }
+    return {{}, {}, Join({"unknown setting '", name, "'"})};
+  }
+  if (row->use == Use::Run)
+    return {{}, {}, Join({"'", name, "' is for the command line, not the settings file"})};
+  if (value.empty()) return {{}, {}, Join({"no value for '", name, "'"})};
+  const std::string sets(SettingOf(*row));
+  if (row->use == Use::Flag) {
+    if (value != "yes" && value != "no")
+      return {{}, {}, Join({"bad value '", value, "' for '", name, "': yes or no"})};
+    if (value == "yes") return {Join({"--", name}), sets, {}};
+    if (row->no.empty()) return {{}, sets, {}};
+    return {Join({"--", row->no}), sets, {}};
+  }
+  std::string given(value);
+  if (row->path) given = (std::filesystem::path(folder) / given).lexically_normal().string();
+  // The option's own rules judge the value, as on the command line.
+  std::string word = Join({"--", name, "=", given});
+  std::array<char*, 3> argv = {const_cast<char*>("zirkovan"), word.data(), nullptr};
+  Options alone;
+  if (!ApplyOptions(alone, 2, argv.data(), kCommandLine)) {
+    std::string problem = alone.problem;
+    if (const std::size_t colon = problem.find("': "); colon != std::string::npos) {
+      problem = Join({"bad value '", value, "' for '", name, std::string_view(problem).substr(colon)});
+    }
+    return {{}, {}, problem};
+  }
+  return {std::move(word), sets, {}};
+}
+
 std::string HelpText() {
   std::string text =
       "Usage: zirkovan [OPTION]...\n"
@@ -261,12 +491,7 @@ std::string HelpText() {
       "fence and your own body. The game speaks Czech.\n"
       "\n"
       "Options:\n";
-  // The scale's bound is written once, here in the code.
-  const std::string options = OptionHelp(kNames, 24);
-  constexpr std::string_view kMaxScalePlace = "{max-scale}";
-  const std::size_t at = options.find(kMaxScalePlace);
-  text += Join({std::string_view(options).substr(0, at), std::to_string(kMaxScale),
-                std::string_view(options).substr(at + kMaxScalePlace.size())});
+  text += WithMaxScale(OptionHelp(kNames, 24));
   text +=
       "\n"
       "Keys:\n"
@@ -290,11 +515,50 @@ std::string HelpText() {
       "), one 'name = value' a line with the long\n"
       "option names ('fullscreen = yes', 'scaling = integer', 'key-repeat = pc');\n"
       "'#' starts a comment, and the command line wins over the file.\n"
+      "'zirkovan --print-settings' prints every setting and the values in force.\n"
       "\n"
       "Exit status:\n"
       "  0    the game ended (\"konec\" in the menu, or after a message)\n"
       "  2    an option or the settings file was misused, or the folder cannot be used\n"
       "  255  Ctrl+Break or Ctrl+C ended the program\n";
+  return text;
+}
+
+std::string SettingsText(const Options& options) {
+  std::string text =
+      "# zirkovan.conf: the emulated PC's set-up, kept between runs.\n"
+      "#\n"
+      "# Zirkovan reads this file before its command line, from\n"
+      "#   " ZK_SETTINGS_FILE_NAME
+      "\n"
+      "#   (usually " ZK_SETTINGS_FILE_USUALLY
+      ")\n"
+      "# or from the file that --config FILE names; --no-config reads none (of\n"
+      "# --config and --no-config, the last one given counts). Options on the\n"
+      "# command line win over the file.\n"
+      "#\n"
+      "# One setting a line, \"name = value\", named as the long options are;\n"
+      "# spaces around \"=\" do not matter, and \"#\" starts a comment. Options\n"
+      "# without a value on the command line take yes or no here. A line that\n"
+      "# cannot be read, a name the game does not know, or a setting given twice\n"
+      "# stops the game before it starts, with one message naming this file and\n"
+      "# the line (exit status 2). At most 64 KB, in UTF-8 (or UTF-16 with its\n"
+      "# byte-order mark).\n"
+      "#\n"
+      "# 'zirkovan --print-settings' writes the settings in force this way: those\n"
+      "# at their default commented out, the others saying where they came from.\n"
+      "# Not settings, as they are about one run only: help, version, config,\n"
+      "# no-config, record-input, replay, print-settings.\n";
+  for (const OptionRow& row : kTable) {
+    if (row.use == Use::Run || !row.sets.empty()) continue;
+    text += Join({"\n# ", row.comment, "\n"});
+    const auto from = options.origin.find(row.option.name);
+    if (from == options.origin.end()) {
+      text += Join({"#", row.option.name, " = ", row.byDefault, "\n"});
+    } else {
+      text += Join({row.option.name, " = ", row.show(options), "  # from ", from->second, "\n"});
+    }
+  }
   return text;
 }
 
@@ -307,6 +571,10 @@ std::string MisuseText(const Options& options) {
 }
 
 std::optional<std::string> EnterFolder(const Options& options) {
+  // A folder from the settings file names the file and line it came from.
+  const auto from = options.origin.find(options.folder == Folder::User ? "user-dir" : "dir");
+  const std::string place =
+      from != options.origin.end() && from->second != kCommandLine ? from->second + ": " : std::string();
   std::string folder;
   switch (options.folder) {
     case Folder::Current:
@@ -317,13 +585,14 @@ std::optional<std::string> EnterFolder(const Options& options) {
     case Folder::User: {
       std::string whyNot;
       auto user = pc::host::UserDataFolder(&whyNot);
-      if (!user) return Join({"zirkovan: no per-user folder for --user-dir: ", whyNot});
+      if (!user) return Join({"zirkovan: ", place, "no per-user folder for --user-dir: ", whyNot});
       folder = *user;
-      if (auto error = pc::host::MakeWritableFolder(folder)) return error;
+      if (auto error = pc::host::MakeWritableFolder(folder)) return Placed(*error, place);
       break;
     }
   }
-  return pc::host::EnterFolder(folder);
+  if (auto error = pc::host::EnterFolder(folder)) return Placed(*error, place);
+  return std::nullopt;
 }
 
 }  // namespace launcher

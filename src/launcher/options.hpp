@@ -2,14 +2,17 @@
 // on, like a PC's set-up: the game itself still takes no arguments.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "frontends/terminal/graphics_mode.hpp"
 
 namespace launcher {
 
-enum class Action { Run, ShowHelp, ShowVersion, Misuse };
+enum class Action { Run, ShowHelp, ShowVersion, PrintSettings, Misuse };
 enum class WindowMode { Window, Fullscreen };
 enum class Folder { Current, Given, User };
 // What repeats a held key (the emulated keyboard's setting): nothing, the
@@ -35,7 +38,44 @@ struct Options {
   std::string replay;       // a recorded run to play again, made absolute; "" for none
   std::string config;       // the settings file to read instead of the usual one, made absolute
   bool noConfig = false;    // read no settings file
+  // Where each setting not at its default was given, by the setting's name
+  // ("FILE:LINE", or "the command line"); the later place wins.
+  std::map<std::string, std::string, std::less<>> origin;
 };
+
+// A setting as the settings file and its documents show it: its name, a
+// line saying what it does and its values, and its default (a value, or
+// what the default means where it has none of its own).
+struct SettingDoc {
+  std::string_view name;
+  std::string_view comment;
+  std::string_view byDefault;
+};
+// Every setting, in the order of the options table; the settings file
+// reads these names and --print-settings writes them.
+std::span<const SettingDoc> SettingDocs();
+
+// A settings file's line "name = value" as the option word it stands for
+// ("--scale=2", "--window"; empty for a no that changes nothing), the
+// setting it sets (another's for a second name of it: window sets
+// fullscreen), or what is wrong with it. A relative folder is taken from
+// `folder`.
+struct SettingLine {
+  std::string word;
+  std::string sets;
+  std::string problem;
+};
+SettingLine SettingAsOption(std::string_view name, std::string_view value, std::string_view folder);
+
+// Option words from somewhere other than the command line (the settings
+// file's lines), each with the place it came from, and the command line's
+// options over them.
+struct GivenWord {
+  std::string word;  // as SettingAsOption gives it
+  std::string sets;
+  std::string origin;  // "FILE:LINE"
+};
+Options ParseWordsThenCommandLine(std::span<const GivenWord> words, int argc, char* const* argv);
 
 // The launcher's exit status for a misused option or an unusable folder.
 inline constexpr int kMisuseStatus = 2;
@@ -45,6 +85,10 @@ inline constexpr int kMisuseStatus = 2;
 Options ParseOptions(int argc, char* const* argv);
 
 std::string HelpText();
+// The settings in force as a settings file (--print-settings): every
+// setting with its comment, those at their default commented out, the
+// others saying where they came from.
+std::string SettingsText(const Options& options);
 std::string VersionText();
 // The two lines for standard error after a misuse.
 std::string MisuseText(const Options& options);

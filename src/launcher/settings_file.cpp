@@ -5,42 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "host/bounded_file.hpp"
 #include "host/folders.hpp"
 
 namespace launcher {
 namespace {
-
-// What a line's name stands for on the command line. A flag takes yes or
-// no: yes gives `yes`, no gives `no` (either may be nothing).
-struct Setting {
-  std::string_view name;
-  bool flag;
-  std::string_view yes, no;  // for a flag: the words it becomes
-  bool path = false;         // a value that names a folder
-};
-
-constexpr std::array kSettings = {
-    Setting{"fullscreen", true, "--fullscreen", "--window"},
-    Setting{"window", true, "--window", "--fullscreen"},
-    Setting{"scale", false, "", ""},
-    Setting{"scaling", false, "", ""},
-    Setting{"key-repeat", false, "", ""},
-    Setting{"terminal", true, "--terminal", ""},
-    Setting{"terminal-graphics", false, "", ""},
-    Setting{"dir", false, "", "", true},
-    Setting{"user-dir", true, "--user-dir", ""},
-    Setting{"pause-when-inactive", true, "", "--no-pause-when-inactive"},
-    Setting{"no-pause-when-inactive", true, "--no-pause-when-inactive", ""},
-};
-
-// Options that say what this one run is to do, not how the machine is set up.
-constexpr std::array<std::string_view, 6> kNotSettings = {"help",   "version", "record-input",
-                                                          "replay", "config",  "no-config"};
 
 std::string_view Trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -58,54 +33,67 @@ bool Printable(std::string_view text) {
 
 bool NameCharacters(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
   });
 }
 
-// One line's words, or its problem.
-std::string Line(std::string_view line, const std::filesystem::path& folder,
-                 std::vector<std::string>& words) {
+// One line's setting (nothing for a blank or comment line), or its problem.
+std::optional<SettingLine> Line(std::string_view line, std::string_view folder) {
   if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
   line = Trim(line);
-  if (line.empty()) return {};
-  if (!Printable(line)) return "a control character in the line";
+  if (line.empty()) return std::nullopt;
+  if (!Printable(line)) return SettingLine{{}, {}, "a control character in the line"};
   const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return "not 'name = value'";
+  if (equals == std::string_view::npos) return SettingLine{{}, {}, "not 'name = value'"};
   const std::string_view name = Trim(line.substr(0, equals));
-  const std::string_view value = Trim(line.substr(equals + 1));
-  if (!NameCharacters(name)) return "not 'name = value'";
-  const auto* setting =
-      std::find_if(kSettings.begin(), kSettings.end(), [&](const Setting& s) { return s.name == name; });
-  if (setting == kSettings.end()) {
-    if (std::find(kNotSettings.begin(), kNotSettings.end(), name) != kNotSettings.end()) {
-      // Appended, not added to a literal: g++ 12 sees a false overlap (-Wrestrict) there.
-      std::string text = "'";
-      return text.append(name).append("' is for the command line, not the settings file");
+  if (!NameCharacters(name)) return SettingLine{{}, {}, "not 'name = value'"};
+  return SettingAsOption(name, Trim(line.substr(equals + 1)), folder);
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 after its byte-order mark as UTF-8; a lone surrogate becomes
+// U+FFFD, which no setting takes, so its line is refused by what it says.
+// False for an odd number of bytes.
+bool Utf16AsUtf8(std::string_view bytes, bool bigEndian, std::string& out) {
+  if (bytes.size() % 2 != 0) return false;
+  auto unit = [&](std::size_t i) -> std::uint32_t {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return bigEndian ? (a << 8U) | b : (b << 8U) | a;
+  };
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    std::uint32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 2 < bytes.size()) {
+      const std::uint32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10U) + (low - 0xDC00);
+        i += 2;
+      } else {
+        c = 0xFFFD;
+      }
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
     }
-    return "unknown setting '" + std::string(name) + "'";
+    AppendUtf8(out, c);
   }
-  if (value.empty()) return "no value for '" + std::string(name) + "'";
-  if (setting->flag) {
-    if (value != "yes" && value != "no")
-      return "bad value '" + std::string(value) + "' for '" + std::string(name) + "': yes or no";
-    const std::string_view word = value == "yes" ? setting->yes : setting->no;
-    if (!word.empty()) words.emplace_back(word);
-    return {};
-  }
-  std::string given(value);
-  if (setting->path) given = (folder / given).lexically_normal().string();
-  // The option's own rules judge the value, as on the command line.
-  std::string word = "--" + std::string(name) + "=" + given;
-  std::array<char*, 3> argv = {const_cast<char*>("zirkovan"), word.data(), nullptr};
-  const Options alone = ParseOptions(2, argv.data());
-  if (alone.action == Action::Misuse) {
-    std::string problem = alone.problem;
-    if (const std::size_t colon = problem.find("': "); colon != std::string::npos)
-      problem = "bad value '" + std::string(value) + "' for '" + std::string(name) + problem.substr(colon);
-    return problem;
-  }
-  words.push_back(std::move(word));
-  return {};
+  return true;
 }
 
 }  // namespace
@@ -127,23 +115,47 @@ std::optional<std::string> DefaultSettingsFile() {
 }
 
 Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
+  // Windows' editors and PowerShell write a byte-order mark, and UTF-16.
+  std::string decoded;
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  } else if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    if (!Utf16AsUtf8(text.substr(2), text[0] == '\xFE', decoded)) {
+      return {{}, fileName + ": UTF-16 with an odd number of bytes"};
+    }
+    text = decoded;
+  }
   Settings settings;
-  const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+  const std::string folder = std::filesystem::path(fileName).parent_path().string();
+  std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> given;  // setting: line, name
+  auto refuse = [&](std::size_t number, std::string_view problem) {
+    // A file with a bad line gives nothing at all.
+    settings.problem = fileName;
+    settings.problem.append(":").append(std::to_string(number)).append(": ").append(problem);
+    settings.words.clear();
+    return settings;
+  };
   std::size_t number = 0;
   while (!text.empty()) {
     ++number;
     const std::size_t end = std::min(text.find('\n'), text.size());
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    std::string problem = line.find('\0') != std::string_view::npos ? "a NUL byte in the line"
-                                                                    : Line(line, folder, settings.words);
-    if (!problem.empty()) {
-      // A file with a bad line gives nothing at all.
-      settings.problem = fileName;
-      settings.problem.append(":").append(std::to_string(number)).append(": ").append(problem);
-      settings.words.clear();
-      return settings;
+    if (line.find('\0') != std::string_view::npos) return refuse(number, "a NUL byte in the line");
+    std::optional<SettingLine> setting = Line(line, folder);
+    if (!setting) continue;
+    if (!setting->problem.empty()) return refuse(number, setting->problem);
+    const std::string name(Trim(line.substr(0, line.find('='))));
+    if (const auto before = given.find(setting->sets); before != given.end()) {
+      const auto& [firstLine, firstName] = before->second;
+      const std::string lines = std::to_string(firstLine) + " and " + std::to_string(number);
+      return refuse(number, firstName == name
+                                ? "'" + name + "' is given twice, on lines " + lines
+                                : "'" + firstName + "' and '" + name + "' set the same, on lines " + lines);
     }
+    given.emplace(setting->sets, std::pair{number, name});
+    settings.words.push_back(
+        {std::move(setting->word), std::move(setting->sets), fileName + ":" + std::to_string(number)});
   }
   return settings;
 }
@@ -172,20 +184,13 @@ Settings ReadSettingsFile(const std::string& path, bool askedFor) {
   return {{}, path + ": " + pc::host::FileReadProblem(read, kSettingsFileMaxBytes)};
 }
 
-Options ParseOptionsOver(const std::vector<std::string>& settingsWords, int argc, char* const* argv) {
-  std::vector<std::string> words = {argc > 0 ? argv[0] : "zirkovan"};
-  words.insert(words.end(), settingsWords.begin(), settingsWords.end());
-  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  std::vector<char*> all;
-  all.reserve(words.size() + 1);
-  for (std::string& word : words) all.push_back(word.data());
-  all.push_back(nullptr);
-  return ParseOptions(static_cast<int>(words.size()), all.data());
+Options ParseOptionsOver(const Settings& settings, int argc, char* const* argv) {
+  return ParseWordsThenCommandLine(settings.words, argc, argv);
 }
 
 Options ParseCommandLineAndSettings(int argc, char* const* argv) {
   Options given = ParseOptions(argc, argv);
-  if (given.action != Action::Run || given.noConfig) return given;
+  if ((given.action != Action::Run && given.action != Action::PrintSettings) || given.noConfig) return given;
   const bool askedFor = !given.config.empty();
   const std::optional<std::string> path = askedFor ? given.config : DefaultSettingsFile();
   if (!path) return given;
@@ -197,7 +202,7 @@ Options ParseCommandLineAndSettings(int argc, char* const* argv) {
     return misuse;
   }
   if (settings.words.empty()) return given;
-  return ParseOptionsOver(settings.words, argc, argv);
+  return ParseOptionsOver(settings, argc, argv);
 }
 
 }  // namespace launcher

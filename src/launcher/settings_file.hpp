@@ -7,8 +7,9 @@
 //   key-repeat = pc
 //   pause-when-inactive = no
 //
-// A bad line or an unknown name is one message naming the file and the line,
-// and the program ends as after a misused option.
+// A bad line, an unknown name or a setting given twice is one message
+// naming the file and the line, and the program ends as after a misused
+// option.
 #pragma once
 
 #include <cstddef>
@@ -31,10 +32,12 @@ inline constexpr std::size_t kSettingsFileMaxBytes = std::size_t{64} * 1024;
 std::optional<std::string> DefaultSettingsFile();
 
 // A file's lines as the command-line words they stand for ("--scale=2",
-// "--fullscreen"), or the first bad line's problem as "FILE:LINE: what".
-// Relative folders in it are taken from the file's own folder.
+// "--fullscreen"), each with its place, or the first bad line's problem as
+// "FILE:LINE: what". Relative folders in it are taken from the file's own
+// folder. A setting may be given once (a second name of it too). The text
+// is UTF-8, with or without a byte-order mark, or UTF-16 after its mark.
 struct Settings {
-  std::vector<std::string> words;
+  std::vector<GivenWord> words;
   std::string problem;
 };
 Settings ReadSettingsText(std::string_view text, const std::string& fileName);
@@ -45,7 +48,7 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName);
 Settings ReadSettingsFile(const std::string& path, bool askedFor);
 
 // The options of the settings file with the command line's over them.
-Options ParseOptionsOver(const std::vector<std::string>& settingsWords, int argc, char* const* argv);
+Options ParseOptionsOver(const Settings& settings, int argc, char* const* argv);
 
 // The whole start: the command line, then (unless --no-config) the settings
 // file it names or the usual one, then the command line again over it. A

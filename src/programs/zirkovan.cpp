@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     case launcher::Action::ShowVersion:
       std::fputs(launcher::VersionText().c_str(), stdout);
       return 0;
+    case launcher::Action::PrintSettings:
+      std::fputs(launcher::SettingsText(options).c_str(), stdout);
+      return 0;
     case launcher::Action::Misuse:
       std::fputs(launcher::MisuseText(options).c_str(), stderr);
       return launcher::kMisuseStatus;

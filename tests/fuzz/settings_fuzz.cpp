@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every line was judged by the options' own rules: together they are no misuse.
   char name[] = "zirkovan";
   char* argv[] = {name, nullptr};
-  const launcher::Options options = launcher::ParseOptionsOver(settings.words, 1, argv);
+  const launcher::Options options = launcher::ParseOptionsOver(settings, 1, argv);
   if (options.action != launcher::Action::Run || options.scale < 0) __builtin_trap();
   return 0;
 }

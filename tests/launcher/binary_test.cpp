@@ -295,6 +295,14 @@ TEST(OptionDocs, ReadmeAndManPagesListWhatTheHelpSays) {
   EXPECT_NE(oneLine(readme).find(quoted + ")"), std::string::npos) << quoted;
 }
 
+// The shipped example is what a new player's --print-settings writes.
+TEST(SettingsDocs, TheExampleIsPrintSettingsWithNoConfig) {
+  const Outcome o = RunCommand(kGame + " --print-settings --no-config");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, zk_test::ReadText(fs::path(ZK_SOURCE_DIR) / "docs/zirkovan.conf.example"));
+}
+
 // An ordinary player (nobody) and folders that only root may use.
 class PlayerFolderTest : public testing::Test {
  protected:

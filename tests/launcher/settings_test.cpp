@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -28,7 +29,7 @@ Options From(const std::string& contents, std::vector<std::string> args = {}) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  return ParseOptionsOver(settings.words, static_cast<int>(words.size()), argv.data());
+  return ParseOptionsOver(settings, static_cast<int>(words.size()), argv.data());
 }
 
 // What the options say, in short.
@@ -51,7 +52,7 @@ std::string Effect(const Options& o) {
 
 struct EffectCase {
   const char* name;
-  const char* contents;
+  std::string contents;
   std::vector<std::string> args;
   const char* effect;
 };
@@ -76,8 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "\tscaling=smooth\r\nkey-repeat   =   host   # the system's\r\n",
                    {},
                    "smooth repeat-host"},
-        EffectCase{"TheLastLineWins", "scale = 2\nscale = 3\n", {}, "scale 3"},
-        EffectCase{"NoMeansTheOpposite", "fullscreen = yes\nfullscreen = no\n", {}, "defaults"},
+        EffectCase{"NoMeansTheOpposite", "fullscreen = no\n", {"-f", "--window"}, "defaults"},
+        EffectCase{"WindowNoIsFullscreen", "window = no\n", {}, "fullscreen"},
+        EffectCase{"NoPauseWhenInactive", "no-pause-when-inactive = yes\n", {}, "no-pause"},
         EffectCase{"PauseWhenInactiveYesIsTheDefault", "pause-when-inactive = yes\n", {}, "defaults"},
         EffectCase{"AFolderRelativeToTheFile", "dir = ../records\n", {}, "dir /home/p/.config/records"},
         EffectCase{"UserDir", "user-dir = yes\n", {}, "user-dir"},
@@ -86,12 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
                    "scaling = integer\nscale = 2\nkey-repeat = pc\n",
                    {"--scaling=smooth", "--key-repeat", "off"},
                    "scale 2 smooth"},
-        EffectCase{"TheCommandLineWinsOverFullscreen", "fullscreen = yes\n", {"--window"}, "defaults"}),
+        EffectCase{"TheCommandLineWinsOverFullscreen", "fullscreen = yes\n", {"--window"}, "defaults"},
+        // As Windows' editors and PowerShell write files.
+        EffectCase{
+            "Utf8WithByteOrderMark", "\xEF\xBB\xBFscale = 2\r\nscaling = smooth\r\n", {}, "scale 2 smooth"},
+        EffectCase{"Utf16LittleEndian",
+                   std::string("\xFF\xFEs\0c\0a\0l\0e\0=\0"
+                               "2\0\r\0\n\0",
+                               20),
+                   {},
+                   "scale 2"},
+        EffectCase{"Utf16BigEndian",
+                   std::string("\xFE\xFF\0s\0c\0a\0l\0e\0=\0"
+                               "3\0\n",
+                               18),
+                   {},
+                   "scale 3"}),
     zk_test::RowNames{});
 
 struct ErrorCase {
   const char* name;
-  const char* contents;
+  std::string contents;
   const char* problem;  // after "FILE:"
 };
 
@@ -99,7 +116,8 @@ class SettingsError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SettingsError, IsOneMessageWithTheFileAndLine) {
   const Settings settings = ReadSettingsText(GetParam().contents, "/etc/z.conf");
-  EXPECT_EQ(settings.problem, std::string("/etc/z.conf:") + GetParam().problem);
+  EXPECT_EQ(settings.problem,
+            std::string("/etc/z.conf") + (GetParam().problem[0] == ':' ? "" : ":") + GetParam().problem);
   EXPECT_TRUE(settings.words.empty());
 }
 
@@ -110,7 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoEquals", "fullscreen\n", "1: not 'name = value'"},
         ErrorCase{"NoName", " = 2\n", "1: not 'name = value'"},
         ErrorCase{"NameWithSpace", "full screen = yes\n", "1: not 'name = value'"},
-        ErrorCase{"Uppercase", "Scale = 2\n", "1: not 'name = value'"},
+        ErrorCase{"Uppercase", "Scale = 2\n", "1: unknown setting 'Scale' (names are lower case: scale)"},
+        ErrorCase{"UppercaseUnknown", "Colour = red\n", "1: unknown setting 'Colour'"},
+        ErrorCase{"GivenTwice", "scale = 2\n# again\nscale = 3\n",
+                  "3: 'scale' is given twice, on lines 1 and 3"},
+        ErrorCase{"TwiceUnderTwoNames", "\nfullscreen = yes\nwindow = yes\n",
+                  "3: 'fullscreen' and 'window' set the same, on lines 2 and 3"},
+        ErrorCase{"TwiceAsANoThatChangesNothing", "terminal = no\nterminal = yes\n",
+                  "2: 'terminal' is given twice, on lines 1 and 2"},
+        ErrorCase{"Utf16OddLength", "\xFF\xFEs\0c", ": UTF-16 with an odd number of bytes"},
+        ErrorCase{"Utf16LoneSurrogate", std::string("\xFF\xFEs\0c\0a\0l\0e\0=\0\0\xD8", 16),
+                  "1: bad value '\xEF\xBF\xBD' for 'scale': a whole number from 1 to 8"},
         ErrorCase{"NoValue", "scale =\n", "1: no value for 'scale'"},
         ErrorCase{"BadNumber", "\nscale = 9\n", "2: bad value '9' for 'scale': a whole number from 1 to 8"},
         ErrorCase{"BadWord", "key-repeat = on\n", "1: bad value 'on' for 'key-repeat': off, pc or host"},
@@ -123,11 +151,70 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ControlCharacter", "scale = \x1b[2\n", "1: a control character in the line"}),
     zk_test::RowNames{});
 
-// The annotated example in the documentation reads as it says.
-TEST(SettingsExample, TheDocumentedExampleGivesWhatItsCommentsSay) {
+// The shipped example, copied into place, changes nothing.
+TEST(SettingsExample, TheDocumentedExampleIsTheDefaults) {
   const std::string text = zk_test::ReadText(ZK_SOURCE_DIR "/docs/zirkovan.conf.example");
   ASSERT_FALSE(text.empty());
-  EXPECT_EQ(Effect(From(text)), "fullscreen integer repeat-pc");
+  EXPECT_EQ(Effect(From(text)), "defaults");
+  EXPECT_TRUE(From(text).origin.empty());
+}
+
+// The README's list of settings and the man page's FILES are the table's.
+TEST(SettingsDocs, TheReadmeAndManPageListEverySetting) {
+  std::string list;
+  for (const SettingDoc& doc : SettingDocs()) {
+    list += "- `" + std::string(doc.name) + "`, by default " + std::string(doc.byDefault) + ": " +
+            std::string(doc.comment) + "\n";
+  }
+  const std::string readme = zk_test::ReadText(ZK_SOURCE_DIR "/README.md");
+  EXPECT_NE(readme.find("The settings:\n\n" + list + "\n"), std::string::npos) << list;
+  const std::string page = zk_test::ReadText(ZK_SOURCE_DIR "/data/man/zirkovan.6.in");
+  const std::size_t files = page.find("\n.SH FILES\n");
+  const std::string section = page.substr(files, page.find("\n.SH ", files + 1) - files);
+  auto roff = [](std::string_view text) {
+    std::string out;
+    for (char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+    return out;
+  };
+  for (const SettingDoc& doc : SettingDocs()) {
+    std::string comment = roff(doc.comment);
+    comment[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(comment[0])));
+    EXPECT_NE(section.find(".B " + roff(doc.name) + "\n" + comment + "; by default\n"), std::string::npos)
+        << doc.name;
+  }
+}
+
+// What --print-settings writes reads back as the same settings, each active
+// line saying where it came from, every other one at its default.
+TEST(PrintedSettings, ReadBackGiveTheSameAndSayWhereEachCameFrom) {
+  const Options given = From("scaling = integer\n\ndir = ../records\nterminal = no\n", {"--scale=3", "-f"});
+  const std::string printed = SettingsText(given);
+  EXPECT_NE(printed.find("\nscaling = integer  # from /home/p/.config/zirkovan/zirkovan.conf:1\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\nterminal = no  # from /home/p/.config/zirkovan/zirkovan.conf:4\n"),
+            std::string::npos);
+  EXPECT_NE(printed.find("\nscale = 3  # from the command line\n"), std::string::npos);
+  EXPECT_NE(printed.find("\nfullscreen = yes  # from the command line\n"), std::string::npos);
+  EXPECT_NE(printed.find("\n#key-repeat = off\n"), std::string::npos);
+  EXPECT_NE(printed.find("\n#user-dir = no\n"), std::string::npos);
+  const Options again = From(printed);
+  EXPECT_EQ(Effect(again), Effect(given));
+  EXPECT_EQ(Effect(again), "fullscreen scale 3 integer dir /home/p/.config/records");
+  // Every setting is there, with its comment on one line.
+  for (const SettingDoc& doc : SettingDocs()) {
+    const std::string name(doc.name);
+    const std::size_t at = printed.find("\n# " + std::string(doc.comment) + "\n");
+    EXPECT_NE(at, std::string::npos) << name;
+    const std::size_t line = printed.find('\n', at + 1) + 1;
+    EXPECT_TRUE(printed.compare(line, name.size() + 3, name + " = ") == 0 ||
+                printed.compare(line, name.size() + 4, "#" + name + " = ") == 0)
+        << name;
+  }
+  // The folder goes with the later of dir and user-dir.
+  const std::string later = SettingsText(From("dir = /srv\n", {"--user-dir"}));
+  EXPECT_NE(later.find("\n#dir = the current folder\n"), std::string::npos) << later;
+  EXPECT_NE(later.find("\nuser-dir = yes  # from the command line\n"), std::string::npos);
 }
 
 // A NUL byte cannot pass through the table's C strings: read whole.
@@ -209,6 +296,28 @@ TEST_F(SettingsFile, ABadLineIsAMisuseNamingTheFileAndLine) {
   EXPECT_EQ(o.action, Action::Misuse);
   EXPECT_EQ(o.problem, Usual() + ":2: bad value 'crisp' for 'scaling': sharp, integer or smooth");
   EXPECT_EQ(MisuseText(o), "zirkovan: " + o.problem + "\nTry 'zirkovan --help'.\n");
+}
+
+// Of --config and --no-config the last one given counts.
+TEST_F(SettingsFile, TheLastOfConfigAndNoConfigCounts) {
+  const std::string other = dir_.Path() + "/other.conf";
+  Write(Usual(), "scaling = integer\n");
+  Write(other, "key-repeat = host\n");
+  EXPECT_EQ(Effect(Start({"--no-config", "--config", other})), "repeat-host");
+  EXPECT_EQ(Effect(Start({"--config", other, "--no-config"})), "defaults");
+  EXPECT_EQ(Effect(Start({"--config", other, "--no-config", "--config", other})), "repeat-host");
+}
+
+// A folder from the file that cannot be used names the file and line.
+TEST_F(SettingsFile, AnUnusableFolderFromTheFileNamesItsLine) {
+  Write(Usual(), "# records\ndir = /nonexistent\n");
+  const Options o = Start({});
+  ASSERT_EQ(o.action, Action::Run);
+  EXPECT_EQ(EnterFolder(o),
+            "zirkovan: " + Usual() + ":2: cannot use the folder '/nonexistent': No such file or directory");
+  // From the command line, as before.
+  EXPECT_EQ(EnterFolder(Start({"--dir=/nonexistent"})),
+            "zirkovan: cannot use the folder '/nonexistent': No such file or directory");
 }
 
 TEST_F(SettingsFile, OnlyASmallRegularFileIsRead) {
