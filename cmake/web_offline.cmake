@@ -1,6 +1,7 @@
 # Writes the page's service worker from its template: the files to keep for
-# playing offline, and a cache name made of the version and a digest of
-# those files, so that every new build replaces the cache of the one before.
+# playing offline, each with its digest (the worker keeps only this build's
+# bytes), and a cache name made of the version and a digest of those files,
+# so that every new build replaces the cache of the one before.
 #   cmake -DTEMPLATE=... -DOUTPUT=... -DDIR=... -DVERSION=... -DFILES="a;b" -P web_offline.cmake
 set(digests "")
 set(list "")
@@ -10,7 +11,7 @@ foreach(name IN LISTS FILES)
   if(list)
     string(APPEND list ", ")
   endif()
-  string(APPEND list "'${name}'")
+  string(APPEND list "'${name}': '${digest}'")
 endforeach()
 string(SHA256 digest "${digests}")
 string(SUBSTRING ${digest} 0 12 digest)
