@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "platform/language.hpp"
+
 namespace pc {
 
 // ---------------------------------------------------------------- I/O ports
@@ -112,6 +114,10 @@ std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint
 // when it is missing. A save cut off at any moment leaves the old contents
 // or the new ones. False when it could not be saved.
 bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// --------------------------------------------------------------- language
+// The language the set-up names for this run (a replay: the one its run had).
+Language ProgramLanguage();
 
 // ---------------------------------------------------------------- runtime
 // Exit-procedure chain: the runtime clears the current procedure before it
