@@ -13,6 +13,7 @@
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "platform/platform.hpp"
+#include "textmode/texts.hpp"
 #include "timing/key_codes.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
@@ -105,7 +106,7 @@ void SetUp() {
   SetFillStyle(LawnPattern, LawnColour);
   Bar(I16(GardenLeft), I16(GardenTop), I16(GardenRight), I16(GardenBottom));  // the lawn
   SetColor(7);
-  OutTextXY(405, 10, "Score:");
+  OutTextXY(405, 10, Texts().scoreLabel);
   while (ItemCount < MaxItems) PlaceRandomItem();
   FadeTo(PaletteTable, 100, 3);
   StartTimer();
@@ -113,13 +114,13 @@ void SetUp() {
 
 void Pause() {
   SetColor(15);
-  OutTextXY(270, 464, "Paused");
+  OutTextXY(270, 464, Texts().pauseWord);
   FadeTo(PaletteTable, 75, 3);
   // The key that ends the pause is left waiting: the next frame reads it.
   WaitKey();
   FadeTo(PaletteTable, 100, 3);
   SetColor(0);
-  OutTextXY(270, 464, "Paused");
+  OutTextXY(270, 464, Texts().pauseWord);
 }
 
 void TakeKey() {
@@ -192,7 +193,7 @@ bool EatCell() {
       --ItemCount;
       if (!Antidote) {
         MorphEntry(PaletteTable, kCaterpillarColour, 0, 42, 20, 10);  // the caterpillar turns green
-        Die(10, "Bleee... chcip.");
+        Die(10, Texts().poisonDeath);
         return false;
       }
       AddPoint();
@@ -200,7 +201,7 @@ bool EatCell() {
       ShowScore();
       return true;
     case CellKind::Body:
-      Die(12, "Chramst... Auuu!");
+      Die(12, Texts().bodyDeath);
       return false;
     case CellKind::Empty:
     default:
@@ -272,7 +273,7 @@ Outcome PlayFrame() {
   GiveUpTail();
   MoveHead();
   if (!InGarden(HeadColumn, HeadRow)) {
-    Die(7, "Hlavou ani plot neprorazis.");
+    Die(7, Texts().fenceDeath);
     return Outcome::Dies;
   }
   if (!EatCell()) return Outcome::Dies;

@@ -14,6 +14,7 @@
 #include "platform/platform.hpp"
 #include "platform/pstring.hpp"
 #include "textmode/splash.hpp"
+#include "textmode/texts.hpp"
 #include "timing/key_codes.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
@@ -21,33 +22,14 @@
 std::uint8_t MenuSelection = 0;
 std::uint8_t MenuChoice = 5;
 
-// Broken into lines and hyphenated by hand, the way the story screen draws it.
-constinit const std::array<PString, 16> StoryLines = {
-    "Byla jednou jedna zahradka a v ni zi-",  //
-    "la mala housenka. Ze zahradky nemoh-",   //
-    "la nikam utect, a tak v ni, porad   ",   //
-    "hladova, behala sem a tam a jedla   ",   //
-    "stavnate listy, jeden za druhym. Za-",   //
-    "hradnik ji vubec nemel rad, a proto ",   //
-    "mezi listy rozhazel male hromadky   ",   //
-    "jedu. Ale housenka byla chytra a ve-",   //
-    "dela, ze kdyz sni lecivou bylinku a ",   //
-    "po ni uz zadny list, muze jednu hro-",   //
-    "madku jedu snist bez uhony. A tak   ",   //
-    "jedla a jedla, rostla a rostla a by-",   //
-    "la cim dal tim delsi, az ji nakonec ",   //
-    "jeji mila zahradka, ze ktere nemohla",   //
-    "nikam utect, zacala jednoho dne byt ",   //
-    "prilis mala. A co ted, housenko?",
-};
+// The Czech story, which tests and documents read as the program's own.
+const std::array<PString, 16>& StoryLines = CzechTexts.story;
 
 namespace {
 
 constexpr std::uint8_t kNoChoice = 5;
 constexpr std::uint8_t kEntryCount = 4;
 enum Entry : std::uint8_t { StartEntry = 0, RecordEntry = 1, StoryEntry = 2, QuitEntry = 3 };
-
-constexpr std::array<const char*, kEntryCount> kEntries = {"Start!", "rekord", "o hre", "konec"};
 
 // Drawn while the screen is black, so the player only sees the finished
 // screen fade in.
@@ -57,9 +39,9 @@ void ShowTitleScreen() {
   SetFillStyle(9, 2);
   Bar(0, 0, 640, 480);
   SetTextStyle(0, 0, 7);
-  ShadowText(90, 100, 5, 4, 5, "Zirkovan");
+  ShadowText(90, 100, 5, 4, 5, Texts().title);
   SetTextStyle(0, 0, 2);
-  ShadowText(82, 180, 7, 0, 2, "******* Verze pro PC *******");
+  ShadowText(82, 180, 7, 0, 2, Texts().version);
   FadeTo(PaletteTable, 100, 3);
   MenuSelection = StartEntry;
   MenuChoice = kNoChoice;
@@ -72,7 +54,7 @@ void DrawMenu() {
   Bar(200, static_cast<std::int16_t>(230 + 30 * MenuSelection), 390,
       static_cast<std::int16_t>(260 + 30 * MenuSelection));
   for (std::uint8_t i = 0; i < kEntryCount; ++i) {
-    ShadowText(250, static_cast<std::int16_t>(240 + 30 * i), 12, 4, 2, kEntries[i]);
+    ShadowText(250, static_cast<std::int16_t>(240 + 30 * i), 12, 4, 2, Texts().menu[i]);
   }
 }
 
@@ -106,9 +88,10 @@ void ShowStory() {
   SetFillStyle(1, 0);
   Bar(20, 20, 619, 459);
   SetColor(2);
-  OutTextXY(30, 40, StoryLines[0]);
-  for (std::size_t i = 1; i < StoryLines.size(); ++i) {
-    OutTextXY(30, static_cast<std::int16_t>(40 + 25 * i), StoryLines[i]);
+  const auto& story = Texts().story;
+  OutTextXY(30, 40, story[0]);
+  for (std::size_t i = 1; i < story.size(); ++i) {
+    OutTextXY(30, static_cast<std::int16_t>(40 + 25 * i), story[i]);
   }
   FadeTo(PaletteTable, 100, 3);
   // No flush before the wait: a key typed during the fades ends the story
@@ -140,6 +123,8 @@ void MainMenu() {
 }
 
 void ZirkovanMain() {
+  // Before anything is shown: the splash already speaks the set-up's language.
+  UseTexts(pc::ProgramLanguage());
   InitTimer();
   InitSplash();
   // The graphics library needs no start of its own: its driver is built in.

@@ -13,5 +13,5 @@ void ZirkovanMain();  // the whole program, as RunProgram runs it
 void MainMenu();
 void ShowStory();
 
-// The story screen's text, line by line as it is drawn.
-extern const std::array<PString, 16> StoryLines;
+// The Czech story screen's text, line by line as it is drawn.
+extern const std::array<PString, 16>& StoryLines;

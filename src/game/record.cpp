@@ -14,6 +14,7 @@
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "platform/platform.hpp"
+#include "textmode/texts.hpp"
 #include "timing/keyboard.hpp"
 
 std::string RecordFile;
@@ -53,8 +54,8 @@ void ShowRecordScreen() {
   SetTextStyle(0, 0, 6);
   ShadowText(245, 150, 14, 15, -2, NumberText(BestScore));
   SetTextStyle(0, 0, 2);
-  ShadowText(175, 240, 3, 11, -1, "Je na tobe, abys");
-  ShadowText(169, 262, 3, 11, -1, "s tim neco udelal!");
+  ShadowText(175, 240, 3, 11, -1, Texts().recordScreen[0]);
+  ShadowText(169, 262, 3, 11, -1, Texts().recordScreen[1]);
   FlushKeys();
   WaitKey();
   FlushKeys();
@@ -67,7 +68,7 @@ void ShowNewRecord(std::uint16_t score) {
   Bar(200, 100, 420, 300);
   SetFillStyle(1, 6);
   Bar(210, 110, 410, 290);
-  ShadowText(255, 130, 14, 15, -1, "Rekord!");
+  ShadowText(255, 130, 14, 15, -1, Texts().newRecord);
   SetTextStyle(0, 0, 6);
   ShadowText(250, 210, 14, 15, -2, NumberText(score));
 }

@@ -4,6 +4,7 @@
 
 #include "graphics/drawing.hpp"
 #include "textmode/message.hpp"
+#include "textmode/texts.hpp"
 
 namespace {
 
@@ -19,16 +20,14 @@ void StartGraphics() {
   VideoMode = kTextVideoMode;
 
   if (RegisterDriver(VgaDriver) < 0) {
-    ShowTextMessage("Mate vubec grafickou kartu?", static_cast<std::uint8_t>(MessageMode::Fatal));
+    ShowTextMessage(Texts().noGraphicsCard, static_cast<std::uint8_t>(MessageMode::Fatal));
   }
 
   int graphDriver = VGA;
   int graphMode = VGAHi;
   InitGraph(graphDriver, graphMode, PString());
   if (GraphResult() != grOk) {
-    ShowTextMessage(
-        "Nepovedlo se spustit graficky rezim. Vase graficka karta zrejme neni kompatibilni s VGA.",
-        static_cast<std::uint8_t>(MessageMode::Fatal));
+    ShowTextMessage(Texts().noVgaMode, static_cast<std::uint8_t>(MessageMode::Fatal));
   }
 
   VideoMode = kVgaVideoMode;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "textmode/texts.hpp"
 #include "timing/keyboard.hpp"
 
 namespace {
@@ -12,9 +13,6 @@ namespace {
 constexpr std::string_view kOpening = "\n\r ";
 constexpr std::string_view kClosing = "\n\r\n\r";
 constexpr std::string_view kLineBreak = "\n\r";
-constexpr std::string_view kFatalPrompt = "          Konec libovolnou klavesou.";
-constexpr std::string_view kContinuePrompt = "          Pokracujte libovolnou klavesou.";
-constexpr std::string_view kAskPrompt = "          Chcete pokracovat? (A/N)";
 
 void WriteText(const PString& text) {
   for (char c : text.View()) pc::ConsoleWriteChar(static_cast<std::uint8_t>(c));
@@ -43,26 +41,26 @@ void ShowTextMessage(PString text, std::uint8_t mode) {
 
   switch (mode) {
     case 0:
-      WriteText(kFatalPrompt);
+      WriteText(Texts().fatalPrompt);
       ReadKey();
       pc::Terminate(0);
     case 1:
-      WriteText(kContinuePrompt);
+      WriteText(Texts().continuePrompt);
       ReadKey();
       break;
     default: {
-      WriteText(kAskPrompt);
+      WriteText(Texts().askPrompt);
       std::uint8_t answer;
       for (;;) {
         answer = UpperCase(ReadKey());
-        if (answer == 'A' || answer == 'N') break;
+        if (answer == Texts().yesKey || answer == Texts().noKey) break;
         // Redirected input that has run dry cannot answer; take it as No.
         if (pc::ConsoleInputEnded() && !KeyPressed()) {
-          answer = 'N';
+          answer = Texts().noKey;
           break;
         }
       }
-      if (answer == 'N') pc::Terminate(0);
+      if (answer == Texts().noKey) pc::Terminate(0);
       break;
     }
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/platform.hpp"
+#include "textmode/texts.hpp"
 #include "textmode/textscreen.hpp"
 #include "timing/keyboard.hpp"
 #include "timing/timer.hpp"
@@ -86,7 +87,7 @@ void PutLogoRowTo(std::int8_t column, int k) {
 
 void PutCreditChar(int k) {
   // Position 0 falls on column 0, off the screen, and shows nothing.
-  const char c = k >= 1 ? SplashCredit.At(k) : ' ';
+  const char c = k >= 1 ? Texts().splashCredit.At(k) : ' ';
   PutChar(static_cast<std::int8_t>(k), kCreditRow, kCreditAttribute, c);
 }
 
@@ -204,7 +205,7 @@ void SlideFrame(std::int8_t s) {
   StartTimer();
   ClearBuffer(S.image);
   for (int k = 0; k < kLogoRows; ++k) PutLogoRowTo(s, k);
-  PutTextTo(S.image, s, kCreditRow, kCreditAttribute, SplashCredit);
+  PutTextTo(S.image, s, kCreditRow, kCreditAttribute, Texts().splashCredit);
   ShowImage();
   KeyPause(kFramePause);
 }
@@ -263,7 +264,7 @@ void TakeEverythingOut(std::int8_t way) {
 }  // namespace
 
 void PlaySplash() {
-  S.creditLength = SplashCredit.length;
+  S.creditLength = Texts().splashCredit.length;
   // Line 16 lies below the 16-line character cell: no cursor shows.
   pc::SetCursorShape(16, 0);
 

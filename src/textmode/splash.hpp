@@ -8,7 +8,7 @@
 
 extern const std::array<PString, 7> SplashLogo;
 extern const std::array<std::uint8_t, 7> SplashLogoColours;
-extern const PString SplashCredit;
+extern const PString& SplashCredit;  // the Czech one
 
 void InitSplash();  // module start: seed, PlaySplash, FlushKeys
 void PlaySplash();

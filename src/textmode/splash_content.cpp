@@ -1,6 +1,7 @@
 // What the splash shows: the game's name in large letters and one line
 // about it.
 #include "textmode/splash.hpp"
+#include "textmode/texts.hpp"
 
 // The rows are padded with spaces to their stored lengths; the padding shows
 // nothing on the black screen.
@@ -17,5 +18,5 @@ constexpr std::array<PString, 7> SplashLogo = {
 // Red through yellow and green to blue, top to bottom.
 constexpr std::array<std::uint8_t, 7> SplashLogoColours = {4, 12, 14, 10, 2, 1, 9};
 
-constexpr PString SplashCredit =
-    "Zirkovan  -  hra o housence, ktera se prokousava zahradou plnou listi a bylinek";
+// The Czech credit line; the splash shows the one of the table in use.
+const PString& SplashCredit = CzechTexts.splashCredit;
