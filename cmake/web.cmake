@@ -38,7 +38,6 @@ function(zk_web_page)
     -sINITIAL_MEMORY=16MB
     # The page is small already; the minifier it would call is not installed.
     -sMINIFY_HTML=0
-    -lidbfs.js
     # The touch controls hand their keys over by name.
     -sEXPORTED_RUNTIME_METHODS=ccall
     "SHELL:--shell-file ${web_dir}/shell.html"

@@ -330,42 +330,122 @@ function zkStartTimeOfDay() {
 }
 
 // ------------------------------------------------------------ the record file
-// The program's working directory lives in the browser's IndexedDB: loaded
-// before the program starts, stored again after every save (web_files.cpp).
+// The program's working directory is in the page's memory; each of its files
+// lives in the browser's IndexedDB, where every copy of the page (another
+// tab, the installed app) sees it: read from there afresh before every read
+// of the program's, and written there alone, at once, by every save, as the
+// desktop does with its file (web_files.cpp). The layout is the one the page
+// has always kept: database "/zirkovan", store "FILE_DATA", each file under
+// its path as {timestamp, mode, contents}.
 var zkDirectory = '/zirkovan';
-var zkSyncing = false;
-var zkSyncAgain = false;
+var kStoreVersion = 21;
+var kStoreName = 'FILE_DATA';
+var kSmallFileBytes = 512;  // the most a file of the program's holds (platform.hpp)
+var kRegularFile = 0x8000;  // S_IFREG
+var kFileTypeBits = 0xf000;
+var zkStoreOpened = null;   // a promise of the database, or of null without one
+var zkPersistAsked = false;
 
-function zkStore() {
-  if (zkSyncing) {
-    zkSyncAgain = true;
-    return;
-  }
-  zkSyncing = true;
-  FS.syncfs(false, function (error) {
-    zkSyncing = false;
-    if (error) console.warn('The record could not be stored in the browser: ' + error);
-    if (zkSyncAgain) {
-      zkSyncAgain = false;
-      zkStore();
-    }
+function zkStoreRequest(request) {
+  return new Promise(function (resolve, reject) {
+    request.onsuccess = function () { resolve(request.result); };
+    request.onerror = function () { reject(request.error); };
   });
+}
+
+function zkOpenStore() {
+  if (zkStoreOpened) return zkStoreOpened;
+  zkStoreOpened = new Promise(function (resolve) {
+    var open;
+    try {
+      open = indexedDB.open(zkDirectory, kStoreVersion);
+    } catch (error) {
+      // No IndexedDB at all (some private windows): the record lasts for this visit.
+      console.warn('The browser keeps no storage for the record: ' + error);
+      resolve(null);
+      return;
+    }
+    open.onupgradeneeded = function () {
+      var db = open.result;
+      var store = db.objectStoreNames.contains(kStoreName) ? open.transaction.objectStore(kStoreName)
+                                                           : db.createObjectStore(kStoreName);
+      if (!store.indexNames.contains('timestamp')) store.createIndex('timestamp', 'timestamp', {unique: false});
+    };
+    open.onsuccess = function () {
+      var db = open.result;
+      // A newer page wanting another layout gets its way; this one opens again.
+      db.onversionchange = function () {
+        db.close();
+        zkStoreOpened = null;
+      };
+      resolve(db);
+    };
+    open.onerror = function () {
+      console.warn('The browser keeps no storage for the record: ' + open.error);
+      zkStoreOpened = null;
+      resolve(null);
+    };
+  });
+  return zkStoreOpened;
+}
+
+function zkFilePath(name) {
+  return name.charAt(0) === '/' ? name : FS.cwd() + '/' + name;
+}
+
+// A stored file as the page writes it; anything else (an entry changed by
+// hand, by an extension, half written) counts as no file.
+function zkStoredFile(entry) {
+  return !!entry && entry.contents instanceof Uint8Array && entry.contents.length <= kSmallFileBytes &&
+         typeof entry.mode === 'number' && (entry.mode & kFileTypeBits) === kRegularFile &&
+         entry.timestamp instanceof Date && isFinite(entry.timestamp.getTime());
+}
+
+// The file `name` in the page's memory made what the storage holds now.
+// Without storage, the page's own copy stands.
+async function zkLoadFile(name) {
+  var path = zkFilePath(name);
+  try {
+    var db = await zkOpenStore();
+    if (!db) return;
+    var entry = await zkStoreRequest(db.transaction(kStoreName, 'readonly').objectStore(kStoreName).get(path));
+    if (FS.analyzePath(path).exists) FS.unlink(path);
+    if (!zkStoredFile(entry)) return;
+    FS.writeFile(path, entry.contents);
+    FS.chmod(path, entry.mode & 0xfff);
+    FS.utime(path, entry.timestamp.getTime(), entry.timestamp.getTime());
+  } catch (error) {
+    console.warn('The record could not be read from the browser: ' + error);
+  }
+}
+
+// The file `name`, just saved in the page's memory, written to the storage
+// alone; resolves once the browser has it.
+async function zkStoreFile(name) {
+  var path = zkFilePath(name);
+  try {
+    if (!zkPersistAsked && navigator.storage && navigator.storage.persist) {
+      // Kept unless the player clears it, where the browser agrees.
+      zkPersistAsked = true;
+      navigator.storage.persist().catch(function () {});
+    }
+    var db = await zkOpenStore();
+    if (!db) return;
+    var stat = FS.stat(path);
+    var entry = {timestamp: new Date(stat.mtime), mode: stat.mode, contents: FS.readFile(path)};
+    var transaction = db.transaction(kStoreName, 'readwrite');
+    transaction.objectStore(kStoreName).put(entry, path);
+    await new Promise(function (resolve, reject) {
+      transaction.oncomplete = resolve;
+      transaction.onerror = transaction.onabort = function () { reject(transaction.error); };
+    });
+  } catch (error) {
+    console.warn('The record could not be stored in the browser: ' + error);
+  }
 }
 
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   FS.mkdir(zkDirectory);
-  FS.mount(IDBFS, {}, zkDirectory);
   FS.chdir(zkDirectory);
-  addRunDependency('zk-records');
-  try {
-    FS.syncfs(true, function (error) {
-      if (error) console.warn('No record could be loaded from the browser: ' + error);
-      removeRunDependency('zk-records');
-    });
-  } catch (error) {
-    // No IndexedDB at all (some private windows): the record lasts for this visit.
-    console.warn('The browser keeps no storage for the record: ' + error);
-    removeRunDependency('zk-records');
-  }
 });

@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { after, before } from 'node:test';
-import { blankPage, launchBrowser, openGame } from './browser.mjs';
+import { blankPage, launchBrowser, openGame, waitForPixels } from './browser.mjs';
 import { kRunner, runnerBuilt } from './runner.mjs';
-import { shown } from './screen.mjs';
+import { canvasRegion, shown } from './screen.mjs';
 import { servePage } from './server.mjs';
 
 export const kBuild = process.env.ZK_WEB_DIR ?? fileURLToPath(new URL('../../../build/web', import.meta.url));
@@ -17,6 +17,26 @@ export const titleShown = [
   [0, 0, shown(2)],
   [2, 0, [0, 0, 0]],
 ];
+
+// From the title screen, "Rekord" chosen: the record screen's panel with
+// the best score in big digits (a digest), above its two lines of text.
+export async function openRecordScreen(page) {
+  await page.keyboard.press('ArrowDown');
+  await waitForPixels(page, [[200, 264, shown(10)]], { stableMs: 50 });
+  await page.keyboard.press('Enter');
+  await waitForPixels(page, [[156, 101, shown(14)]], { stableMs: 100 });
+  return canvasRegion(page, 165, 110, 291, 125);
+}
+
+// From the record screen back to the title screen, faded in again.
+export async function backToTitle(page) {
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => {
+    const p = document.getElementById('screen').getContext('2d').getImageData(0, 0, 1, 1).data;
+    return p[1] !== 170;
+  });
+  await waitForPixels(page, titleShown, { stableMs: 150 });
+}
 
 // Set by the hooks servePageForTests adds, for the file's tests to read: the
 // server, the browser, its page and the errors the page has thrown.

@@ -12,8 +12,8 @@ import {
   waitForQuiet,
   waitForStart,
 } from './browser.mjs';
-import { canvasRegion, captureScreen, classifyCells, filled, mismatches, shown } from './screen.mjs';
-import { errors, page, server, servePageForTests, titleShown } from './fixture.mjs';
+import { captureScreen, classifyCells, filled, mismatches, shown } from './screen.mjs';
+import { backToTitle, errors, openRecordScreen, page, server, servePageForTests, titleShown } from './fixture.mjs';
 import { fades, moveIntervals } from './timing.mjs';
 
 // One timer tick of the game's fast timer, and a move of 220 units: 74 ticks.
@@ -26,24 +26,6 @@ servePageForTests();
 
 async function skipSplashToTitle() {
   await page.keyboard.press('Space');
-  await waitForPixels(page, titleShown, { stableMs: 150 });
-}
-
-async function openRecordScreen() {
-  await page.keyboard.press('ArrowDown');
-  await waitForPixels(page, [[200, 264, shown(10)]], { stableMs: 50 });
-  await page.keyboard.press('Enter');
-  await waitForPixels(page, [[156, 101, shown(14)]], { stableMs: 100 });
-  // The panel with the best score in big digits, above the two lines of text.
-  return canvasRegion(page, 165, 110, 291, 125);
-}
-
-async function backToTitle() {
-  await page.keyboard.press('Space');
-  await page.waitForFunction(() => {
-    const p = document.getElementById('screen').getContext('2d').getImageData(0, 0, 1, 1).data;
-    return p[1] !== 170;
-  });
   await waitForPixels(page, titleShown, { stableMs: 150 });
 }
 
@@ -93,8 +75,8 @@ test('the arrows move the highlight, and the page keeps the keys the game uses',
 
 test('without a record file the record screen shows the score 0', async () => {
   assert.equal(await storedRecord(page), null);
-  state.zeroScore = await openRecordScreen();
-  await backToTitle();
+  state.zeroScore = await openRecordScreen(page);
+  await backToTitle(page);
 });
 
 // Plans the caterpillar's way from the cell it is about to enter, (5, 4), to
@@ -169,22 +151,22 @@ test('a game: the garden with 60 items in the fence, a leaf eaten, the fence hit
       // Nothing but the record lies in the storage.
       assert.deepEqual(await storedFiles(page), ['/zirkovan/ZIRKOVAN.REK']);
     }
-    await backToTitle();
+    await backToTitle(page);
   }
   assert.ok(state.score >= 1, 'no game reached food in five attempts');
   assert.deepEqual(errors, []);
 });
 
 test('the record screen shows the new record, also after the page is loaded again', async () => {
-  state.recordScore = await openRecordScreen();
+  state.recordScore = await openRecordScreen(page);
   assert.notEqual(state.recordScore, state.zeroScore);
-  await backToTitle();
+  await backToTitle(page);
 
   await page.reload();
   await waitForStart(page);
   await skipSplashToTitle();
-  assert.equal(await openRecordScreen(), state.recordScore);
-  await backToTitle();
+  assert.equal(await openRecordScreen(page), state.recordScore);
+  await backToTitle(page);
 });
 
 test('a game in the page keeps the desktop pace: its fades and its moves', async () => {
@@ -200,7 +182,7 @@ test('a game in the page keeps the desktop pace: its fades and its moves', async
   await waitForQuiet(page, 600, start);
   const played = (await trace(page)).slice(start);
   await page.setViewportSize({ width: 1280, height: 960 });
-  await backToTitle();
+  await backToTitle(page);
 
   const gameFades = fades(played);
   assert.equal(gameFades.length, 2, `the fade out of the title and into the garden: ${JSON.stringify(gameFades)}`);
