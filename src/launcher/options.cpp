@@ -119,6 +119,14 @@ std::string ApplyKeyRepeat(Options& o, std::string_view value) {
   return ApplyWord(kKeyRepeatWords, o.keyRepeat, value, "off, pc or host");
 }
 
+std::string ApplyLanguage(Options& o, std::string_view value) {
+  if (auto language = pc::ParseLanguage(value)) {
+    o.language = *language;
+    return {};
+  }
+  return "cs or en";
+}
+
 std::string ApplyScaling(Options& o, std::string_view value) {
   return ApplyWord(kScalingWords, o.scaling, value, "sharp, integer or smooth");
 }
@@ -191,6 +199,13 @@ constexpr std::array kTable = {
                    "second) or host",
         .byDefault = "off",
         .show = [](const Options& o) { return std::string(WordOf(kKeyRepeatWords, o.keyRepeat)); }},
+    OptionRow{.option = {"language", 0, "LANG",
+                         "the game's language: cs (Czech, the game as\nit is; the default) or en (English)"},
+              .apply = ApplyLanguage,
+              .use = Use::Value,
+              .comment = "the game's language: cs (Czech, the game as it is) or en (English)",
+              .byDefault = "cs",
+              .show = [](const Options& o) { return std::string(pc::LanguageName(o.language)); }},
     OptionRow{.option = {"terminal", 0, "", "play in the terminal even where a display exists"},
               .apply =
                   [](Options& o, std::string_view) {
@@ -488,7 +503,7 @@ std::string HelpText() {
       "Usage: zirkovan [OPTION]...\n"
       "A caterpillar arcade game: steer a hungry caterpillar through a fenced garden,\n"
       "eat the leaves, take a healing herb before a pile of poison, and keep off the\n"
-      "fence and your own body. The game speaks Czech.\n"
+      "fence and your own body. The game speaks Czech, or English with --language=en.\n"
       "\n"
       "Options:\n";
   text += WithMaxScale(OptionHelp(kNames, 24));
@@ -500,7 +515,7 @@ std::string HelpText() {
       "  P                     pause the game; the next key goes on\n"
       "  Esc                   end the game\n"
       "  any key               leave the record and story screens, hurry the title\n"
-      "  A, N                  yes, no (when a text-mode message asks)\n"
+      "  A, N                  yes, no (when a text-mode message asks; Y, N in English)\n"
       "  F11, Alt+Enter        full screen on and off (in the window)\n"
       "  F12, PrintScreen      save a screenshot in the pictures folder (in the window)\n"
       "  Ctrl+Break            end the program at once (Ctrl+C too, except in the menu)\n"
@@ -518,7 +533,7 @@ std::string HelpText() {
       "'zirkovan --print-settings' prints every setting and the values in force.\n"
       "\n"
       "Exit status:\n"
-      "  0    the game ended (\"konec\" in the menu, or after a message)\n"
+      "  0    the game ended (\"konec\" or \"quit\" in the menu, or after a message)\n"
       "  2    an option or the settings file was misused, or the folder cannot be used\n"
       "  255  Ctrl+Break or Ctrl+C ended the program\n";
   return text;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "frontends/terminal/graphics_mode.hpp"
+#include "platform/language.hpp"
 
 namespace launcher {
 
@@ -34,6 +35,7 @@ struct Options {
   bool pauseWhenInactive = true;
   KeyRepeat keyRepeat = KeyRepeat::Off;
   Scaling scaling = Scaling::Sharp;
+  pc::Language language = pc::Language::Czech;  // never the host's locale: the player chooses
   std::string recordInput;  // a file to write the run's input to, made absolute; "" for none
   std::string replay;       // a recorded run to play again, made absolute; "" for none
   std::string config;       // the settings file to read instead of the usual one, made absolute

@@ -19,7 +19,12 @@ namespace pc {
 
 // What a front end shows while held (the window's title, a line under the
 // page's picture, the terminal's status line).
+// In both languages for the Czech game; the English game says it in English alone.
 inline constexpr const char* kHeldNotice = "zastaveno - stisknete klavesu / paused - press a key";
+inline constexpr const char* kHeldNoticeEnglish = "paused - press a key";
+inline const char* HeldNotice() {
+  return GetLanguage() == Language::English ? kHeldNoticeEnglish : kHeldNotice;
+}
 
 class AwayHold {
  public:

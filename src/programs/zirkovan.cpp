@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   // The keyboard is the machine's: every front end hands over what the host
   // saw of a key, and this setting decides what repeats a held one.
   pc::SetKeyRepeat(KeyRepeatOf(options.keyRepeat));
+  pc::SetLanguage(options.language);
   // A replay is read whole before anything starts; it plays against a
   // record file of its own and leaves the player's alone.
   pc::RunInput input;

@@ -228,6 +228,13 @@ constexpr std::array kTable = {
           }
           return Bad("display", value);
         }},
+    OptionRow{{"language", 0, "LANG", "the game's language: cs (Czech; the default)\nor en (English)"},
+              [](Options&, const char* value) -> std::optional<int> {
+                const auto language = pc::ParseLanguage(value);
+                if (!language) return Bad("language", value);
+                pc::SetLanguage(*language);
+                return std::nullopt;
+              }},
     OptionRow{{"input-ends", 0, "", "standard input ends once the last key is typed"},
               [](Options& o, const char*) -> std::optional<int> {
                 o.config.inputEndsAfterScript = true;

@@ -298,7 +298,7 @@ class Writer {
   // whole screen, which is drawn again when the hold ends.
   static std::string StatusLine(const Snapshot& s) {
     const auto room = static_cast<std::size_t>(std::max(0, s.columns - 1));
-    return "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;47m" + std::string(kHeldNotice).substr(0, room) +
+    return "\x1b[" + std::to_string(s.rows) + ";1H\x1b[0;30;47m" + std::string(HeldNotice()).substr(0, room) +
            "\x1b[0m";
   }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "frontends/terminal/block_encoder.hpp"
+#include "platform/language.hpp"
 
 namespace pc::term {
 namespace {
@@ -61,6 +62,9 @@ PictureLayout LayoutPicture(GraphicsMode mode, int width, int height, const Term
 }
 
 std::string EnlargeRequest(int columns, int rows) {
+  if (GetLanguage() == Language::English) {
+    return "\x1b[0m\x1b[2J\x1b[1;1H" + Format(kEnlargeRequestEnglish, columns, rows);
+  }
   return "\x1b[0m\x1b[2J\x1b[1;1H" + Format(kEnlargeRequestCzech, columns, rows) + "\x1b[2;1H" +
          Format(kEnlargeRequestEnglish, columns, rows);
 }

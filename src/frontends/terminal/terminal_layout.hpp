@@ -47,7 +47,8 @@ struct TerminalRoom {
 PictureLayout LayoutPicture(GraphicsMode mode, int width, int height, const TerminalRoom& room);
 
 // The request to enlarge a terminal smaller than columns x rows, in Czech
-// and in English, on the first two lines of a cleared screen.
+// and in English on the first two lines of a cleared screen (in English
+// alone on the first for the English game).
 std::string EnlargeRequest(int columns, int rows);
 inline constexpr char kEnlargeRequestCzech[] = "Zvetsete terminal alespon na %d x %d znaku.";
 inline constexpr char kEnlargeRequestEnglish[] = "Enlarge the terminal to at least %d x %d characters.";

@@ -42,7 +42,7 @@ bool Holds(const Presence& p) {
 
 std::string WindowTitle(bool held, const std::string& notice) {
   if (!notice.empty()) return std::string(kTitle) + " - " + notice;
-  return held ? std::string(kTitle) + " - " + kHeldNotice : kTitle;
+  return held ? std::string(kTitle) + " - " + HeldNotice() : kTitle;
 }
 
 }  // namespace pc::sdl

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/language.hpp"
 #include "png/png_writer.hpp"
 
 namespace pc::sdl {
@@ -32,6 +33,9 @@ SavedShot SaveShot(const Picture& picture, const host::PlaceEnvironment& place) 
 }
 
 std::string ShotNotice(const SavedShot& shot) {
+  if (GetLanguage() == Language::English) {
+    return shot.saved ? "screenshot saved: " + shot.path : "the screenshot cannot be saved as " + shot.path;
+  }
   return shot.saved ? "snimek ulozen: " + shot.path : "snimek nelze ulozit do " + shot.path;
 }
 
