@@ -113,9 +113,11 @@ bool ReplayAgrees(const Rehearsal& r, int& frames) {
 }
 
 bool Write(const std::filesystem::path& path, const Rehearsal& r) {
+  pc::InputRecord record;  // with no file read: the record file is missing, as in the rehearsal
+  record.start = r.start;
+  record.keys = r.keys;
   std::ofstream out(path);
-  out << pc::InputRecordHeader(r.start, std::nullopt);
-  for (const pc::TickKey& k : r.keys) out << pc::InputRecordLine(k);
+  out << pc::InputRecordText(record);
   return static_cast<bool>(out.flush());
 }
 

@@ -6,9 +6,9 @@ namespace pc::host {
 
 std::optional<std::vector<std::uint8_t>> SnapshotFile(const std::string& name) {
   std::vector<std::uint8_t> bytes(kSmallFileBytes);
-  const auto read = ReadFile(name, bytes);
-  if (!read) return std::nullopt;
-  bytes.resize(*read);
+  std::size_t length = 0;
+  if (ReadFile(name, bytes, length) != FileFound::File) return std::nullopt;
+  bytes.resize(length);
   return bytes;
 }
 

@@ -1,6 +1,5 @@
-// DOS's file services, handed over to the host's file service, or to a
-// replay's own files in memory.
-#include "platform/file_host.hpp"
+// DOS's file services, handed over to the run's input: the host's file
+// service, written down while recording, or a replay's own files in memory.
 #include "platform/machine_state.hpp"
 #include "platform/run_input.hpp"
 
@@ -9,12 +8,12 @@ using namespace detail;
 
 std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
   DeliverDue();
-  return run_input::KeepsFiles() ? run_input::ReadFile(name, bytes) : host::ReadFile(name, bytes);
+  return run_input::ReadFile(name, bytes);
 }
 
 bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   DeliverDue();
-  return run_input::KeepsFiles() ? run_input::SaveFile(name, bytes) : host::SaveFile(name, bytes);
+  return run_input::SaveFile(name, bytes);
 }
 
 }  // namespace pc

@@ -11,21 +11,47 @@
 namespace pc {
 namespace {
 
+// A file of a replay's own, in memory: what the program would find there.
+struct KeptFile {
+  FileFound found = FileFound::Missing;
+  std::vector<std::uint8_t> bytes;
+};
+
 struct State {
   InputMode mode = InputMode::Live;
   RecordWriter* writer = nullptr;
+  std::string fileName;  // the run's file, whose reads and saves are written down
   InputRecord replay;
   std::size_t nextKey = 0;
+  std::size_t nextFileEvent = 0;
   std::vector<Key> waiting;  // recording: keys typed since the last tick
   bool closeWanted = false;  // recording: the end was asked for; it comes at the next tick
   bool closeDue = false;     // the run ends now
-  std::map<std::string, std::vector<std::uint8_t>, std::less<>> files;  // a replay's own
+  std::map<std::string, KeptFile, std::less<>> files;  // a replay's own
 };
 
 State S;
 
 void Write(const std::string& line) {
   if (S.writer != nullptr) S.writer->WriteLine(line);
+}
+
+// A recording writes down what a read or save of the run's file came to
+// (nothing once the close is written: the run ends there).
+void WriteFileEvent(const std::string& name, FileEvent event) {
+  if (S.mode != InputMode::Record || name != S.fileName || S.closeDue) return;
+  event.afterTick = TimerInterruptsDelivered();
+  Write(InputRecordLine(event));
+}
+
+// The replay's next recorded fact about its file, when it is of the kind
+// asked for (a read or a save); nothing past the record's last one, where
+// the kept file goes on by itself.
+const FileEvent* NextFileEvent(const std::string& name, bool save) {
+  const std::vector<FileEvent>& events = S.replay.fileEvents;
+  if (name != S.fileName || S.nextFileEvent >= events.size() || events[S.nextFileEvent].save != save)
+    return nullptr;
+  return &events[S.nextFileEvent++];
 }
 
 }  // namespace
@@ -56,12 +82,15 @@ TimeOfDay Begin(RunInput input, FrontEnd& frontEnd) {
       return frontEnd.StartTimeOfDay();
     case InputMode::Record: {
       S.writer = input.writer;
-      const TimeOfDay start = frontEnd.StartTimeOfDay();
-      Write(InputRecordHeader(start, host::SnapshotFile(input.fileName)));
-      return start;
+      S.fileName = std::move(input.fileName);
+      InputRecord header;
+      header.start = frontEnd.StartTimeOfDay();
+      Write(InputRecordHeader(header));
+      return header.start;
     }
     case InputMode::Replay:
-      if (input.record.recordFile) S.files[input.fileName] = *input.record.recordFile;
+      if (input.record.recordFile) S.files[input.fileName] = {FileFound::File, *input.record.recordFile};
+      S.fileName = std::move(input.fileName);
       S.replay = std::move(input.record);
       return S.replay.start;
   }
@@ -149,22 +178,38 @@ std::optional<std::int64_t> WakeClocks() {
   return wake;
 }
 
-bool KeepsFiles() {
-  return S.mode == InputMode::Replay;
-}
-
 std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
-  const auto found = S.files.find(name);
-  if (found == S.files.end()) return std::nullopt;
-  const std::size_t length = std::min(bytes.size(), found->second.size());
-  std::copy_n(found->second.begin(), length, bytes.begin());
+  if (S.mode != InputMode::Replay) {
+    std::size_t length = 0;
+    FileEvent event = FileReadEvent(0, host::ReadFile(name, bytes, length));
+    const bool read = event.found == FileFound::File;
+    if (read) event.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    WriteFileEvent(name, std::move(event));
+    return read ? std::optional(length) : std::nullopt;
+  }
+  // The file as the run found it at this read, else as the replay left it.
+  KeptFile& file = S.files[name];
+  if (const FileEvent* event = NextFileEvent(name, false)) file = {event->found, event->bytes};
+  if (file.found != FileFound::File) return std::nullopt;
+  const std::size_t length = std::min(bytes.size(), file.bytes.size());
+  std::copy_n(file.bytes.begin(), length, bytes.begin());
   return length;
 }
 
 bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (S.mode != InputMode::Replay) {
+    const FileSaved saved = host::SaveFile(name, bytes);
+    WriteFileEvent(name, FileSaveEvent(0, saved));
+    return saved == FileSaved::Written;
+  }
   if (bytes.size() > kSmallFileBytes) return false;
-  S.files[name].assign(bytes.begin(), bytes.end());
-  return true;
+  // What the run's save came to, else what the kept file allows.
+  KeptFile& file = S.files[name];
+  FileSaved saved = file.found == FileFound::File || file.found == FileFound::Missing ? FileSaved::Written
+                                                                                      : FileSaved::Refused;
+  if (const FileEvent* event = NextFileEvent(name, true)) saved = event->saved;
+  if (saved == FileSaved::Written) file = {FileFound::File, {bytes.begin(), bytes.end()}};
+  return saved == FileSaved::Written;
 }
 
 }  // namespace run_input

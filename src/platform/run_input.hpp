@@ -10,11 +10,12 @@
 // a close wanted from outside takes effect right after the next tick too.
 // While replaying, the recorded keys are typed right after their ticks, the
 // front end's keys are dropped (Ctrl+C and Ctrl+Break end the replay), and
-// the program's files are its own, in memory: the record file holds the
-// recorded bytes (or is missing), saves stay there, and nothing on disk is
-// read or written. Either way ticks come only while the program halts, as on
-// the headless machine's virtual clock, so the run goes the same way tick for
-// tick whatever the host's speed.
+// the program's files are its own, in memory: every read of the record file
+// finds what the run's read found and every save comes to what the run's
+// did (a read-only record reads as none and is never written, a failed save
+// fails again), saves stay there, and nothing on disk is read or written. Either way ticks come only while
+// the program halts, as on the headless machine's virtual clock, so the run goes the same way tick for tick
+// whatever the host's speed.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +44,8 @@ enum class InputMode : std::uint8_t { Live, Record, Replay };
 struct RunInput {
   InputMode mode = InputMode::Live;
   // The one file a run depends on (the program's record file): a recording
-  // writes down its bytes at the start, a replay gives the program its own.
+  // writes down what each read and save of it came to, a replay gives the
+  // program its own.
   std::string fileName;
   RecordWriter* writer = nullptr;  // Record
   InputRecord record;              // Replay
@@ -81,8 +83,8 @@ bool EndsNow(bool closeWanted);
 // The clock at which a program waiting for input must wake so that its keys
 // come right after their tick (or the run ends at its tick).
 std::optional<std::int64_t> WakeClocks();
-// A replay's own files, in memory.
-bool KeepsFiles();
+// The program's file services: the host's (written down while recording),
+// or a replay's own files, in memory.
 std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes);
 bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes);
 

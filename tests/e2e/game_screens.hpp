@@ -97,6 +97,27 @@ inline std::string RecordScreenShows(const RgbImage& shot) {
   return s.Shows(kSolid, kBrown, 166, 111, 230, 140, "brown panel");
 }
 
+// The box over a game's end that a new record brings.
+inline std::string NewRecordBoxShows(const RgbImage& shot) {
+  Screen s(shot);
+  if (auto bad = s.Shows(kSolid, kYellow, 200, 100, 209, 300, "yellow frame"); !bad.empty()) return bad;
+  return s.Shows(kSolid, kBrown, 211, 111, 240, 290, "brown panel");
+}
+
+// "" when the window shows the game's picture, each of its pixels at the
+// window's scale.
+inline std::string ShowsPicture(const RgbImage& shot, const RgbImage& picture) {
+  Screen s(shot);
+  if (!s.Valid()) return "window of " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (s.At(x, y) != picture.At(x, y))
+        return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+    }
+  }
+  return {};
+}
+
 inline std::string StoryShows(const RgbImage& shot) {
   Screen s(shot);
   if (auto bad = s.Shows(kInterleave, kGreen, 0, 0, 19, 479, "margin"); !bad.empty()) return bad;

@@ -193,8 +193,8 @@ TEST_F(ReplayTest, AGameRecordedInTheWindowReplaysToTheSameEndHeadlessAndInTheWi
   ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
 
   const std::string text = zk_test::ReadText(record);
-  ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
-  EXPECT_NE(text.find("record 0100\n"), std::string::npos) << text;
+  ASSERT_TRUE(text.starts_with("zirkovan-input 2\n")) << text;
+  EXPECT_NE(text.find(" file 0100\n"), std::string::npos) << "the game's end read the record: " << text;
   EXPECT_NE(text.find("\nclose "), std::string::npos) << text;
 
   // The headless runner in a folder of its own, whose record file it sets up itself.
@@ -235,7 +235,7 @@ TEST_F(ReplayTest, ARunRecordedInTheTerminalReplaysInTheWindowAndHeadlessToTheSa
   const fs::path record = dir_ / "terminal.rec";
   ASSERT_EQ(RecordInTmux(dir_ / "terminal", record, kGameThenRecordScreen), 255);
   const std::string text = zk_test::ReadText(record);
-  ASSERT_TRUE(text.starts_with("zirkovan-input 1\n")) << text;
+  ASSERT_TRUE(text.starts_with("zirkovan-input 2\n")) << text;
   EXPECT_NE(text.find("\nclose "), std::string::npos) << "the signal ended it after a tick: " << text;
   const auto score = ScoreIn(dir_ / "terminal" / "ZIRKOVAN.REK");
   std::printf("terminal run's score: %d\n", score ? int{*score} : 0);
@@ -294,8 +294,7 @@ TEST_F(ReplayTest, AReplayShowsItsOwnRecordAndLeavesThePlayersAlone) {
   const fs::path record = dir_ / "3200.rec";
   WriteRecord((fs::create_directories(dir_ / "recorded"), dir_ / "recorded" / "ZIRKOVAN.REK"), 3200);
   ASSERT_EQ(RecordInTmux(dir_ / "recorded", record, kRecordScreen), 255);
-  ASSERT_NE(zk_test::ReadText(record).find("\nrecord 800c\n"), std::string::npos)
-      << zk_test::ReadText(record);
+  ASSERT_NE(zk_test::ReadText(record).find(" file 800c\n"), std::string::npos) << zk_test::ReadText(record);
   const auto expected = RecordScreenFor(3200, dir_ / "expected");
   ASSERT_TRUE(expected.has_value());
 
@@ -385,7 +384,8 @@ TEST(RunnerRecording, ARunRecordedOnTheRunnerReplaysToTheSameEnd) {
                                        "", 30s);
   EXPECT_EQ(run.exitCode, 124) << "cut off by its limit on the record screen";
   const std::string text = zk_test::ReadText(record);
-  EXPECT_TRUE(text.starts_with("zirkovan-input 1\nstart 12:00:00.00\nrecord none\n")) << text;
+  EXPECT_TRUE(text.starts_with("zirkovan-input 2\nstart 12:00:00.00\n")) << text;
+  EXPECT_NE(text.find(" missing\n"), std::string::npos) << "the record screen found no record: " << text;
   const auto recorded = ReadPng(dir / "recorded.png");
   ASSERT_TRUE(recorded.has_value());
   EXPECT_EQ(RecordScreenShows(*recorded), "");
@@ -526,7 +526,7 @@ TEST(RecordingFile, ReplacesTheOldRecordingOnlyAtTheEnd) {
   game.Signal(SIGTERM);
   EXPECT_EQ(game.WaitExit(10s), 255);
   const std::string now = zk_test::ReadText(dir / "game.rec");
-  EXPECT_TRUE(now.starts_with("zirkovan-input 1\nstart ")) << now;
+  EXPECT_TRUE(now.starts_with("zirkovan-input 2\nstart ")) << now;
   EXPECT_NE(now.find("\nclose "), std::string::npos) << now;
   EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"game.rec"});
 }
@@ -548,6 +548,106 @@ TEST(RecordingFile, AFailedWriteLeavesTheOldRecordingAndSaysSo) {
   EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
   EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"game.rec", "keys"})) << "no temporary file left";
 }
+
+// ------------------------------------------- a record file the run could not use
+
+// Two games on the headless runner, both scoring 2, each ending on the
+// new-record box when the record read as 0; the second game's end screen
+// is the run's last picture, ended by Ctrl+Break.
+const std::vector<std::string> kTwoGames = {"--start", "12:00:01",  "--key", "1s:x",
+                                            "--key",   "10s:Enter", "--key", "14s:Space",
+                                            "--key",   "18s:Enter", "--key", "24s:Ctrl+Break"};
+
+enum class Folder { ReadOnlyRecord, UnwritableFolder, Fifo, FullDisk };
+struct UnusableCase {
+  const char* name;
+  Folder folder;
+  const char* facts;  // what the recording says of each game's read and save
+};
+
+class UnusableRecordReplay : public ReplayTest, public ::testing::WithParamInterface<UnusableCase> {};
+
+// A run whose record file could not be used, or whose saves failed: the
+// second game finds no record again and shows its box, and so does every
+// replay of it, headless, in the terminal and in the window, to the run's
+// own last picture, pixel for pixel.
+TEST_P(UnusableRecordReplay, ShowsWhatTheRunShowed) {
+  const UnusableCase& c = GetParam();
+  const fs::path game = dir_ / "played", out = dir_ / "out";
+  fs::create_directories(game);
+  fs::create_directories(out);
+  std::vector<std::string> argv = {ZK_RUNNER_PATH};
+  switch (c.folder) {
+    case Folder::ReadOnlyRecord:
+      WriteRecord(game / "ZIRKOVAN.REK", 50);
+      fs::permissions(game / "ZIRKOVAN.REK",
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      break;
+    case Folder::UnwritableFolder:
+      if (!AsRoot()) GTEST_SKIP() << "an ordinary player is tried through root";
+      fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add);
+      fs::permissions(out, fs::perms::all);
+      argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", ZK_RUNNER_PATH};
+      break;
+    case Folder::Fifo:
+      ASSERT_EQ(mkfifo((game / "ZIRKOVAN.REK").c_str(), 0666), 0);
+      break;
+    case Folder::FullDisk:
+      // Every write of the save fails as on a full disk; the recording and
+      // the pictures are written otherwise.
+      if (RunCommand({"strace", "-qq", "-o", "/dev/null", "true"}).exitCode != 0) GTEST_SKIP() << "no strace";
+      argv = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=ENOSPC", ZK_RUNNER_PATH};
+      break;
+  }
+  const fs::path record = out / "run.rec", live = out / "live.png";
+  argv.insert(argv.end(),
+              {"--dir", game.string(), "--record-input", record.string(), "--shot", "end:" + live.string()});
+  argv.insert(argv.end(), kTwoGames.begin(), kTwoGames.end());
+  const CommandResult run = RunCommand(argv, "", 60s);
+  ASSERT_EQ(run.exitCode, 255) << run.output;
+  const std::string text = zk_test::ReadText(record);
+  std::string facts;
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at) {
+    const std::string_view line = std::string_view(text).substr(at + 1, text.find('\n', at + 1) - at - 1);
+    if (line.starts_with("read ") || line.starts_with("save "))
+      facts += std::string(line.substr(line.rfind(' ') + 1)) + " ";
+  }
+  EXPECT_EQ(facts, c.facts) << text;
+  const auto expected = ReadPng(live);
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(NewRecordBoxShows(*expected), "") << "the second game ends on the new-record box";
+
+  const Replayed headless = ReplayHeadless(record, dir_ / "headless", dir_ / "headless.png");
+  EXPECT_EQ(headless.exitCode, 255);
+  ASSERT_TRUE(headless.end.has_value());
+  EXPECT_EQ(Differ(*headless.end, *expected), "") << "headless";
+
+  const Replayed terminal = ReplayInTerminal(record, dir_ / "terminal");
+  EXPECT_EQ(terminal.exitCode, 255);
+  ASSERT_TRUE(terminal.end.has_value());
+  EXPECT_EQ(Differ(*terminal.end, *expected), "") << "terminal";
+
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH, "--replay", record.string()}));
+  ASSERT_EQ(WaitForScreenshot(
+                Display(), window_, [&](const RgbImage& shot) { return ShowsPicture(shot, *expected); }, 40s),
+            "")
+      << "the window shows the run's last picture";
+  const auto shot = TakeScreenshot();
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(Differ(*ReadPng(*shot), *expected), "") << "window";
+  EXPECT_EQ(program_->WaitExit(30s), 255) << program_->Output();
+  for (const char* folder : {"headless", "terminal", "game"})
+    EXPECT_FALSE(fs::exists(dir_ / folder / "ZIRKOVAN.REK")) << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnusableRecordReplay,
+    ::testing::Values(
+        UnusableCase{"ReadOnlyRecord", Folder::ReadOnlyRecord, "read-only refused read-only refused "},
+        UnusableCase{"UnwritableFolder", Folder::UnwritableFolder, "missing refused missing refused "},
+        UnusableCase{"Fifo", Folder::Fifo, "unusable refused unusable refused "},
+        UnusableCase{"FullDisk", Folder::FullDisk, "missing failed missing failed "}),
+    zk_test::RowNames{});
 
 }  // namespace
 }  // namespace e2e

@@ -14,9 +14,15 @@ namespace {
 bool SameRecord(const pc::InputRecord& a, const pc::InputRecord& b) {
   if (a.start.hours != b.start.hours || a.start.minutes != b.start.minutes ||
       a.start.seconds != b.start.seconds || a.start.hundredths != b.start.hundredths ||
-      a.recordFile != b.recordFile || a.closedAfterTick != b.closedAfterTick ||
-      a.keys.size() != b.keys.size())
+      a.version != b.version || a.recordFile != b.recordFile || a.closedAfterTick != b.closedAfterTick ||
+      a.keys.size() != b.keys.size() || a.fileEvents.size() != b.fileEvents.size())
     return false;
+  for (std::size_t i = 0; i < a.fileEvents.size(); ++i) {
+    const pc::FileEvent &x = a.fileEvents[i], &y = b.fileEvents[i];
+    if (x.afterTick != y.afterTick || x.save != y.save || x.found != y.found || x.bytes != y.bytes ||
+        x.saved != y.saved)
+      return false;
+  }
   for (std::size_t i = 0; i < a.keys.size(); ++i) {
     const pc::TickKey &x = a.keys[i], &y = b.keys[i];
     if (x.afterTick != y.afterTick || x.key.ctrlBreak != y.key.ctrlBreak ||
@@ -43,13 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in(text);
   pc::InputRecord record;
   if (!pc::ParseInputRecord(in, record, error)) return 0;
-  std::string again = pc::InputRecordHeader(record.start, record.recordFile);
   for (const pc::TickKey& key : record.keys) {
     if (key.afterTick > pc::kMaxRunTick) __builtin_trap();
-    again += pc::InputRecordLine(key);
   }
-  if (record.closedAfterTick) again += pc::InputRecordCloseLine(*record.closedAfterTick);
-  std::istringstream written(again);
+  std::istringstream written(pc::InputRecordText(record));
   pc::InputRecord reread;
   if (!pc::ParseInputRecord(written, reread, error) || !SameRecord(record, reread)) __builtin_trap();
   return 0;

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "gtest/gtest.h"
+#include "platform/file_host.hpp"
 #include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 
@@ -425,6 +427,7 @@ TEST(RecordSave, FullDisk) {
   RecordFile = "disk/OTHER.REK";
   SaveRecord(44);
   EXPECT_FALSE(StateOf(RecordFile).has_value());
+  EXPECT_EQ(pc::host::SaveFile(RecordFile, Record(44)), pc::FileSaved::Failed) << "a recording says so";
   EXPECT_EQ(gametest::DirectoryNames("disk").size(), 2u);  // the record and the filler
 }
 
@@ -439,6 +442,7 @@ struct NotARecordCase {
   // Makes the thing; what must stay untouched besides the name itself.
   std::function<bool()> make;
   const char* untouched;
+  pc::FileFound found = pc::FileFound::Unusable;  // what the host calls it, for a recording
 };
 
 bool MakeOtherUsersLink(const char* target) {
@@ -451,7 +455,7 @@ const std::vector<NotARecordCase> kNotARecordCases = {
      [] {
        return WriteBytes(kName, {1, 0}) && ::chmod(kName, 0444) == 0;
      },
-     nullptr},
+     nullptr, pc::FileFound::ReadOnly},
     {"Fifo", [] { return ::mkfifo(kName, 0666) == 0; }, nullptr},
     {"Directory", [] { return ::mkdir(kName, 0777) == 0; }, nullptr},
     {"Socket",
@@ -479,7 +483,7 @@ const std::vector<NotARecordCase> kNotARecordCases = {
      [] {
        return WriteBytes("target", {7, 0}) && ::chmod("target", 0444) == 0 && ::symlink("target", kName) == 0;
      },
-     "target"},
+     "target", pc::FileFound::ReadOnly},
 };
 
 class NotARecordTest : public ::testing::TestWithParam<NotARecordCase> {
@@ -493,6 +497,10 @@ TEST_P(NotARecordTest, ReadsAsZeroAndIsNeverWritten) {
   const auto before = StateOf(kName);
   const auto untouchedBefore = c.untouched ? StateOf(c.untouched) : std::nullopt;
   const auto namesBefore = gametest::DirectoryNames(".");
+  std::array<std::uint8_t, 2> bytes{};
+  std::size_t length = 0;
+  EXPECT_EQ(pc::host::ReadFile(kName, bytes, length), c.found);
+  EXPECT_EQ(pc::host::SaveFile(kName, bytes), pc::FileSaved::Refused);
   BindRecordFile();
   BestScore = 99;
   LoadRecord();

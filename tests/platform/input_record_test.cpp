@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -35,9 +36,7 @@ class InputRecordRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(InputRecordRoundTrip, ReadsBackWhatWasWritten) {
   const pc::InputRecord& written = GetParam().record;
-  std::string text = pc::InputRecordHeader(written.start, written.recordFile);
-  for (const pc::TickKey& key : written.keys) text += pc::InputRecordLine(key);
-  if (written.closedAfterTick) text += pc::InputRecordCloseLine(*written.closedAfterTick);
+  const std::string text = pc::InputRecordText(written);
   ASSERT_TRUE(pc::StartsAsInputRecord(text));
 
   std::istringstream in(text);
@@ -48,7 +47,17 @@ TEST_P(InputRecordRoundTrip, ReadsBackWhatWasWritten) {
   EXPECT_EQ(read.start.minutes, written.start.minutes);
   EXPECT_EQ(read.start.seconds, written.start.seconds);
   EXPECT_EQ(read.start.hundredths, written.start.hundredths);
+  EXPECT_EQ(read.version, written.version);
   EXPECT_EQ(read.recordFile, written.recordFile);
+  ASSERT_EQ(read.fileEvents.size(), written.fileEvents.size());
+  for (std::size_t i = 0; i < read.fileEvents.size(); ++i) {
+    const pc::FileEvent &r = read.fileEvents[i], &w = written.fileEvents[i];
+    EXPECT_EQ(r.afterTick, w.afterTick) << i;
+    EXPECT_EQ(r.save, w.save) << i;
+    EXPECT_EQ(r.save ? r.saved : pc::FileSaved{}, w.save ? w.saved : pc::FileSaved{}) << i;
+    EXPECT_EQ(r.save ? pc::FileFound{} : r.found, w.save ? pc::FileFound{} : w.found) << i;
+    EXPECT_EQ(r.bytes, w.bytes) << i;
+  }
   EXPECT_EQ(read.closedAfterTick, written.closedAfterTick);
   ASSERT_EQ(read.keys.size(), written.keys.size());
   for (std::size_t i = 0; i < read.keys.size(); ++i) {
@@ -57,26 +66,61 @@ TEST_P(InputRecordRoundTrip, ReadsBackWhatWasWritten) {
   }
 }
 
+using Bytes = std::vector<std::uint8_t>;
+using pc::FileFound;
+using pc::FileSaved;
+const pc::Key kEnter = pc::KeyEnter();
+
+// A record of the first version: the record file as the run began.
+pc::InputRecord First(pc::TimeOfDay start, std::optional<Bytes> recordFile,
+                      std::vector<pc::TickKey> keys = {},
+                      std::optional<std::uint64_t> closed = std::nullopt) {
+  pc::InputRecord record;
+  record.version = 1;
+  record.start = start;
+  record.recordFile = std::move(recordFile);
+  record.keys = std::move(keys);
+  record.closedAfterTick = closed;
+  return record;
+}
+
+// One of the second: what every read and save of the record file came to.
+pc::InputRecord Second(pc::TimeOfDay start, std::vector<pc::TickKey> keys, std::vector<pc::FileEvent> events,
+                       std::optional<std::uint64_t> closed) {
+  pc::InputRecord record;
+  record.start = start;
+  record.keys = std::move(keys);
+  record.fileEvents = std::move(events);
+  record.closedAfterTick = closed;
+  return record;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, InputRecordRoundTrip,
     ::testing::Values(
-        RoundTripCase{"NoRecordFileNoKeys", {{0, 0, 0, 0}, std::nullopt, {}, std::nullopt}},
-        RoundTripCase{"EmptyRecordFile", {{23, 59, 59, 99}, std::vector<std::uint8_t>{}, {}, std::nullopt}},
-        RoundTripCase{"EveryKindOfKey",
-                      {{14, 3, 27, 45},
-                       std::vector<std::uint8_t>{0x0c, 0x00},
-                       {{1, {13, 0x1C, false}},       // Enter
-                        {812, {0, 72, false}},        // Up
-                        {812, {'p', 0x19, false}},    // a character
-                        {900, {0, 0x86, false}},      // F12
-                        {901, {0, 0x73, false}},      // Ctrl+Left
-                        {902, {3, 0x2E, false}},      // Ctrl+C
-                        {903, {0, 0, true}},          // Ctrl+Break
-                        {70000, {255, 255, false}}},  // the extremes
-                       std::nullopt}},
+        RoundTripCase{"NoRecordFileNoKeys", First({0, 0, 0, 0}, std::nullopt)},
+        RoundTripCase{"EmptyRecordFile", First({23, 59, 59, 99}, Bytes{})},
+        RoundTripCase{"EveryKindOfKey", First({14, 3, 27, 45}, Bytes{0x0c, 0x00},
+                                              {{1, kEnter},
+                                               {812, {0, 72, false}},          // Up
+                                               {812, {'p', 0x19, false}},      // a character
+                                               {900, {0, 0x86, false}},        // F12
+                                               {901, {0, 0x73, false}},        // Ctrl+Left
+                                               {902, {3, 0x2E, false}},        // Ctrl+C
+                                               {903, {0, 0, true}},            // Ctrl+Break
+                                               {70000, {255, 255, false}}})},  // the extremes
+        RoundTripCase{"ClosedFromOutside",
+                      First({9, 0, 5, 1}, Bytes{0xff, 0xff, 0x01}, {{5, {27, 1, false}}}, 1500)},
+        RoundTripCase{"NoFileRead", Second({12, 0, 0, 0}, {{3, kEnter}}, {}, 9)},
         RoundTripCase{
-            "ClosedFromOutside",
-            {{9, 0, 5, 1}, std::vector<std::uint8_t>{0xff, 0xff, 0x01}, {{5, {27, 1, false}}}, 1500}}),
+            "EveryFindingAndOutcome",
+            Second({8, 30, 0, 0}, {{5, kEnter}, {700, kEnter}},
+                   {pc::FileReadEvent(5, FileFound::Missing), pc::FileSaveEvent(5, FileSaved::Written),
+                    pc::FileReadEvent(600, FileFound::File, {0x34, 0x12}),
+                    pc::FileReadEvent(600, FileFound::File),  // an empty file
+                    pc::FileReadEvent(601, FileFound::ReadOnly), pc::FileSaveEvent(601, FileSaved::Refused),
+                    pc::FileReadEvent(700, FileFound::Unusable), pc::FileSaveEvent(800, FileSaved::Failed)},
+                   std::nullopt)}),
     zk_test::RowNames{});
 
 struct FaultCase {
@@ -111,7 +155,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 5: ticks must not go back"},
         FaultCase{"KeyAfterClose", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nclose 9\nkey 10 13 28\n",
                   "line 5"},
-        FaultCase{"UnknownItem", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nmouse 5\n", "\"mouse\""}),
+        FaultCase{"UnknownItem", "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nmouse 5\n", "\"mouse\""},
+        FaultCase{"NewerVersion", "zirkovan-input 3\nstart 1:00:00.00\n", "line 1: version 3 is newer"},
+        FaultCase{"CutOffMidLine", "zirkovan-input 2\nstart 1:00:00.00\nkey 3277 13 2", "line 3: cut off"},
+        FaultCase{"ReadInTheFirstVersion",
+                  "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nread 5 missing\n",
+                  "line 4: unknown item \"read\""},
+        FaultCase{"RecordLineInTheSecond", "zirkovan-input 2\nstart 1:00:00.00\nrecord none\n",
+                  "line 3: unknown item \"record\""},
+        FaultCase{"UnknownFinding", "zirkovan-input 2\nstart 1:00:00.00\nread 5 lost\n", "line 3"},
+        FaultCase{"ReadWithoutItsBytes", "zirkovan-input 2\nstart 1:00:00.00\nread 5 file 0c0\n", "line 3"},
+        FaultCase{"UnknownOutcome", "zirkovan-input 2\nstart 1:00:00.00\nsave 5 lost\n", "line 3"},
+        FaultCase{"FileTicksGoBack", "zirkovan-input 2\nstart 1:00:00.00\nkey 9 13 28\nread 8 missing\n",
+                  "line 4: ticks must not go back"}),
     zk_test::RowNames{});
 
 // The record file as a run finds it, by the host's file rules: what the
@@ -123,7 +179,7 @@ TEST(InputRecordFile, SnapshotsWhatTheProgramCanReadOfTheRecordFile) {
   const std::vector<std::uint8_t> bytes = {0x34, 0x12};
 
   EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt) << "no file yet";
-  ASSERT_TRUE(pc::host::SaveFile(file, bytes));
+  ASSERT_EQ(pc::host::SaveFile(file, bytes), pc::FileSaved::Written);
   EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
 
 #ifndef _WIN32  // Windows follows no link at all (tests/host/windows)
@@ -137,6 +193,66 @@ TEST(InputRecordFile, SnapshotsWhatTheProgramCanReadOfTheRecordFile) {
   std::filesystem::permissions(file, std::filesystem::perms::owner_read);
   EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt);
 }
+
+// ------------------------------------------------ a replay's own record file
+
+// What a program that reads the record file and saves to it three times
+// sees: each read's bytes in hex ("none": no file), and each save's success.
+std::string gFileSeen;
+
+void ReadingAndSaving() {
+  for (std::uint8_t game = 1; game <= 3; ++game) {
+    std::vector<std::uint8_t> bytes(2);
+    const auto read = pc::ReadFile("ZIRKOVAN.REK", bytes);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x%02x", unsigned{bytes[0]}, unsigned{bytes[1]});
+    gFileSeen += !read ? "none" : *read == 2 ? hex : "short";
+    gFileSeen +=
+        pc::SaveFile("ZIRKOVAN.REK", std::vector<std::uint8_t>{game, 0}) ? " saved, " : " not saved, ";
+  }
+}
+
+struct KeptFileCase {
+  const char* name;
+  const char* record;  // after its start line
+  const char* seen;
+};
+class KeptFile : public ::testing::TestWithParam<KeptFileCase> {};
+
+// The recorded reads and saves come back as they were; past the last of
+// them the file goes on as the last left it; a first version's file is the
+// one it began with, and every save succeeds.
+TEST_P(KeptFile, BehavesAsTheRunsDid) {
+  pc::InputRecord record;
+  std::string error;
+  ASSERT_TRUE(pc::ParseInputRecord(GetParam().record, record, error)) << error;
+  gFileSeen.clear();
+  pc::HeadlessMachine machine;
+  EXPECT_FALSE(machine.Run(ReadingAndSaving, pc::ReplayOf(record, "ZIRKOVAN.REK")).timedOut);
+  EXPECT_EQ(gFileSeen, GetParam().seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, KeptFile,
+    ::testing::Values(
+        KeptFileCase{"FirstVersion", "zirkovan-input 1\nstart 1:00:00.00\nrecord 0c00\n",
+                     "0c00 saved, 0100 saved, 0200 saved, "},
+        KeptFileCase{
+            "ReadOnly",
+            "zirkovan-input 2\nstart 1:00:00.00\nread 1 read-only\nsave 1 refused\nread 2 read-only\n"
+            "save 2 refused\nread 3 read-only\nsave 3 refused\n",
+            "none not saved, none not saved, none not saved, "},
+        KeptFileCase{"ReadOnlyPastTheRecordedFacts", "zirkovan-input 2\nstart 1:00:00.00\nread 1 read-only\n",
+                     "none not saved, none not saved, none not saved, "},
+        KeptFileCase{"AFailedSaveThenAGoodOne",
+                     "zirkovan-input 2\nstart 1:00:00.00\nread 1 file 3200\nsave 1 failed\nread 2 file 3200\n"
+                     "save 2 written\n",
+                     "3200 not saved, 3200 saved, 0200 saved, "},
+        KeptFileCase{"ChangedFromOutside",
+                     "zirkovan-input 2\nstart 1:00:00.00\nread 1 missing\nsave 1 written\nread 2 file 0900\n"
+                     "save 2 refused\nread 3 unusable\n",
+                     "none saved, 0900 not saved, none not saved, "}),
+    zk_test::RowNames{});
 
 // ------------------------------------------------ keys given for a tick
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "host/posix/fd_io.hpp"
 #include "platform/file_host.hpp"
 #include "platform/platform.hpp"
@@ -19,35 +21,38 @@ namespace pc::host {
 namespace {
 
 // Only a regular file with a write permission bit is the program's file.
-int OpenExisting(const std::string& name) {
+FileFound Look(const std::string& name) {
   struct stat st {};
-  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) return -1;
-  return ::open(name.c_str(), O_RDWR);
+  if (::stat(name.c_str(), &st) != 0) return errno == ENOENT ? FileFound::Missing : FileFound::Unusable;
+  if (!S_ISREG(st.st_mode)) return FileFound::Unusable;
+  return (st.st_mode & 0222) == 0 ? FileFound::ReadOnly : FileFound::File;
 }
 
 }  // namespace
 
-std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
+FileFound ReadFile(const std::string& name, std::span<std::uint8_t> bytes, std::size_t& length) {
   ZkWebLoadFile(name.c_str());
-  const int fd = OpenExisting(name);
-  if (fd < 0) return std::nullopt;
-  const std::size_t read = ReadFullyAt(fd, bytes.data(), bytes.size(), 0);
+  if (const FileFound found = Look(name); found != FileFound::File) return found;
+  const int fd = ::open(name.c_str(), O_RDWR);
+  if (fd < 0) return FileFound::Unusable;
+  length = ReadFullyAt(fd, bytes.data(), bytes.size(), 0);
   ::close(fd);
-  return read;
+  return FileFound::File;
 }
 
-bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kSmallFileBytes) return false;
+FileSaved SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kSmallFileBytes) return FileSaved::Refused;
   ZkWebLoadFile(name.c_str());  // as the storage has it now: read-only there stays so
-  struct stat st {};
-  const bool exists = ::stat(name.c_str(), &st) == 0;
-  const int fd = exists ? OpenExisting(name) : ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
-  if (fd < 0) return false;
+  const FileFound found = Look(name);
+  if (found != FileFound::File && found != FileFound::Missing) return FileSaved::Refused;
+  const int fd = found == FileFound::File ? ::open(name.c_str(), O_RDWR)
+                                          : ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return FileSaved::Refused;
   const bool saved = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
                      ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   ::close(fd);
   if (saved) ZkWebStoreFile(name.c_str());
-  return saved;
+  return saved ? FileSaved::Written : FileSaved::Failed;
 }
 
 }  // namespace pc::host

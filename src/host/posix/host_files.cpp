@@ -68,10 +68,8 @@ class Descriptor {
   int fd_;
 };
 
-enum class Found : std::uint8_t { Missing, File, Refused };
-
 struct Lookup {
-  Found found = Found::Refused;
+  FileFound found = FileFound::Unusable;
   struct stat file {};
   bool throughLink = false;
 };
@@ -92,14 +90,12 @@ Lookup Follow(const std::string& name) {
   for (int links = 0; links <= kMaxLinks; ++links) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-      if (errno == ENOENT && links == 0) lookup.found = Found::Missing;
+      if (errno == ENOENT && links == 0) lookup.found = FileFound::Missing;
       return lookup;  // a dangling link is no file
     }
     if (S_ISREG(st.st_mode)) {
-      if (Writable(st)) {
-        lookup.found = Found::File;
-        lookup.file = st;
-      }
+      lookup.found = Writable(st) ? FileFound::File : FileFound::ReadOnly;
+      lookup.file = st;
       return lookup;
     }
     if (!S_ISLNK(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0)) return lookup;
@@ -122,7 +118,7 @@ Lookup Follow(const std::string& name) {
 // Opens the program's existing file, as `before` found it, for reading and
 // writing; -1 when there is none.
 int OpenExisting(const std::string& name, const Lookup& before) {
-  if (before.found != Found::File) return -1;
+  if (before.found != FileFound::File) return -1;
   // Without a link on the way the name itself must still be no link.
   Descriptor fd(::open(name.c_str(), kOpenFlags | (before.throughLink ? 0 : O_NOFOLLOW)));
   if (!fd.Valid()) return -1;
@@ -131,7 +127,7 @@ int OpenExisting(const std::string& name, const Lookup& before) {
   // The name may have been changed between the look and the open: it must
   // lead, by the same rules, to the file that was opened.
   const Lookup now = before.throughLink ? Follow(name) : before;
-  if (now.found != Found::File || !SameFile(now.file, opened)) return -1;
+  if (now.found != FileFound::File || !SameFile(now.file, opened)) return -1;
   return fd.Release();
 }
 
@@ -145,19 +141,25 @@ int CreateNew(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
-  Descriptor fd(OpenExisting(name, Follow(name)));
-  if (!fd.Valid()) return std::nullopt;
-  return ReadFullyAt(fd.Get(), bytes.data(), bytes.size(), 0);
+FileFound ReadFile(const std::string& name, std::span<std::uint8_t> bytes, std::size_t& length) {
+  const Lookup lookup = Follow(name);
+  if (lookup.found != FileFound::File) return lookup.found;
+  Descriptor fd(OpenExisting(name, lookup));
+  if (!fd.Valid()) return FileFound::Unusable;
+  length = ReadFullyAt(fd.Get(), bytes.data(), bytes.size(), 0);
+  return FileFound::File;
 }
 
-bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kSmallFileBytes) return false;
+FileSaved SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kSmallFileBytes) return FileSaved::Refused;
   const Lookup lookup = Follow(name);
-  if (lookup.found == Found::Refused) return false;
-  const bool created = lookup.found == Found::Missing;
+  if (lookup.found != FileFound::File && lookup.found != FileFound::Missing) return FileSaved::Refused;
+  const bool created = lookup.found == FileFound::Missing;
   Descriptor fd(created ? CreateNew(name) : OpenExisting(name, lookup));
-  if (!fd.Valid()) return false;
+  if (!fd.Valid()) {
+    // No room for a new file is a full disk; anything else refuses the save.
+    return created && (errno == ENOSPC || errno == EDQUOT) ? FileSaved::Failed : FileSaved::Refused;
+  }
   // One write over the old bytes, which a kill cannot split. Only then the
   // file is cut, so a longer file keeps its tail until the new bytes are in.
   std::array<std::uint8_t, kSmallFileBytes> old{};
@@ -186,7 +188,7 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
       ::unlink(name.c_str());
     }
   }
-  return fd.Close() && saved;
+  return fd.Close() && saved ? FileSaved::Written : FileSaved::Failed;
 }
 
 }  // namespace pc::host

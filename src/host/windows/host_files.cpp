@@ -51,18 +51,17 @@ class Handle {
   HANDLE handle_;
 };
 
-enum class Found : std::uint8_t { Missing, File, Refused };
+constexpr DWORD kNoFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+constexpr DWORD kNotTheRecord = kNoFile | FILE_ATTRIBUTE_READONLY;
 
-constexpr DWORD kNotTheRecord =
-    FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE;
-
-Found Look(const std::wstring& name) {
+FileFound Look(const std::wstring& name) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? Found::Missing : Found::Refused;
+    return error == ERROR_FILE_NOT_FOUND ? FileFound::Missing : FileFound::Unusable;
   }
-  return (attributes & kNotTheRecord) != 0 ? Found::Refused : Found::File;
+  if ((attributes & kNoFile) != 0) return FileFound::Unusable;
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? FileFound::ReadOnly : FileFound::File;
 }
 
 constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -111,26 +110,32 @@ bool CutAt(HANDLE handle, std::size_t length) {
 
 }  // namespace
 
-std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
+FileFound ReadFile(const std::string& name, std::span<std::uint8_t> bytes, std::size_t& length) {
   const std::wstring wide = Widen(name);
-  if (Look(wide) != Found::File) return std::nullopt;
+  if (const FileFound found = Look(wide); found != FileFound::File) return found;
   // Opened for writing too: a file that cannot be read for update counts as
   // no file, as on DOS.
   Handle handle(OpenExisting(wide, GENERIC_READ | GENERIC_WRITE));
-  if (!handle.Valid()) return std::nullopt;
-  return ReadAt0(handle.Get(), bytes);
+  if (!handle.Valid()) return FileFound::Unusable;
+  length = ReadAt0(handle.Get(), bytes);
+  return FileFound::File;
 }
 
-bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kSmallFileBytes) return false;
+FileSaved SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kSmallFileBytes) return FileSaved::Refused;
   const std::wstring wide = Widen(name);
-  const Found found = Look(wide);
-  if (found == Found::Refused) return false;
-  const bool created = found == Found::Missing;
+  const FileFound found = Look(wide);
+  if (found != FileFound::File && found != FileFound::Missing) return FileSaved::Refused;
+  const bool created = found == FileFound::Missing;
   constexpr DWORD kAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
   Handle handle(created ? CreateFileW(wide.c_str(), kAccess, kShare, nullptr, CREATE_NEW, kFlags, nullptr)
                         : OpenExisting(wide, kAccess));
-  if (!handle.Valid()) return false;
+  if (!handle.Valid()) {
+    // No room for a new file is a full disk; anything else refuses the save.
+    const DWORD error = GetLastError();
+    return created && (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) ? FileSaved::Failed
+                                                                                    : FileSaved::Refused;
+  }
   std::array<std::uint8_t, kSmallFileBytes> old{};
   const std::size_t oldLength = created ? 0 : ReadAt0(handle.Get(), std::span(old).first(bytes.size()));
   DWORD written = 0;
@@ -151,7 +156,7 @@ bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
     gone.DeleteFile = TRUE;
     SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &gone, sizeof gone);
   }
-  return handle.Close() && saved;
+  return handle.Close() && saved ? FileSaved::Written : FileSaved::Failed;
 }
 
 }  // namespace pc::host

@@ -38,7 +38,8 @@ test('a recorded run is offered as a download, with its keys after their ticks',
   const chunks = [];
   for await (const chunk of await download.createReadStream()) chunks.push(chunk);
   recording = Buffer.concat(chunks).toString();
-  assert.match(recording, /^zirkovan-input 1\nstart \d+:\d\d:\d\d\.\d\d\nrecord none\n/);
+  assert.match(recording, /^zirkovan-input 2\nstart \d+:\d\d:\d\d\.\d\d\n/);
+  assert.match(recording, /^read \d+ missing$/m, 'the record screen found no record');
   const keys = recording.match(/^key \d+ \d+ \d+/gm) ?? [];
   assert.deepEqual(
     keys.map((line) => line.split(' ').slice(2).join(' ')),

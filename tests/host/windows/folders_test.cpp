@@ -57,7 +57,7 @@ TEST_F(AppData, UnsetIsSaid) {
 TEST_F(AppData, FoldersThatCannotBeUsedAreErrors) {
   zk_test::TempDir dir;
   const std::string file = dir.File("file");
-  ASSERT_TRUE(pc::host::SaveFile(file, std::vector<std::uint8_t>{1}));
+  ASSERT_EQ(pc::host::SaveFile(file, std::vector<std::uint8_t>{1}), pc::FileSaved::Written);
   for (const std::string& path : {dir.File("missing"), file}) {
     const auto error = pc::host::EnterFolder(path);
     ASSERT_TRUE(error.has_value()) << path;

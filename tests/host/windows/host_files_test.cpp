@@ -28,7 +28,7 @@ std::optional<Bytes> Read(const std::string& name) {
 }
 
 bool Save(const std::string& name, const Bytes& bytes) {
-  return pc::host::SaveFile(name, bytes);
+  return pc::host::SaveFile(name, bytes) == pc::FileSaved::Written;
 }
 
 void Put(const std::string& name, const std::string& text) {
