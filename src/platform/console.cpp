@@ -58,7 +58,9 @@ void EchoToTextScreen(std::uint8_t ch) {
 bool ConsoleInputReady() {
   DeliverDue();
   CheckBreak();
-  return KeyWaiting();
+  const bool waiting = KeyWaiting();
+  NotePoll(waiting);
+  return waiting;
 }
 
 std::uint8_t ConsoleReadNoEcho() {

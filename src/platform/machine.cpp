@@ -83,6 +83,23 @@ int DeliverDue(int limit, bool halted) {
   return delivered;
 }
 
+namespace {
+
+// The halts with a sleep: the only calls of SleepUntil.
+void SleepAtHalt(std::int64_t deadlineClocks, bool wakeOnInput) {
+  M.idlePoll = false;
+  M.frontEnd->SleepUntil(deadlineClocks, wakeOnInput);
+}
+
+}  // namespace
+
+void NotePoll(bool keyFound) {
+  const bool again = !keyFound && M.idlePoll && M.idlePollGeneration == M.generation;
+  M.idlePoll = !keyFound;
+  M.idlePollGeneration = M.generation;
+  if (again && M.frontEnd) M.frontEnd->ShowAtHalt();
+}
+
 }  // namespace detail
 
 // ------------------------------------------------------------------ ports
@@ -121,7 +138,7 @@ void WaitForInterrupt() {
   // has seen the first; delivered together, a tick that ends a WaitTimer would
   // take the following tick with it, and the next period would last a tick longer.
   if (DeliverDue(1, true) > 0) return;
-  M.frontEnd->SleepUntil(M.nextTickAt, true);
+  SleepAtHalt(M.nextTickAt, true);
   DeliverDue(1, true);
 }
 
@@ -136,7 +153,9 @@ void WaitForInterrupts(std::uint32_t count) {
     const std::int64_t lastDue =
         std::max(M.nextTickAt, M.nextTickAt + (remaining - 1 - (M.irqPending ? 1 : 0)) * M.divisor);
     const std::uint64_t before = M.delivered;
-    M.frontEnd->SleepUntil(lastDue, false);
+    // Ticks still due (the delivery stopped for keys typed after one) come
+    // without a halt: the program has not looked since the last.
+    if (lastDue > M.now) SleepAtHalt(lastDue, false);
     DeliverDue(static_cast<int>(remaining), true);
     // A controller still waiting for its acknowledgement delivers nothing:
     // let the caller look again rather than sleep on.
@@ -154,7 +173,7 @@ void WaitForInput() {
     if (const auto wake = run_input::WakeClocks()) deadline = std::min(deadline, *wake);
     // The held key's next repeat comes right after a tick, which wakes it.
     if (const auto repeat = RepeatTickClocks()) deadline = std::min(deadline, *repeat);
-    M.frontEnd->SleepUntil(deadline, true);
+    SleepAtHalt(deadline, true);
     DeliverDue(std::numeric_limits<int>::max(), true);
   }
 }

@@ -66,6 +66,10 @@ struct Machine {
   std::uint8_t pendingScan = 0;
   bool breakFlag = false;
   int endedReads = 0;
+  // The last poll found no key, the screen then at this generation, and no
+  // sleep came since: a poll again with nothing changed is a halt.
+  bool idlePoll = false;
+  std::uint64_t idlePollGeneration = 0;
   // The key the keyboard repeats by itself (KeyRepeatMode::Pc), pressed at
   // repeatFrom; repeatsDone of its repeats have been typed.
   bool repeating = false;
@@ -105,6 +109,9 @@ extern Machine M;
 // machine.cpp: delivers the timer interrupts that have fallen due, in order,
 // at most `limit` of them; returns how many it delivered.
 int DeliverDue(int limit = std::numeric_limits<int>::max(), bool halted = false);
+// A poll for a key (ConsoleInputReady) and what it found: polled again with
+// no key and nothing changed on the screen, the program halts there.
+void NotePoll(bool keyFound);
 
 // The devices' ports (dac.cpp, interval_timer.cpp, interrupt_controller.cpp).
 void DacOut(std::uint16_t port, std::uint8_t value);
