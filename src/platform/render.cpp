@@ -219,4 +219,38 @@ VideoTiles ApplyIndexed(const IndexedPicture& picture, VideoTiles changed, Colou
   return changed;
 }
 
+namespace {
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}();
+
+// The key of the pixels rgb(0) .. rgb(count - 1), each 0x00RRGGBB.
+template <typename Rgb>
+std::uint32_t RgbKey(std::size_t count, Rgb rgb) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t p = rgb(i);
+    for (const int shift : {16, 8, 0}) crc = kCrcTable[(crc ^ (p >> shift)) & 0xFF] ^ (crc >> 8);
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+std::uint32_t PictureKey(const Picture& picture) {
+  return RgbKey(picture.pixels.size(), [&](std::size_t i) { return picture.pixels[i]; });
+}
+
+std::uint32_t PictureKey(const IndexedPicture& picture) {
+  return RgbKey(picture.indices.size(),
+                [&](std::size_t i) { return picture.colours[picture.indices[i] & 15]; });
+}
+
 }  // namespace pc

@@ -60,6 +60,12 @@ VideoTiles UpdateIndexed(IndexedPicture& picture, ScreenSeen& seen, bool cursorV
 // tiles converted.
 VideoTiles ApplyIndexed(const IndexedPicture& picture, VideoTiles changed, Colours& applied, Picture& out);
 
+// A picture's key: the CRC-32 of its pixels as red, green and blue bytes,
+// row by row, so that a picture can be looked for among many (the tests of
+// what a front end shows). The same for a picture kept as colour numbers.
+std::uint32_t PictureKey(const Picture& picture);
+std::uint32_t PictureKey(const IndexedPicture& picture);
+
 // The 8 x 16 text-mode font: 16 rows of 8 bits, MSB leftmost, for every code
 // 0..255 (printable ASCII drawn; other codes show a placeholder box).
 const std::array<std::uint8_t, 16>& TextGlyph(std::uint8_t code);

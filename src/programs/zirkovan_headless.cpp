@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/headless/halt_pictures.hpp"
 #include "frontends/headless/headless.hpp"
 #include "frontends/headless/run_script.hpp"
 #include "game/program.hpp"
@@ -69,7 +70,8 @@ struct Options {
   std::vector<Hold> holds;
   std::string directory;
   std::optional<pc::InputRecord> replay;
-  std::string recordInput;  // a file to record the run's input to, made absolute; "" for none
+  std::string recordInput;   // a file to record the run's input to, made absolute; "" for none
+  std::string haltPictures;  // a file for the keys of the pictures shown at halts; "" for none
 };
 
 using pc::TimeProblem;
@@ -183,6 +185,13 @@ constexpr std::array kTable = {
                 o.shots.push_back({at, std::string(path)});
                 return std::nullopt;
               }},
+    OptionRow{{"halt-pictures", 0, "FILE",
+               "write the key of every picture the screen\nshows while the game waits to FILE (a new\n"
+               "file), one a line: the CRC-32 of its pixels'\nRGB bytes, row by row, in hex"},
+              [](Options& o, const char* value) -> std::optional<int> {
+                o.haltPictures = value;
+                return std::nullopt;
+              }},
     OptionRow{{"hold", 0, "TIME:DURATION",
                "hold the PC still from TIME for DURATION, as\nthe window does while minimised (repeatable)"},
               [](Options& o, const char* value) -> std::optional<int> {
@@ -246,11 +255,13 @@ constexpr std::array kTable = {
                 return 0;
               }},
     OptionRow{{"version", 0, "", "the version"},
-              [](Options&, const char*) -> std::optional<int> {
-                std::printf("zirkovan-headless %.*s\n", static_cast<int>(kZirkovanVersion.size()),
-                            kZirkovanVersion.data());
-                return 0;
-              }},
+              [](Options&, const char*) -> std::
+                                            optional<int> {
+                                              std::printf("zirkovan-headless %.*s\n",
+                                                          static_cast<int>(kZirkovanVersion.size()),
+                                                          kZirkovanVersion.data());
+                                              return 0;
+                                            }},
 };
 
 // The names alone, for the reader and the help.
@@ -324,6 +335,8 @@ int main(int argc, char** argv) {
   }
 
   for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
+  std::optional<pc::HaltPictures> haltPictures;
+  if (!options.haltPictures.empty()) haltPictures.emplace(machine);
 
   // A replay plays against a record file of its own and leaves the folder's alone.
   pc::RunInput input;
@@ -343,6 +356,19 @@ int main(int argc, char** argv) {
                  problem->c_str());
   for (const std::string& path : options.endShots) {
     if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
+  }
+  if (haltPictures) {
+    std::string keys;
+    for (const std::uint32_t key : haltPictures->Keys()) {
+      char line[16];
+      std::snprintf(line, sizeof line, "%08x\n", key);
+      keys += line;
+    }
+    // A new file only ("x"): nothing that is there, a link least of all, is written through.
+    std::FILE* file = std::fopen(options.haltPictures.c_str(), "wx");
+    const bool written = file != nullptr && std::fwrite(keys.data(), 1, keys.size(), file) == keys.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written)
+      std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", options.haltPictures.c_str());
   }
   std::fwrite(result.standardOutput.data(), 1, result.standardOutput.size(), stdout);
   std::fflush(stdout);

@@ -226,4 +226,19 @@ TEST(TextFont, PrintableGlyphsAreDistinctAndOtherCodesShowABox) {
   }
 }
 
+// The key is the standard CRC-32 of the red, green and blue bytes: the
+// bytes "123456789" give its check value. Kept as colour numbers, the same
+// picture has the same key.
+TEST(PictureKey, IsTheCrcOfTheRgbBytesForEitherForm) {
+  const pc::Picture rgb{3, 1, {0x313233, 0x343536, 0x373839}};
+  EXPECT_EQ(pc::PictureKey(rgb), 0xCBF43926u);
+  pc::IndexedPicture indexed{3, 1, {2, 0, 1}, {}};
+  indexed.colours[2] = 0x313233;
+  indexed.colours[0] = 0x343536;
+  indexed.colours[1] = 0x373839;
+  EXPECT_EQ(pc::PictureKey(indexed), 0xCBF43926u);
+  indexed.colours[1] = 0x373838;
+  EXPECT_NE(pc::PictureKey(indexed), 0xCBF43926u);
+}
+
 }  // namespace

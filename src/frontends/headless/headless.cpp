@@ -120,6 +120,7 @@ void HeadlessMachine::SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) 
     std::int64_t target = held_.Outside(deadlineClocks);
     if (!keys_.Empty() && !held_.Held()) target = std::min(target, keys_.Front().atClocks);
     if (!actions_.Empty()) target = std::min(target, actions_.Front().atClocks);
+    if (target > now_ && haltWatcher_) haltWatcher_();
     if (target > config_.limitClocks) {
       now_ = config_.limitClocks;
       throw TimeLimitReached{};

@@ -61,6 +61,10 @@ class HeadlessMachine final : public FrontEnd {
   void HoldAt(std::int64_t atClocks, std::int64_t forClocks);
   bool Held() const { return held_.Held(); }
 
+  // Called at every halt through which the virtual time moves on: what the
+  // screen holds then is what the program shows while it waits.
+  void OnHalt(std::function<void()> watcher) { haltWatcher_ = std::move(watcher); }
+
   // The run's input may be recorded or replayed (run_input.hpp).
   RunResult Run(const std::function<void()>& programMain, RunInput input = {});
 
@@ -106,6 +110,7 @@ class HeadlessMachine final : public FrontEnd {
   int holds_ = 0;  // holds begun and not yet ended
   TimeQueue<ScriptedKey> keys_;
   TimeQueue<TimedAction> actions_;
+  std::function<void()> haltWatcher_;
   std::string stdout_;
 };
 
