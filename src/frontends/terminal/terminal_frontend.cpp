@@ -66,6 +66,9 @@ constexpr std::int64_t kQueryTimeout = 1000 * kMillis;
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// A synchronised update begun and ended (private mode 2026).
+constexpr char kBeginUpdate[] = "\x1b[?2026h";
+constexpr char kEndUpdate[] = "\x1b[?2026l";
 // Focus reports on (CSI I, CSI O) and off.
 constexpr char kFocusOn[] = "\x1b[?1004h";
 constexpr char kFocusOff[] = "\x1b[?1004l";
@@ -214,7 +217,10 @@ class Writer {
           changed_.reset();
         }
       }
-      const std::string bytes = Encode(work);
+      std::string bytes = Encode(work);
+      // One picture, one synchronised update: a terminal that knows the
+      // mode shows it whole, not as its bytes come; others ignore it.
+      if (!bytes.empty()) bytes = kBeginUpdate + bytes + kEndUpdate;
       host::WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
       {
         std::lock_guard lock(mutex_);
@@ -450,8 +456,12 @@ class TerminalFrontEnd final : public FrontEnd {
     busy_ = true;
     const std::int64_t now = host::MonotonicNanos();
     if (now >= nextInputPoll_) ReadInput(now);
-    if (now >= nextDraw_ && DrawWanted()) Draw(now);
     busy_ = false;
+  }
+
+  void ShowAtHalt() override {
+    const std::int64_t now = host::MonotonicNanos();
+    if (now >= nextDraw_ && DrawWanted()) Draw(now);
   }
 
   void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
