@@ -26,6 +26,7 @@
 #include "frontends/window/sdl_key_trace.hpp"
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
+#include "frontends/window/sdl_picture_trace.hpp"
 #include "frontends/window/sdl_scaler.hpp"
 #include "frontends/window/sdl_screenshot.hpp"
 #include "frontends/window/sdl_shared_pixels.hpp"
@@ -628,6 +629,7 @@ class Display final : public Presenter {
     }
     SDL_RenderPresent(renderer_);
     key_trace::Reached("presented", host::MonotonicNanos());
+    picture_trace::Presented(picture_);
   }
 
   // The picture in its colours, written straight into the texture's pixels.
@@ -692,6 +694,7 @@ class Display final : public Presenter {
       }
     });
     key_trace::Reached("presented", host::MonotonicNanos());
+    picture_trace::Presented(picture_);
     if (whole) Shown(surface, surface->w, surface->h);
   }
 
@@ -709,6 +712,7 @@ class Display final : public Presenter {
     ScaleInto(parts, whole, f.pixels, f.width, f.height, f.stride);
     shared_->Send(rects_.data(), static_cast<int>(rects_.size()));
     key_trace::Reached("presented", host::MonotonicNanos());
+    picture_trace::Presented(picture_);
     if (whole) Shown(nullptr, f.width, f.height);
   }
 
@@ -837,6 +841,7 @@ void RunDisplay(Exchange& exchange, std::unique_ptr<GpuProbe> probe, std::promis
   opened.set_value(ok);
   if (ok) d.Run();
   key_trace::Write();
+  picture_trace::Write();
   d.Close();
 }
 

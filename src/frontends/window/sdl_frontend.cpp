@@ -1,10 +1,10 @@
 // The window: one SDL window for the whole run showing what the emulated
 // adapter shows, the keyboard as DOS codes, and the host's steady clock.
 //
-// Two threads. The program's thread runs the machine; at most once per
-// display refresh, and only when the screen changed, it brings the shared
-// picture of colour numbers up to the screen (only the tiles drawn into) and
-// hands it over. The display
+// Two threads. The program's thread runs the machine; at its halts only
+// (the picture whole), at most once per display refresh, and only when the
+// screen changed, it brings the shared picture of colour numbers up to the
+// screen (only the tiles drawn into) and hands it over. The display
 // thread (sdl_display.cpp) owns everything SDL: the window, its events and
 // the presents. A present of a scaled window takes longer than a timer tick
 // on a machine without a GPU, so it must never happen on the program's path;
@@ -30,6 +30,7 @@
 #include "frontends/window/sdl_display.hpp"
 #include "frontends/window/sdl_exchange.hpp"
 #include "frontends/window/sdl_key_trace.hpp"
+#include "frontends/window/sdl_picture_trace.hpp"
 #include "frontends/window/sdl_probe.hpp"
 #include "frontends/window/sdl_session_bus.hpp"
 #include "host/host_clock.hpp"
@@ -86,14 +87,15 @@ class SdlFrontEnd final : public FrontEnd {
     if (busy_) return;
     busy_ = true;
     if (x_->keysWaiting.load(std::memory_order_relaxed) || lapsed_.Holding()) TakeKeys();
-    if (x_->shotWanted.load(std::memory_order_relaxed)) RenderShot();
-    // The halt looks at the screen anyway; between halts only a program
-    // that has drawn for a while without one is looked at, never the ticks
-    // of a step or of a catch-up, whose picture is about to change again.
-    const std::int64_t now = host::MonotonicNanos();
-    if (now >= nextLook_ && now - lastWake_ >= kRecheckInterval && !TickDue())
-      HandOverIfChanged(now, now, false);
     busy_ = false;
+  }
+
+  // A halt without a sleep: the picture goes to the display thread when the
+  // refresh allows, and a screenshot asked for is taken.
+  void ShowAtHalt() override {
+    if (x_->shotWanted.load(std::memory_order_relaxed)) RenderShot();
+    const std::int64_t now = host::MonotonicNanos();
+    if (now >= nextLook_ || now >= nextHandOver_) HandOverIfChanged(now, now, false);
   }
 
   void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override {
@@ -174,7 +176,6 @@ class SdlFrontEnd final : public FrontEnd {
       });
     }
     if (pacedPast) DeliverAtHaltsOnlyUntil(clock_.NowClocks());
-    lastWake_ = host::MonotonicNanos();
     busy_ = false;
   }
 
@@ -200,11 +201,10 @@ class SdlFrontEnd final : public FrontEnd {
     if (lapsed_.Holding()) keysTaken_ += static_cast<std::uint64_t>(lapsed_.Release());
   }
 
-  // When the next tick falls due, and whether it has.
+  // When the next tick falls due.
   std::int64_t NextTickNanos() const {
     return clock_.DeadlineNanos(TickDueClocks(TimerInterruptsDelivered() + 1));
   }
-  bool TickDue() const { return TickDueClocks(TimerInterruptsDelivered() + 1) <= clock_.NowClocks(); }
 
   void RenderShot() {
     x_->shotWanted = false;
@@ -279,7 +279,6 @@ class SdlFrontEnd final : public FrontEnd {
   bool busy_ = false;  // inside our own work: nested platform calls do nothing here
   std::uint64_t keysTaken_ = 0;
   host::LapsedKeys lapsed_;
-  std::int64_t lastWake_ = 0;  // when the last halt ended
 };
 
 }  // namespace
@@ -304,6 +303,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   }
   host::UseFineTimerSlack();
   sdl::key_trace::Start();
+  sdl::picture_trace::Start();
   auto exchange = std::make_unique<sdl::Exchange>();
   exchange->fullscreen = options.fullscreen;
   exchange->scale = options.scale;
