@@ -111,10 +111,12 @@ class PlayerTest : public XvfbTest {
   }
 
   // Starts a program in the game folder and finds its window by its class.
-  void Start(std::vector<std::string> argv, const std::string& probeKeyRepeat = "") {
+  void Start(std::vector<std::string> argv, const std::string& probeKeyRepeat = "",
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
     ProcessOptions options;
     options.argv = std::move(argv);
     options.setEnv = {{"DISPLAY", Display()}, {"HOME", (dir_ / "home").string()}};
+    options.setEnv.insert(options.setEnv.end(), env.begin(), env.end());
     if (!probeKeyRepeat.empty()) options.setEnv.emplace_back("ZK_TEST_KEY_REPEAT", probeKeyRepeat);
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER",  "SDL_RENDER_DRIVER",
                         "XDG_CONFIG_HOME", "XDG_PICTURES_DIR", "XDG_DATA_HOME"};
