@@ -49,6 +49,7 @@ EM_JS(void, ZkWebTrace, (double generation, double dacWrites, int videoMode, dou
 EM_JS(void, ZkWebShowHeld, (int held), { zkShowHeld(held != 0); });
 // The keyboard's repeat the page asks for (?key-repeat=off|pc|host): 0, 1, 2.
 EM_JS(int, ZkWebKeyRepeat, (), { return zkKeyRepeat(); });
+EM_JS(int, ZkWebLanguage, (), { return zkLanguageCode(); });
 // The time of day to start at, packed as hours, minutes, seconds and hundredths.
 EM_JS(std::uint32_t, ZkWebTimeOfDay, (), { return zkStartTimeOfDay(); });
 // Recorded runs (web_recording.js): whether to record, a line recorded, and
@@ -322,6 +323,7 @@ int RunInBrowser(const std::function<void()>& programMain, const std::string& re
   pc::SetKeyRepeat(repeat == 1   ? pc::KeyRepeatMode::Pc
                    : repeat == 2 ? pc::KeyRepeatMode::Host
                                  : pc::KeyRepeatMode::Off);
+  pc::SetLanguage(ZkWebLanguage() == 1 ? pc::Language::English : pc::Language::Czech);
   PageRecording recording;
   pc::RunInput input;
   if (std::string error; !PageRunInput(recordFile, recording, input, error)) {

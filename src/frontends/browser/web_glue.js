@@ -56,7 +56,7 @@ function zkClick() {
 }
 
 // The line under the picture while the PC holds: "zastaveno - stisknete
-// klavesu / paused - press a key".
+// klavesu / paused - press a key" (in English alone in the English game).
 function zkShowHeld(held) {
   var line = document.getElementById('held');
   if (!line || line.hidden === !held) return;
@@ -69,6 +69,12 @@ function zkShowHeld(held) {
 function zkKeyRepeat() {
   var setting = ['off', 'pc', 'host'].indexOf(Module.zkKeyRepeat || 'off');
   return setting < 0 ? 0 : setting;
+}
+
+// The game's language, as the options name it: ?language=cs|en or the
+// page's language button; 0 Czech, 1 English.
+function zkLanguageCode() {
+  return Module.zkLanguage === 'en' ? 1 : 0;
 }
 
 // ------------------------------------------------------------------ the canvas
@@ -302,8 +308,9 @@ function zkEnded(exitCode) {
   document.removeEventListener('visibilitychange', zkHoldWhileHidden);
   document.removeEventListener('pointerdown', zkClick);
   Module['zkExitCode'] = exitCode;
-  zkStatus('Program skončil (kód ' + exitCode + '), znovu se spustí po obnovení stránky. ' +
-           'The program has ended (exit code ' + exitCode + '). Reload the page to start it again.');
+  var english = 'The program has ended (exit code ' + exitCode + '). Reload the page to start it again.';
+  zkStatus(zkLanguageCode() === 1 ? english
+                                  : 'Program skončil (kód ' + exitCode + '), znovu se spustí po obnovení stránky. ' + english);
 }
 
 // Timing trace for measuring the game in the page: when each changed screen

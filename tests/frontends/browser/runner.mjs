@@ -18,16 +18,17 @@ export function runnerBuilt() {
 // The screen at virtual time `at` (as the runner's TIME, e.g. "40s") of a run
 // from the start time with the keys ["12s:Enter", ...], or of a recording of
 // the page's (its text, which brings its start time), in a folder of its own
-// (no record file): { width, height, pixel(x, y) }.
-export async function runnerScreen(start, keys, at, recording = null) {
-  return (await runnerScreens(start, keys, [at], recording))[0];
+// (no record file): { width, height, pixel(x, y) }. options: more of the
+// runner's own (["--language", "en"]).
+export async function runnerScreen(start, keys, at, recording = null, options = []) {
+  return (await runnerScreens(start, keys, [at], recording, options))[0];
 }
 
 // The screens at several times of one such run, the last time ending it.
-export async function runnerScreens(start, keys, times, recording = null) {
+export async function runnerScreens(start, keys, times, recording = null, options = []) {
   const dir = mkdtempSync(join(tmpdir(), 'zk-runner-'));
   try {
-    const args = ['--dir', dir, '--limit', times[times.length - 1]];
+    const args = ['--dir', dir, '--limit', times[times.length - 1], ...options];
     times.forEach((at, i) => args.push('--shot', `${at}:${join(dir, `shot${i}.png`)}`));
     if (recording === null) {
       args.push('--start', start);
