@@ -1,12 +1,20 @@
-# What `cmake --install` puts where, and the Debian package built from it.
+# What `cmake --install` puts where, and the download .debs built from it
+# (the Debian source package in debian/ builds its own from the same rules).
 include(GNUInstallDirs)
 
 # The project's desktop id, also the name of its icon.
 set(ZK_APP_ID io.github.zirkovan.Zirkovan)
-set(ZK_HOMEPAGE https://zirkovan.github.io/)
-set(ZK_MAINTAINER "The Zirkovan developers <zirkovan@example.org>")
-set(ZK_RELEASE_DATE 2026-12-22)
-set(ZK_RELEASE_DATE_RFC2822 "Tue, 22 Dec 2026 12:00:00 +0000")
+# The game in bin/, on everyone's PATH (root's too) and under ~/.local;
+# a distribution that keeps games apart says games (debian/rules does).
+set(ZK_GAME_INSTALL_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING "Where the game is installed, under the prefix")
+# Debian keeps games in games/, which is on the players' PATH: a game in bin/
+# is found there too, through a link.
+if(ZK_GAME_INSTALL_DIR STREQUAL games)
+  set(games_link OFF)
+else()
+  set(games_link ON)
+endif()
+option(ZK_GAMES_LINK "Link games/zirkovan to the game in another folder" ${games_link})
 
 set(data ${PROJECT_SOURCE_DIR}/data)
 set(out ${PROJECT_BINARY_DIR}/data)
@@ -15,14 +23,14 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 
 # Two components, packaged apart: the game for players, the headless runner
 # for tests and scripts.
-install(TARGETS zirkovan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
+install(TARGETS zirkovan RUNTIME DESTINATION ${ZK_GAME_INSTALL_DIR} COMPONENT game)
 install(TARGETS zirkovan-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT headless)
-# Debian keeps games in games/, which is on the players' PATH; the game is
-# found there too.
-file(RELATIVE_PATH game_link /prefix/games /prefix/${CMAKE_INSTALL_BINDIR}/zirkovan)
-file(MAKE_DIRECTORY ${out}/games)
-file(CREATE_LINK ${game_link} ${out}/games/zirkovan SYMBOLIC)
-install(FILES ${out}/games/zirkovan DESTINATION games COMPONENT game)
+if(ZK_GAMES_LINK)
+  file(RELATIVE_PATH game_link /prefix/games /prefix/${ZK_GAME_INSTALL_DIR}/zirkovan)
+  file(MAKE_DIRECTORY ${out}/games)
+  file(CREATE_LINK ${game_link} ${out}/games/zirkovan SYMBOLIC)
+  install(FILES ${out}/games/zirkovan DESTINATION games COMPONENT game)
+endif()
 install(FILES ${data}/${ZK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 configure_file(${data}/${ZK_APP_ID}.metainfo.xml.in ${out}/${ZK_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${out}/${ZK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
@@ -49,7 +57,7 @@ function(zk_gzipped source name)
 endfunction()
 zk_gzipped(${data}/man/zirkovan.6.in zirkovan.6)
 zk_gzipped(${data}/man/zirkovan-headless.6.in zirkovan-headless.6)
-zk_gzipped(${data}/debian/changelog.in changelog)
+zk_gzipped(${PROJECT_SOURCE_DIR}/debian/changelog changelog)
 add_custom_target(zk_compressed ALL DEPENDS ${compressed})
 install(FILES ${out}/zirkovan.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
 install(FILES ${out}/zirkovan-headless.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT headless)
@@ -59,18 +67,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 # The Debian-format copyright and changelog belong to the Debian packages
 # only (each package's own doc folder): components that a plain
 # `cmake --install` leaves out and cpack asks for by name.
-configure_file(${data}/debian/copyright.in ${out}/copyright @ONLY)
 foreach(component IN ITEMS game headless)
   if(component STREQUAL game)
     set(package zirkovan)
   else()
     set(package zirkovan-headless)
   endif()
-  install(FILES ${out}/copyright ${out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${out}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+          COMPONENT ${component}_debian EXCLUDE_FROM_ALL)
+  # Debian's overrides, and the game's own for its place in /usr/bin.
+  file(READ ${PROJECT_SOURCE_DIR}/debian/${package}.lintian-overrides overrides)
+  if(EXISTS ${data}/debian/${package}.lintian-overrides)
+    file(READ ${data}/debian/${package}.lintian-overrides more)
+    string(APPEND overrides "${more}")
+  endif()
+  file(CONFIGURE OUTPUT ${out}/lintian/${package} CONTENT "${overrides}" @ONLY)
+  install(FILES ${out}/lintian/${package} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
           COMPONENT ${component}_debian EXCLUDE_FROM_ALL)
 endforeach()
-install(FILES ${data}/debian/zirkovan.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME zirkovan COMPONENT game_debian EXCLUDE_FROM_ALL)
 
 # cpack -G DEB in a Release build directory: two packages, each with its
 # Debian documents.
@@ -82,6 +96,7 @@ set(CPACK_PACKAGE_CONTACT "${ZK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL game game_debian headless headless_debian)
@@ -99,38 +114,30 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_DEBIAN_ZIRKOVAN_PACKAGE_NAME zirkovan)
 set(CPACK_DEBIAN_ZIRKOVAN-HEADLESS_PACKAGE_NAME zirkovan-headless)
-set(CPACK_COMPONENT_ZIRKOVAN_DESCRIPTION
-    "caterpillar arcade game in a fenced garden
-A small arcade game for an emulated DOS PC with a VGA display: the player
-steers a hungry caterpillar through a fenced garden of 14 by 10 cells. Every
-leaf, healing herb or pile of poison eaten scores a point, every fourth leaf
-makes the caterpillar longer, and a herb protects against one pile of poison.
-The best score is kept. The game's texts are in Czech.
-.
-The game plays in a window (SDL2) or in a terminal.")
-set(CPACK_COMPONENT_ZIRKOVAN-HEADLESS_DESCRIPTION
-    "caterpillar arcade game on a virtual clock, for tests
-zirkovan-headless runs the caterpillar game Zirkovan on a virtual clock with
-scripted or recorded keys, and saves screenshots of what it shows as PNG
-files, without a display. It is meant for tests and scripts: a whole game
-takes milliseconds, the same way every time.")
+# The descriptions are debian/control's.
+set(CPACK_COMPONENT_ZIRKOVAN_DESCRIPTION "${ZK_GAME_DESCRIPTION}")
+set(CPACK_COMPONENT_ZIRKOVAN-HEADLESS_DESCRIPTION "${ZK_HEADLESS_DESCRIPTION}")
 # A tool for tests and scripts, not a game of its own.
 set(CPACK_DEBIAN_ZIRKOVAN-HEADLESS_PACKAGE_SECTION utils)
 
-# The source: the tracked files only (git ls-files), as
-# zirkovan-<version>.tar.xz; `cmake --build BUILD --target dist`.
+# The source: the tracked files only (git ls-files), and the RPM spec made
+# from them, as zirkovan-<version>.tar.xz, sorted, owned by root and dated
+# the release's day; `cmake --build BUILD --target dist`.
+include(${PROJECT_SOURCE_DIR}/cmake/rpm_spec.cmake)
 find_program(ZK_GIT git)
 find_program(ZK_TAR tar)
 if(ZK_GIT AND ZK_TAR AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
   set(dist_name ${PROJECT_NAME}-${PROJECT_VERSION})
+  set(tar_options --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${ZK_SOURCE_DATE_EPOCH}
+                  --transform=s,^,${dist_name}/,)
+  list(JOIN tar_options " " tar_words)
+  set(tarball ${PROJECT_BINARY_DIR}/${dist_name}.tar)
   add_custom_target(dist
-    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C sh -c "${ZK_GIT} -C ${PROJECT_SOURCE_DIR} ls-files -z | ${ZK_TAR} --null -C ${PROJECT_SOURCE_DIR} -T - --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 --transform=s,^,${dist_name}/, -cJf ${PROJECT_BINARY_DIR}/${dist_name}.tar.xz"
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C sh -c "${ZK_GIT} -C ${PROJECT_SOURCE_DIR} ls-files -z | ${ZK_TAR} --null -C ${PROJECT_SOURCE_DIR} -T - ${tar_words} -cf ${tarball}"
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${ZK_TAR} -C ${PROJECT_BINARY_DIR} ${tar_options} -rf ${tarball} zirkovan.spec
+    COMMAND xz -f -T1 ${tarball}
     COMMENT "The source as ${dist_name}.tar.xz"
     VERBATIM)
 endif()
-# cpack --config CPackSourceConfig.cmake makes the same kind of tarball; it
-# leaves out what is not source.
 set(CPACK_SOURCE_GENERATOR TXZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
-set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build/" "/node_modules/" "/ZIRKOVAN\\.REK$" "\\.swp$" "/\\.cache/")
 include(CPack)

@@ -35,7 +35,9 @@ install(FILES ${licences}/SDL2.txt DESTINATION licenses COMPONENT game)
 set(CPACK_PACKAGE_NAME zirkovan)
 set(CPACK_PACKAGE_VENDOR "The Zirkovan developers")
 set(CPACK_GENERATOR ZIP)
-set(CPACK_STRIP_FILES ON)
+# Stripped as they are linked (CMakeLists.txt): strip would put its time
+# in their headers.
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL game headless)
 set(CPACK_ARCHIVE_GAME_FILE_NAME zirkovan-${PROJECT_VERSION}-windows-x64)

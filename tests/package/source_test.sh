@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The source as a distribution takes it: the dist target's tarball holds
-# exactly the tracked files under zirkovan-<version>/ and stays under 1 MB;
+# exactly the tracked files and the RPM spec made from them under
+# zirkovan-<version>/, all dated the release's day (debian/changelog's), and
+# stays under 1 MB; cpack's own source package points at it instead;
 # unpacked, it configures without any test library when the tests are off,
 # and the README's play command builds the game from it and starts it (in the
 # terminal, without a display).
@@ -27,9 +29,16 @@ size=$(stat -c %s "$tarball")
 echo "$name.tar.xz: $size bytes"
 [ "$size" -lt 1048576 ] || fail "the tarball is $size bytes, not under 1 MB"
 tar -tJf "$tarball" | grep -v '/$' | sort >"$work/listed"
-git -C "$source_dir" ls-files | sed "s,^,$name/," | sort >"$work/tracked"
-diff -u "$work/tracked" "$work/listed" || fail "the tarball does not hold exactly the tracked files"
+(git -C "$source_dir" ls-files && echo zirkovan.spec) | sed "s,^,$name/," | sort >"$work/tracked"
+diff -u "$work/tracked" "$work/listed" || fail "the tarball does not hold exactly the tracked files and the spec"
 head -5 "$work/listed"
+release=$(date -u -d "@$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Timestamp)" '+%Y-%m-%d %H:%M:%S')
+dates=$(tar --full-time --utc -tvJf "$tarball" | awk '{print $4, $5}' | sort -u)
+[ "$dates" = "$release" ] || fail "the tarball's files are dated $dates, not the release's $release"
+if (cd "$work/tree" && cpack --config CPackSourceConfig.cmake) >"$work/cpack.out" 2>&1; then
+  fail "cpack made a source package of its own"
+fi
+grep -q -- "--target dist" "$work/cpack.out" || fail "cpack's source package does not point at dist: $(cat "$work/cpack.out")"
 
 echo "== build and start the game from it"
 tar -xJf "$tarball" -C "$work"
