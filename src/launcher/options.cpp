@@ -131,6 +131,32 @@ std::string ApplyScaling(Options& o, std::string_view value) {
   return ApplyWord(kScalingWords, o.scaling, value, "sharp, integer or smooth");
 }
 
+// keys-up and the others: further keys for one of the game's keys. A key
+// may go to one game key only.
+template <pc::host::GameKey kGame>
+std::string ApplyKeys(Options& o, std::string_view value) {
+  pc::host::KeyList list = pc::host::ParseKeyList(value);
+  if (!list.problem.empty()) return list.problem;
+  constexpr auto kMine = static_cast<std::size_t>(kGame);
+  for (std::size_t other = 0; other < o.keys.size(); ++other) {
+    if (other == kMine) continue;
+    for (pc::host::HostKey key : list.keys) {
+      if (std::find(o.keys[other].begin(), o.keys[other].end(), key) == o.keys[other].end()) continue;
+      const std::string name = Join({"keys-", pc::host::kGameKeyNames[other]});
+      const auto from = o.origin.find(name);
+      return Join({"'", pc::host::NameOfKey(key), "' is given to ", name, " already",
+                   from != o.origin.end() ? Join({" (", from->second, ")"}) : std::string()});
+    }
+  }
+  o.keys[kMine] = std::move(list.keys);
+  return {};
+}
+
+template <pc::host::GameKey kGame>
+std::string ShowKeys(const Options& o) {
+  return pc::host::KeyListText(o.keys[static_cast<std::size_t>(kGame)]);
+}
+
 // Every option of the game, in the order of the help text. A new option is
 // one row here and a field in Options; a setting also says how the
 // settings file writes it, which gives the file, --print-settings and the
@@ -282,6 +308,48 @@ constexpr std::array kTable = {
         .use = Use::Flag,
         .sets = "pause-when-inactive",
         .no = "pause-when-inactive"},
+    OptionRow{.option = {"keys-up", 0, "KEYS", "further keys for Up, apart by commas (W, KP_8)"},
+              .apply = ApplyKeys<pc::host::GameKey::Up>,
+              .use = Use::Value,
+              .comment = "further keys that steer up, as the arrow does: key names (W, KP_8), or none",
+              .byDefault = "none",
+              .show = ShowKeys<pc::host::GameKey::Up>},
+    OptionRow{.option = {"keys-down", 0, "KEYS", "further keys for Down, apart by commas"},
+              .apply = ApplyKeys<pc::host::GameKey::Down>,
+              .use = Use::Value,
+              .comment = "further keys that steer down, as the arrow does: key names (W, KP_8), or none",
+              .byDefault = "none",
+              .show = ShowKeys<pc::host::GameKey::Down>},
+    OptionRow{.option = {"keys-left", 0, "KEYS", "further keys for Left, apart by commas"},
+              .apply = ApplyKeys<pc::host::GameKey::Left>,
+              .use = Use::Value,
+              .comment = "further keys that steer left, as the arrow does: key names (W, KP_8), or none",
+              .byDefault = "none",
+              .show = ShowKeys<pc::host::GameKey::Left>},
+    OptionRow{.option = {"keys-right", 0, "KEYS", "further keys for Right, apart by commas"},
+              .apply = ApplyKeys<pc::host::GameKey::Right>,
+              .use = Use::Value,
+              .comment = "further keys that steer right, as the arrow does: key names (W, KP_8), or none",
+              .byDefault = "none",
+              .show = ShowKeys<pc::host::GameKey::Right>},
+    OptionRow{.option = {"keys-enter", 0, "KEYS", "further keys for Enter, apart by commas"},
+              .apply = ApplyKeys<pc::host::GameKey::Enter>,
+              .use = Use::Value,
+              .comment = "further keys to choose in the menu (Enter): key names (SPACE, PAD_X), or none",
+              .byDefault = "none",
+              .show = ShowKeys<pc::host::GameKey::Enter>},
+    OptionRow{.option = {"keys-esc", 0, "KEYS", "further keys for Esc, apart by commas"},
+              .apply = ApplyKeys<pc::host::GameKey::Esc>,
+              .use = Use::Value,
+              .comment = "further keys to end the game (Esc): key names (SPACE, PAD_Y), or none",
+              .byDefault = "none",
+              .show = ShowKeys<pc::host::GameKey::Esc>},
+    OptionRow{.option = {"keys-pause", 0, "KEYS", "further keys for P, apart by commas"},
+              .apply = ApplyKeys<pc::host::GameKey::Pause>,
+              .use = Use::Value,
+              .comment = "further keys to pause the game (P): key names (SPACE, PAD_Y), or none",
+              .byDefault = "none",
+              .show = ShowKeys<pc::host::GameKey::Pause>},
     OptionRow{.option = {"record-input", 0, "FILE",
                          "write the run's keys to FILE, each\nwith the tick it came after, to replay it"},
               .path = true,

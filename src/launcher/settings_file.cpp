@@ -37,6 +37,12 @@ bool NameCharacters(std::string_view name) {
   });
 }
 
+// A line's value, without its comment.
+std::string_view ValueOf(std::string_view line) {
+  line = line.substr(0, line.find('#'));
+  return Trim(line.substr(line.find('=') + 1));
+}
+
 // One line's setting (nothing for a blank or comment line), or its problem.
 std::optional<SettingLine> Line(std::string_view line, std::string_view folder) {
   if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
@@ -128,6 +134,7 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
   Settings settings;
   const std::string folder = std::filesystem::path(fileName).parent_path().string();
   std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> given;  // setting: line, name
+  std::map<pc::host::HostKey, std::pair<std::size_t, std::string>> keyLines;      // key: line, setting
   auto refuse = [&](std::size_t number, std::string_view problem) {
     // A file with a bad line gives nothing at all.
     settings.problem = fileName;
@@ -154,6 +161,17 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
                                 : "'" + firstName + "' and '" + name + "' set the same, on lines " + lines);
     }
     given.emplace(setting->sets, std::pair{number, name});
+    if (setting->sets.starts_with("keys-")) {
+      // A key goes to one game key only.
+      for (pc::host::HostKey key : pc::host::ParseKeyList(ValueOf(line)).keys) {
+        const auto [at, isNew] = keyLines.try_emplace(key, number, setting->sets);
+        if (!isNew) {
+          return refuse(number, "'" + std::string(pc::host::NameOfKey(key)) + "' is given to " +
+                                    setting->sets + " here and to " + at->second.second + " on line " +
+                                    std::to_string(at->second.first));
+        }
+      }
+    }
     settings.words.push_back(
         {std::move(setting->word), std::move(setting->sets), fileName + ":" + std::to_string(number)});
   }

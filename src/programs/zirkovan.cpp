@@ -90,8 +90,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The player's keys, which every front end gives as the game's keys.
+  const pc::host::KeyMap keys = pc::host::MapOf(options.keys);
   std::unique_ptr<pc::FrontEnd> frontEnd;
   std::string whyNoWindow;
+  std::string keysNote;
 #ifdef ZK_HAVE_SDL
   pc::WindowOptions window;
   window.fullscreen = options.windowMode == launcher::WindowMode::Fullscreen;
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
                    : options.scaling == launcher::Scaling::Smooth ? pc::sdl::Scaling::Smooth
                                                                   : pc::sdl::Scaling::Sharp;
   window.pauseWhenInactive = options.pauseWhenInactive;
+  window.keys = keys;
   if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
 #endif
 #ifdef _WIN32
@@ -109,7 +113,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 #else
-  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics);
+  if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics, keys, &keysNote);
 #endif
 
   // The recording is begun once the front end runs.
@@ -125,6 +129,7 @@ int main(int argc, char** argv) {
   }
   const int status = pc::RunProgram(*frontEnd, ZirkovanMain, std::move(input));
   frontEnd.reset();  // the terminal is itself again before anything more is written
+  if (!keysNote.empty()) std::fprintf(stderr, "zirkovan: %s\n", keysNote.c_str());
   if (const auto problem = recording.Finish())
     std::fprintf(stderr, "zirkovan: the recording was not put in place, what was there stays: %s\n",
                  problem->c_str());

@@ -47,6 +47,11 @@ std::string Effect(const Options& o) {
   if (!o.pauseWhenInactive) s += "no-pause ";
   if (o.folder == Folder::User) s += "user-dir ";
   if (o.folder == Folder::Given) s += "dir " + o.directory + " ";
+  for (std::size_t g = 0; g < o.keys.size(); ++g) {
+    if (!o.keys[g].empty()) {
+      s += "keys-" + std::string(pc::host::kGameKeyNames[g]) + " " + pc::host::KeyListText(o.keys[g]) + " ";
+    }
+  }
   return s.empty() ? "defaults" : s.substr(0, s.size() - 1);
 }
 
@@ -89,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--scaling=smooth", "--key-repeat", "off"},
                    "scale 2 smooth"},
         EffectCase{"TheCommandLineWinsOverFullscreen", "fullscreen = yes\n", {"--window"}, "defaults"},
+        EffectCase{"KeysAnyCaseAndSpacing",
+                   "keys-up = w,kp_8\nkeys-down=S , KP_2\nkeys-pause = space\nkeys-esc = none\n",
+                   {},
+                   "keys-up W, KP_8 keys-down S, KP_2 keys-pause SPACE"},
+        EffectCase{"KeysFromTheCommandLineReplaceTheFiles",
+                   "keys-up = W\nkeys-enter = PAD_X\n",
+                   {"--keys-up=I", "--keys-down", "W"},
+                   "keys-up I keys-down W keys-enter PAD_X"},
         // As Windows' editors and PowerShell write files.
         EffectCase{
             "Utf8WithByteOrderMark", "\xEF\xBB\xBFscale = 2\r\nscaling = smooth\r\n", {}, "scale 2 smooth"},
@@ -136,6 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "3: 'fullscreen' and 'window' set the same, on lines 2 and 3"},
         ErrorCase{"TwiceAsANoThatChangesNothing", "terminal = no\nterminal = yes\n",
                   "2: 'terminal' is given twice, on lines 1 and 2"},
+        ErrorCase{"AKeyForTwoGameKeys", "keys-up = W, KP_8\n\nkeys-left = A, kp_8\n",
+                  "3: 'KP_8' is given to keys-left here and to keys-up on line 1"},
+        ErrorCase{"AKeyTwiceInALine", "keys-up = W, w\n", "1: bad value 'W, w' for 'keys-up': 'w' twice"},
+        ErrorCase{"TheGamesOwnKey", "keys-esc = P\n",
+                  "1: bad value 'P' for 'keys-esc': 'P' is the game's own key, which cannot be given"},
+        ErrorCase{
+            "TheProgramsOwnKey", "keys-pause = f11\n",
+            "1: bad value 'f11' for 'keys-pause': 'f11' is the program's full-screen key, which cannot be "
+            "given"},
+        ErrorCase{
+            "TheBreakKey", "keys-esc = Pause\n",
+            "1: bad value 'Pause' for 'keys-esc': 'Pause' is the program's break key, which cannot be given"},
+        ErrorCase{"NoSuchKey", "keys-up = Wü\n",
+                  "1: bad value 'Wü' for 'keys-up': 'Wü' is no key name (see the manual's KEY NAMES)"},
+        ErrorCase{"AnEmptyName", "keys-up = W,,A\n",
+                  "1: bad value 'W,,A' for 'keys-up': key names apart by commas (W, KP_8), or none"},
         ErrorCase{"Utf16OddLength", "\xFF\xFEs\0c", ": UTF-16 with an odd number of bytes"},
         ErrorCase{"Utf16LoneSurrogate", std::string("\xFF\xFEs\0c\0a\0l\0e\0=\0\0\xD8", 16),
                   "1: bad value '\xEF\xBF\xBD' for 'scale': a whole number from 1 to 8"},
@@ -184,10 +213,23 @@ TEST(SettingsDocs, TheReadmeAndManPageListEverySetting) {
   }
 }
 
+// The manual lists the key names the settings take, all of them.
+TEST(SettingsDocs, TheManPageListsEveryKeyName) {
+  const std::string page = zk_test::ReadText(ZK_SOURCE_DIR "/data/man/zirkovan.6.in");
+  const std::size_t at = page.find("\n.SH KEY NAMES\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string names;
+  for (const pc::host::KeyName& key : pc::host::kKeyNames) {
+    names += std::string(names.empty() ? "" : ", ") + std::string(key.name);
+  }
+  EXPECT_NE(page.find("in any case:\n" + names + ".\n", at), std::string::npos) << names;
+}
+
 // What --print-settings writes reads back as the same settings, each active
 // line saying where it came from, every other one at its default.
 TEST(PrintedSettings, ReadBackGiveTheSameAndSayWhereEachCameFrom) {
-  const Options given = From("scaling = integer\n\ndir = ../records\nterminal = no\n", {"--scale=3", "-f"});
+  const Options given =
+      From("scaling = integer\n\ndir = ../records\nterminal = no\nkeys-up = w, kp_8\n", {"--scale=3", "-f"});
   const std::string printed = SettingsText(given);
   EXPECT_NE(printed.find("\nscaling = integer  # from /home/p/.config/zirkovan/zirkovan.conf:1\n"),
             std::string::npos)
@@ -200,7 +242,9 @@ TEST(PrintedSettings, ReadBackGiveTheSameAndSayWhereEachCameFrom) {
   EXPECT_NE(printed.find("\n#user-dir = no\n"), std::string::npos);
   const Options again = From(printed);
   EXPECT_EQ(Effect(again), Effect(given));
-  EXPECT_EQ(Effect(again), "fullscreen scale 3 integer dir /home/p/.config/records");
+  EXPECT_EQ(Effect(again), "fullscreen scale 3 integer dir /home/p/.config/records keys-up W, KP_8");
+  EXPECT_NE(printed.find("\nkeys-up = W, KP_8  # from /home/p/.config/zirkovan/zirkovan.conf:5\n"),
+            std::string::npos);
   // Every setting is there, with its comment on one line.
   for (const SettingDoc& doc : SettingDocs()) {
     const std::string name(doc.name);
@@ -318,6 +362,16 @@ TEST_F(SettingsFile, AnUnusableFolderFromTheFileNamesItsLine) {
   // From the command line, as before.
   EXPECT_EQ(EnterFolder(Start({"--dir=/nonexistent"})),
             "zirkovan: cannot use the folder '/nonexistent': No such file or directory");
+}
+
+// The command line may not give a key the file gave another game key.
+TEST_F(SettingsFile, AKeyTheFileGaveIsNotGivenAgain) {
+  Write(Usual(), "keys-up = W\n");
+  const Options o = Start({"--keys-down=w"});
+  EXPECT_EQ(o.action, Action::Misuse);
+  EXPECT_EQ(o.problem,
+            "bad value 'w' for '--keys-down': 'W' is given to keys-up already (" + Usual() + ":1)");
+  EXPECT_EQ(Effect(Start({"--keys-up=I", "--keys-down=w"})), "keys-up I keys-down W");
 }
 
 TEST_F(SettingsFile, OnlyASmallRegularFileIsRead) {

@@ -1,6 +1,7 @@
 // Gamepad buttons and stick movements as the keys of a keyboard.
 #include "frontends/shared/gamepad_keys.hpp"
 
+#include "frontends/shared/chosen_keys.hpp"
 #include "platform/pc_scancodes.hpp"
 
 namespace pc::host {
@@ -49,19 +50,15 @@ void Update(PadKeys& pad, std::int64_t now, std::vector<Key>& out) {
 
 }  // namespace
 
-std::optional<Key> ButtonKey(PadButton button) {
-  switch (button) {
-    case PadButton::A:
-    case PadButton::Start:
-      return Key{13, scan::kEnter};
-    case PadButton::B:
-    case PadButton::Back:
-      return Key{27, scan::kEsc};
-    case PadButton::X:
-    case PadButton::Y:
-      return Key{'p', scan::ForAscii('p')};
-    default:
-      return std::nullopt;
+std::optional<Key> ButtonKey(const PadKeys& pad, PadButton button) {
+  const auto index = static_cast<std::size_t>(button);
+  if (ButtonDirection(button) || index >= pad.buttons.size() || pad.buttons[index] == 0) return std::nullopt;
+  return GameKeyOf(static_cast<GameKey>(pad.buttons[index] - 1));
+}
+
+void ChooseButtons(PadKeys& pad, const KeyMap& keys) {
+  for (std::size_t b = 0; b < pad.buttons.size(); ++b) {
+    if (const std::uint8_t chosen = keys[kPad + b]; chosen != 0) pad.buttons[b] = chosen;
   }
 }
 
@@ -103,13 +100,13 @@ void PressButton(PadKeys& pad, PadButton button, std::int64_t now, std::vector<K
     Update(pad, now, out);
     return;
   }
-  if (const auto key = ButtonKey(button)) out.push_back(As(*key, KeyAction::Press));
+  if (const auto key = ButtonKey(pad, button)) out.push_back(As(*key, KeyAction::Press));
 }
 
 void ReleaseButton(PadKeys& pad, PadButton button, std::int64_t now, std::vector<Key>& out) {
   const auto direction = ButtonDirection(button);
   if (!direction) {
-    if (const auto key = ButtonKey(button)) out.push_back(As(*key, KeyAction::Release));
+    if (const auto key = ButtonKey(pad, button)) out.push_back(As(*key, KeyAction::Release));
     return;
   }
   if (!pad.dpad[Index(*direction)]) return;

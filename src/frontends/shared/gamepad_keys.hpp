@@ -13,11 +13,27 @@
 #include <optional>
 #include <vector>
 
+#include "frontends/shared/host_keys.hpp"
 #include "platform/machine.hpp"
 
 namespace pc::host {
 
-enum class PadButton : std::uint8_t { Up, Down, Left, Right, A, B, X, Y, Start, Back };
+// Numbered as host_keys.hpp counts them (PAD_A is kPad + 4).
+enum class PadButton : std::uint8_t {
+  Up,
+  Down,
+  Left,
+  Right,
+  A,
+  B,
+  X,
+  Y,
+  Start,
+  Back,
+  LeftShoulder,
+  RightShoulder
+};
+inline constexpr std::size_t kPadButtons = 12;
 enum class PadDirection : std::uint8_t { None, Up, Down, Left, Right };
 
 // Axis positions from -32768 to 32767; a push needs kStickPush, and the push
@@ -30,9 +46,15 @@ struct KeyRepeat {
   std::int64_t intervalNanos = 33'000'000;
 };
 
+// The game key each button gives (its number + 1; 0 for none): A and Start
+// Enter, B and Back Esc, X and Y P, the shoulders nothing.
+inline constexpr std::array<std::uint8_t, kPadButtons> kPadButtonGameKeys = {0, 0, 0, 0, 5, 6,
+                                                                             7, 7, 5, 6, 0, 0};
+
 // One controller's state.
 struct PadKeys {
-  KeyRepeat repeat;                            // the window's, for held keys
+  KeyRepeat repeat;  // the window's, for held keys
+  std::array<std::uint8_t, kPadButtons> buttons = kPadButtonGameKeys;
   std::array<bool, 4> dpad{};                  // Up, Down, Left, Right held
   PadDirection lastDpad = PadDirection::None;  // the one pressed last of those held
   int stickX = 0, stickY = 0;
@@ -42,7 +64,10 @@ struct PadKeys {
 };
 
 // The key a button gives when pressed, if it gives one (directions excluded).
-std::optional<Key> ButtonKey(PadButton button);
+std::optional<Key> ButtonKey(const PadKeys& pad, PadButton button);
+// The player's buttons (PAD_A and the others of keys-enter, ...) over the
+// usual ones; the D-pad always steers.
+void ChooseButtons(PadKeys& pad, const KeyMap& keys);
 Key DirectionKey(PadDirection direction);
 
 // The stick's direction for a position, given the direction it had.

@@ -336,7 +336,8 @@ class Writer {
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  explicit TerminalFrontEnd(term::GraphicsMode requested) {
+  TerminalFrontEnd(term::GraphicsMode requested, const host::KeyMap& keys, std::string* keysNote) {
+    decoder_.Choose(keys);
     host::OpenStandardDescriptors();
     host::UseFineTimerSlack();
     int pipeFds[2];
@@ -406,6 +407,7 @@ class TerminalFrontEnd final : public FrontEnd {
         }
       }
     }
+    if (keysNote != nullptr) *keysNote = decoder_.KeypadNote();
   }
 
   ~TerminalFrontEnd() override {
@@ -763,8 +765,9 @@ class TerminalFrontEnd final : public FrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> OpenTerminalFrontEnd(term::GraphicsMode graphics) {
-  return std::make_unique<TerminalFrontEnd>(graphics);
+std::unique_ptr<FrontEnd> OpenTerminalFrontEnd(term::GraphicsMode graphics, const host::KeyMap& keys,
+                                               std::string* keysNote) {
+  return std::make_unique<TerminalFrontEnd>(graphics, keys, keysNote);
 }
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/shared/host_keys.hpp"
 #include "platform/machine.hpp"
 
 namespace pc::term {
@@ -31,6 +32,12 @@ class InputDecoder {
   // its keys are presses, repeats and releases. Otherwise (and for bytes
   // that come without a sequence, a paste) every key is typed as such.
   void SetKeyEvents(bool on) { keyEvents_ = on; }
+  // The player's keys (host_keys.hpp), given the game's key they were
+  // chosen for. Without key events (no kitty keyboard protocol) the keypad
+  // is seen only as the characters it types; KeypadNote says what that
+  // changes, or is empty.
+  void Choose(const host::KeyMap& keys);
+  std::string KeypadNote() const { return keyEvents_ ? std::string() : note_; }
   // Decodes what can be decoded of the bytes so far. An escape byte that may
   // begin a sequence is held back until more bytes arrive or Flush is called.
   void Feed(const char* bytes, std::size_t count, std::vector<Key>& out);
@@ -52,6 +59,8 @@ class InputDecoder {
   std::string pending_;
   int skipContinuation_ = 0;  // bytes of a UTF-8 character still to drop
   bool keyEvents_ = false;
+  host::KeyMap keys_{}, folded_{};
+  std::string note_;
 };
 
 }  // namespace pc::term

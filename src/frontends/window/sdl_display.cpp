@@ -124,6 +124,7 @@ class Display final : public Presenter {
     }
     SDL_SetWindowMinimumSize(window_, opening.minimumWidth, opening.minimumHeight);
     presence_.pauseWhenInactive = x_.pauseWhenInactive;
+    keyEvents_.Choose(x_.chosenKeys);
     SDL_StartTextInput();
     connectionFd_ = DisplayConnectionFd(window_);
     x_.wakeThroughFd = x_.wakeFd >= 0 && connectionFd_ >= 0;
@@ -322,7 +323,7 @@ class Display final : public Presenter {
     // Controllers only after the first picture is up, so they cost the
     // start-up nothing.
     if (!gamepads_.Started() && !padsFailed_ && picture_.width > 0) {
-      padsFailed_ = !gamepads_.Start(HeldKeyRepeat(window_));
+      padsFailed_ = !gamepads_.Start(HeldKeyRepeat(window_), x_.chosenKeys);
 #ifndef _WIN32
       if (gamepads_.Started() && x_.wakeThroughFd) {
         plugs_.emplace();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/shared/host_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "host/host_clock.hpp"
 #include "host/screenshot_place.hpp"
@@ -86,6 +87,7 @@ struct Exchange {
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole multiple that fits
   Scaling scaling = Scaling::Sharp;
+  host::KeyMap chosenKeys{};  // the player's keys (host_keys.hpp)
   std::string openError;
 
   Exchange();

@@ -309,6 +309,7 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   exchange->scale = options.scale;
   exchange->scaling = options.scaling;
   exchange->pauseWhenInactive = options.pauseWhenInactive;
+  exchange->chosenKeys = options.keys;
   exchange->shotPlace = host::PlaceEnvironment::FromProcess();
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();

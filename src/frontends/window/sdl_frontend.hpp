@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "frontends/shared/host_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "platform/machine.hpp"
 
@@ -16,6 +17,7 @@ struct WindowOptions {
   // Hold the machine still while the window has lost the focus (it always
   // holds while minimised or hidden).
   bool pauseWhenInactive = true;
+  host::KeyMap keys{};  // the player's further keys for the game's keys
 };
 
 // Opens the window when a real display exists; nullptr otherwise, with

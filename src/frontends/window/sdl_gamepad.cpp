@@ -28,6 +28,10 @@ std::optional<host::PadButton> PadButtonOf(std::uint8_t button) {
       return host::PadButton::Start;
     case SDL_CONTROLLER_BUTTON_BACK:
       return host::PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return host::PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return host::PadButton::RightShoulder;
     default:
       return std::nullopt;
   }
@@ -35,9 +39,10 @@ std::optional<host::PadButton> PadButtonOf(std::uint8_t button) {
 
 }  // namespace
 
-bool Gamepads::Start(const host::KeyRepeat& repeat) {
+bool Gamepads::Start(const host::KeyRepeat& repeat, const host::KeyMap& keys) {
   if (started_) return true;
   repeat_ = repeat;
+  keys_ = keys;
   // The display thread asks for the controllers' events at its own times
   // (SDL_GameControllerUpdate): SDL need not look at their devices again
   // on every pump of the window's events, each of them two system calls.
@@ -71,6 +76,7 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<Key>
       }
       Pad pad{controller, id, {}};
       pad.keys.repeat = repeat_;
+      host::ChooseButtons(pad.keys, keys_);
       pads_.push_back(pad);
       return true;
     }

@@ -22,7 +22,7 @@ class Gamepads {
 
   // Starts SDL's controller subsystem; controllers present already arrive
   // as device events like those plugged in later. False when it cannot start.
-  bool Start(const host::KeyRepeat& repeat);
+  bool Start(const host::KeyRepeat& repeat, const host::KeyMap& keys = {});
   void Stop();
   bool Started() const { return started_; }
   bool AnyOpen() const { return !pads_.empty(); }
@@ -43,6 +43,7 @@ class Gamepads {
   Pad* Find(SDL_JoystickID id);
   bool started_ = false;
   host::KeyRepeat repeat_;
+  host::KeyMap keys_{};
   std::vector<Pad> pads_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "frontends/shared/chosen_keys.hpp"
 #include "platform/pc_scancodes.hpp"
 
 namespace pc::sdl {
@@ -78,6 +79,11 @@ bool IsKeypadCursorKey(SDL_Scancode scancode) {
 
 std::uint8_t PcScanCode(SDL_Scancode scancode) {
   return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? kScanTable[scancode] : 0;
+}
+
+host::HostKey HostKeyOf(SDL_Scancode scancode) {
+  const bool keypad = scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD;
+  return static_cast<host::HostKey>(PcScanCode(scancode) + (keypad ? host::kKeypad : 0));
 }
 
 bool IsFullscreenToggle(SDL_Keycode sym, std::uint16_t mod) {
@@ -181,7 +187,9 @@ KeyEvents::Press KeyEvents::KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std:
     press.toggleFullscreen = !repeat;
     return press;
   }
-  press.key = TranslateKeyDown(scancode, sym, mod);
+  const bool ctrlOrAlt = (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+  press.key = ctrlOrAlt ? std::nullopt : host::ChosenKey(keys_, HostKeyOf(scancode));
+  if (!press.key) press.key = TranslateKeyDown(scancode, sym, mod);
   if (press.key) press.key->action = textAction_;
   if (scancode >= 0 && scancode < SDL_NUM_SCANCODES)
     downScan_[static_cast<std::size_t>(scancode)] = press.key ? press.key->scan : textScan_;

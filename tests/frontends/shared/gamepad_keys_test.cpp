@@ -145,4 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "R.U.R."}),
     zk_test::RowNames{});
 
+// Buttons the player chose (keys-esc = PAD_Y, keys-pause = PAD_LB) replace
+// what they give; the others and the D-pad are as before.
+TEST(Gamepad, ChosenButtonsGiveTheirGameKeys) {
+  pc::host::KeyChoice choice;
+  choice[5] = {*pc::host::KeyOfName("PAD_Y")};
+  choice[6] = {*pc::host::KeyOfName("pad_lb")};
+  pc::host::PadKeys pad;
+  pc::host::ChooseButtons(pad, pc::host::MapOf(choice));
+  std::vector<pc::Key> keys;
+  for (PadButton b : {PadButton::Y, PadButton::LeftShoulder, PadButton::X, PadButton::A,
+                      PadButton::RightShoulder, PadButton::Up}) {
+    pc::host::PressButton(pad, b, 0, keys);
+    pc::host::ReleaseButton(pad, b, 0, keys);
+  }
+  EXPECT_EQ(Spell(keys), "X.P.P.E.U.");
+}
+
 }  // namespace

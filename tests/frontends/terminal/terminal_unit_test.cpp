@@ -110,6 +110,54 @@ TEST(InputDecoderTest, FocusReportsAndTheKittyKeyboardProtocolsEvents) {
   }
 }
 
+// The player's keys (keys-up = W, KP_8, ...): with the kitty protocol the
+// keypad is told apart; without it the keypad is the characters it types,
+// which the decoder says once. Ctrl with a chosen letter stays itself.
+TEST(InputDecoderTest, ChosenKeysGiveTheGamesKeys) {
+  host::KeyChoice choice;
+  choice[0] = {*host::KeyOfName("W"), *host::KeyOfName("KP_8")};
+  choice[1] = {*host::KeyOfName("S"), *host::KeyOfName("KP_2")};
+  choice[5] = {*host::KeyOfName("Q")};
+  choice[6] = {*host::KeyOfName("SPACE"), *host::KeyOfName("F2")};
+  struct Case {
+    std::string bytes;
+    bool keyEvents;
+    std::string events;
+  };
+  const Case cases[] = {
+      {"wWs8q \x17", false, "0/72t 0/72t 0/80t 0/72t 27/1t 112/25t 23/17t "},
+      {"2\x1bOQ\x1b[12~", false, "0/80t 112/25t 112/25t "},                // F2 as xterm and rxvt send it
+      {"\x1b[119u\x1b[119;1:3u\x1b[119;5u", true, "0/72p 0/72u 23/17p "},  // W down, up; Ctrl+W
+      // KP_8 with Num Lock on and off, KP_2; the digits themselves stay digits.
+      {"\x1b[57407u\x1b[57419u\x1b[57401u\x1b[56u", true, "0/72p 0/72p 0/80p 56/9p "},
+  };
+  for (const Case& c : cases) {
+    InputDecoder decoder;
+    decoder.Choose(host::MapOf(choice));
+    decoder.SetKeyEvents(c.keyEvents);
+    std::vector<Key> keys;
+    decoder.Feed(c.bytes.data(), c.bytes.size(), keys);
+    EXPECT_EQ(Events(keys), c.events) << c.bytes;
+    EXPECT_EQ(decoder.KeypadNote(),
+              c.keyEvents
+                  ? ""
+                  : "this terminal cannot tell the keypad's keys from the others, so it takes '2' for "
+                    "KP_2, '8' for KP_8");
+  }
+  // A digit chosen itself hides the keypad key of its character.
+  choice[2] = {*host::KeyOfName("8")};
+  choice[0] = {*host::KeyOfName("KP_8")};
+  InputDecoder decoder;
+  decoder.Choose(host::MapOf(choice));
+  EXPECT_EQ(
+      decoder.KeypadNote(),
+      "this terminal cannot tell the keypad's keys from the others, so it takes '2' for KP_2; it sees no "
+      "'8' for KP_8 (chosen itself)");
+  std::vector<Key> keys;
+  decoder.Feed("8", 1, keys);
+  EXPECT_EQ(Events(keys), "0/75t ");
+}
+
 // A terminal's reply in pieces more than an Esc's timeout apart: its
 // pieces are held past the timeout and its tail is never typed as keys; a
 // lone Esc still is the Esc key, and once the reply's time is up too the

@@ -148,6 +148,35 @@ TEST(KeyEventsTest, TextTakesThePressBeforeItUnlessThePressGaveItsCode) {
             "32/57 32/57");
 }
 
+// The player's keys give the game's key they were chosen for: W (its text
+// dropped), the keypad's 8 with Num Lock on or off, Space for P; Ctrl+W
+// stays Ctrl+W, and a chosen key's release is the game key's.
+TEST(KeyEventsTest, ChosenKeysGiveTheGamesKeys) {
+  host::KeyChoice choice;
+  choice[0] = {*host::KeyOfName("W"), *host::KeyOfName("KP_8")};
+  choice[6] = {*host::KeyOfName("SPACE")};
+  choice[5] = {*host::KeyOfName("PAD_A")};  // a button, not a key: nothing here
+  KeyEvents events;
+  events.Choose(host::MapOf(choice));
+  EXPECT_EQ(Feed(events,
+                 {Down(SDL_SCANCODE_W, SDLK_w), Text("w"), Down(SDL_SCANCODE_W, SDLK_w, 0, true), Text("w")}),
+            "0/72 0/72");
+  EXPECT_EQ(Feed(events,
+                 {Down(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), Text("8"), Down(SDL_SCANCODE_KP_8, SDLK_UP)}),
+            "0/72 0/72");
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_SPACE, SDLK_SPACE), Text(" ")}), "112/25");
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_W, SDLK_w, KMOD_LCTRL), Text("w")}), "23/17");
+  // Unchosen keys are as ever: the keypad's 2 with Num Lock on types 2,
+  // without it steers down.
+  EXPECT_EQ(Feed(events, {Down(SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM), Text("2"),
+                          Down(SDL_SCANCODE_KP_2, SDLK_DOWN), Down(SDL_SCANCODE_A, SDLK_a), Text("a")}),
+            "50/80 0/80 97/30");
+  events.KeyDown(SDL_SCANCODE_W, SDLK_w, 0, false);
+  const auto up = events.KeyUp(SDL_SCANCODE_W);
+  ASSERT_TRUE(up.has_value());
+  EXPECT_EQ(up->scan, 0x48);
+}
+
 struct LayoutCase {
   int outW, outH, picW, picH;
   PictureLayout want;
