@@ -27,6 +27,7 @@ function(zk_web_page)
   # rectangles from the same joining of tiles.
   add_executable(zirkovan ${CMAKE_CURRENT_SOURCE_DIR}/src/programs/zirkovan_web.cpp ${web_sources}
                           ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/shared/gamepad_keys.cpp
+                          ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/shared/chosen_keys.cpp
                           ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/shared/changed_areas.cpp)
   target_link_libraries(zirkovan PRIVATE zk_game)
   set_target_properties(zirkovan PROPERTIES SUFFIX ".html")

@@ -103,11 +103,12 @@ struct Step {
   const char* key;  // nullptr: only the pause
   int pauseMs;
 };
-int RecordInTmux(const fs::path& dir, const fs::path& record, const std::vector<Step>& steps) {
+int RecordInTmux(const fs::path& dir, const fs::path& record, const std::vector<Step>& steps,
+                 const std::string& options = "") {
   fs::create_directories(dir);
   TmuxSession tmux("env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(ZK_GAME_PATH) +
-                       " --terminal-graphics=blocks --record-input " + ShellQuote(record.string()) + " 2>" +
-                       ShellQuote((dir / "stderr").string()),
+                       " --terminal-graphics=blocks " + options + " --record-input " +
+                       ShellQuote(record.string()) + " 2>" + ShellQuote((dir / "stderr").string()),
                    dir.string());
   if (!tmux.Started()) return -1;
   for (const Step& step : steps) {
@@ -167,7 +168,85 @@ class ReplayTest : public PlayerTest {
   }
 };
 
+// The recorded keys as "ascii/scan" words, in order.
+std::string RecordedKeys(const std::string& record) {
+  std::string keys;
+  for (std::size_t at = 0; (at = record.find("\nkey ", at)) != std::string::npos;) {
+    at += 5;
+    const std::size_t tickEnd = record.find(' ', at);
+    const std::size_t end = record.find_first_of("#\n", tickEnd + 1);
+    std::string codes = record.substr(tickEnd + 1, end - tickEnd - 1);
+    while (!codes.empty() && codes.back() == ' ') codes.pop_back();
+    std::replace(codes.begin(), codes.end(), ' ', '/');
+    keys += (keys.empty() ? "" : " ") + codes;
+  }
+  return keys;
+}
+
 // ------------------------------------------------------------------ replays
+
+// A game steered with WASD and the keypad's digits (the player's keys, from
+// the settings file) in the window: the game gets arrows and Enter, which
+// the recording holds, so the headless runner plays it to the same end.
+TEST_F(ReplayTest, AGameSteeredWithChosenKeysInTheWindowReplaysHeadlessToTheSameEnd) {
+  fs::create_directories(dir_ / "home" / ".config" / "zirkovan");
+  std::ofstream(dir_ / "home" / ".config" / "zirkovan" / "zirkovan.conf")
+      << "keys-up = W, KP_8\nkeys-down = S, KP_2\nkeys-left = A, KP_4\nkeys-right = D, KP_6\n"
+         "keys-enter = KP_5\n";
+  const fs::path record = dir_ / "chosen.rec";
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
+  ASSERT_TRUE(Keys({"KP_5"}));
+  ASSERT_EQ(WaitForScreenshot(Display(), window_, GardenShows), "") << "KP_5 started a game";
+  for (const char* key : {"a", "w", "d", "KP_8", "KP_4", "s"}) {
+    ASSERT_TRUE(Keys({key}));
+    std::this_thread::sleep_for(450ms);
+  }
+  std::this_thread::sleep_for(4s);
+  ASSERT_TRUE(Keys({"space"}));
+  ASSERT_EQ(WaitForScreenshot(
+                Display(), window_, [](const RgbImage& shot) { return MenuShows(shot, 0); }, 10s),
+            "");
+  const auto windowEnd = TakeScreenshot();
+  ASSERT_TRUE(windowEnd.has_value());
+  ASSERT_TRUE(CloseWindow(Display(), window_));
+  ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
+
+  // Space (the splash), Enter (KP_5), then the turns as arrows; no letter
+  // or digit reached the game.
+  const std::string keys = RecordedKeys(zk_test::ReadText(record));
+  EXPECT_TRUE(keys.starts_with("32/57 13/28 0/75 0/72 0/77 0/72 0/75 0/80")) << keys;
+  const Replayed headless = ReplayHeadless(record, dir_ / "headless", dir_ / "headless-end.png");
+  EXPECT_EQ(headless.exitCode, 255);
+  ASSERT_TRUE(headless.end.has_value());
+  EXPECT_EQ(Differ(*headless.end, *ReadPng(*windowEnd)), "") << "the window's final screen and the runner's";
+}
+
+// The same in the terminal (tmux, which has no kitty keyboard protocol):
+// the keypad's digits come as digits, which stand for them, as the game says
+// once at the end; the headless runner replays the run to its record screen.
+TEST_F(ReplayTest, AGameSteeredWithChosenKeysInTheTerminalReplaysHeadlessToTheSameEnd) {
+  if (const std::string missing = TmuxSession::MissingTools(); !missing.empty()) GTEST_SKIP() << missing;
+  const fs::path record = dir_ / "terminal-chosen.rec";
+  const std::vector<Step> steps = {{nullptr, 1500}, {"Space", 4000}, {"KP5", 2000}, {"a", 450},
+                                   {"w", 450},      {"d", 450},      {"KP8", 450},  {"KP4", 450},
+                                   {"s", 6000},     {"Space", 4000}, {"Down", 400}, {"Enter", 3500}};
+  ASSERT_EQ(
+      RecordInTmux(dir_ / "terminal", record, steps,
+                   "--keys-up=W,KP_8 --keys-down=S --keys-left=a,kp_4 --keys-right=D --keys-enter=KP_5"),
+      255);
+  const std::string keys = RecordedKeys(zk_test::ReadText(record));
+  EXPECT_TRUE(keys.starts_with("32/57 13/28 0/75 0/72 0/77 0/72 0/75 0/80 32/57 0/80 13/28")) << keys;
+  EXPECT_EQ(
+      zk_test::ReadText(dir_ / "terminal" / "stderr"),
+      "zirkovan: this terminal cannot tell the keypad's keys from the others, so it takes '4' for KP_4, "
+      "'5' for KP_5, '8' for KP_8\n");
+  const Replayed headless = ReplayHeadless(record, dir_ / "headless", dir_ / "headless-end.png");
+  EXPECT_EQ(headless.exitCode, 255);
+  ASSERT_TRUE(headless.end.has_value());
+  const auto expected = RecordScreenFor(ScoreIn(dir_ / "terminal" / "ZIRKOVAN.REK"), dir_ / "expected");
+  ASSERT_TRUE(expected.has_value());
+  EXPECT_EQ(Differ(*headless.end, *expected), "") << "the record screen over the terminal run's score";
+}
 
 // A game played in the window by xdotool and recorded, then the menu moved,
 // and the run ended by closing the window; the headless runner plays the

@@ -2,6 +2,7 @@
 // front end: one row per key, one column per front end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -90,6 +91,74 @@ TEST(CursorKeys, EveryFrontEndGivesTheSameCodesPlainAndWithCtrl) {
     }
 #endif
   }
+}
+
+// One vocabulary of key names: each name is the same physical key in the
+// window (SDL's scancode), in the page (KeyboardEvent.code) and in a
+// terminal with the kitty protocol (its key code); chosen for Up there, it
+// steers up.
+TEST(ChosenKeyNames, AreTheSameKeysInEveryFrontEnd) {
+  struct NameCase {
+    const char* name;
+    const char* code;  // KeyboardEvent.code
+    int kitty;         // the kitty protocol's key code
+#ifdef ZK_HAVE_SDL
+    SDL_Scancode window;
+    SDL_Keycode unused;
+#endif
+  };
+  const NameCase cases[] = {
+      {"W", "KeyW", 'w' ZK_WINDOW(SDL_SCANCODE_W, 0)},
+      {"0", "Digit0", '0' ZK_WINDOW(SDL_SCANCODE_0, 0)},
+      {"SEMICOLON", "Semicolon", ';' ZK_WINDOW(SDL_SCANCODE_SEMICOLON, 0)},
+      {"SPACE", "Space", ' ' ZK_WINDOW(SDL_SCANCODE_SPACE, 0)},
+      {"TAB", "Tab", 9 ZK_WINDOW(SDL_SCANCODE_TAB, 0)},
+      {"KP_8", "Numpad8", 57407 ZK_WINDOW(SDL_SCANCODE_KP_8, 0)},
+      {"KP_0", "Numpad0", 57399 ZK_WINDOW(SDL_SCANCODE_KP_0, 0)},
+      {"KP_MULTIPLY", "NumpadMultiply", 57411 ZK_WINDOW(SDL_SCANCODE_KP_MULTIPLY, 0)},
+      {"KP_PERIOD", "NumpadDecimal", 57409 ZK_WINDOW(SDL_SCANCODE_KP_PERIOD, 0)},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto key = pc::host::KeyOfName(c.name);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(pc::web::HostKeyOfCode(c.code), *key);
+    pc::host::KeyChoice choice;
+    choice[0] = {*key};
+    const pc::host::KeyMap map = pc::host::MapOf(choice);
+    pc::term::InputDecoder decoder;
+    decoder.Choose(map);
+    decoder.SetKeyEvents(true);
+    const std::string sequence = "\x1b[" + std::to_string(c.kitty) + "u";
+    std::vector<pc::Key> keys;
+    decoder.Feed(sequence.data(), sequence.size(), keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].scan, 0x48);
+#ifdef ZK_HAVE_SDL
+    EXPECT_EQ(pc::sdl::HostKeyOf(c.window), *key);
+#endif
+  }
+  EXPECT_EQ(pc::web::HostKeyOfCode("ArrowUp"), 0);
+  EXPECT_EQ(pc::web::HostKeyOfCode("F11"), 0) << "the program's own key";
+  EXPECT_EQ(pc::web::HostKeyOfCode("F10"), *pc::host::KeyOfName("F10"));
+}
+
+// The page's ?keys-up=w: a bad one is passed over with a line that says why.
+TEST(ChosenKeyNames, ThePagesParameters) {
+  std::array<const char*, pc::host::kGameKeyCount> given{};
+  given[0] = "w,kp_8";
+  given[1] = "F12";
+  given[2] = "KP_8";
+  given[6] = "space";
+  std::string problems;
+  const pc::host::KeyChoice choice = pc::web::KeysOfParameters(given, &problems);
+  EXPECT_EQ(pc::host::KeyListText(choice[0]), "W, KP_8");
+  EXPECT_EQ(pc::host::KeyListText(choice[1]), "none");
+  EXPECT_EQ(pc::host::KeyListText(choice[2]), "none");
+  EXPECT_EQ(pc::host::KeyListText(choice[6]), "SPACE");
+  EXPECT_EQ(problems,
+            "?keys-down=F12 passed over: 'F12' is the program's screenshot key, which cannot be given\n"
+            "?keys-left=KP_8 passed over: 'KP_8' is given to keys-up already\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "frontends/browser/browser_keys.hpp"
 
+#include <algorithm>
+
 #include "platform/pc_scancodes.hpp"
 
 namespace pc::web {
@@ -29,6 +31,80 @@ std::optional<Key> DosKey(std::string_view key, bool ctrl, bool shift) {
     return std::nullopt;
   }
   return Key{static_cast<std::uint8_t>(c), scan::ForAscii(c), false};
+}
+
+host::HostKey HostKeyOfCode(std::string_view code) {
+  // The codes of the keys that are named for their signs or place.
+  struct Named {
+    std::string_view code, name;
+  };
+  constexpr Named kNamed[] = {
+      {"Minus", "MINUS"},
+      {"Equal", "EQUALS"},
+      {"BracketLeft", "LEFTBRACKET"},
+      {"BracketRight", "RIGHTBRACKET"},
+      {"Semicolon", "SEMICOLON"},
+      {"Quote", "APOSTROPHE"},
+      {"Backquote", "GRAVE"},
+      {"Backslash", "BACKSLASH"},
+      {"Comma", "COMMA"},
+      {"Period", "PERIOD"},
+      {"Slash", "SLASH"},
+      {"Space", "SPACE"},
+      {"Tab", "TAB"},
+      {"Backspace", "BACKSPACE"},
+      {"Insert", "INSERT"},
+      {"Delete", "DELETE"},
+      {"Home", "HOME"},
+      {"End", "END"},
+      {"PageUp", "PAGEUP"},
+      {"PageDown", "PAGEDOWN"},
+      {"NumpadDecimal", "KP_PERIOD"},
+      {"NumpadAdd", "KP_PLUS"},
+      {"NumpadSubtract", "KP_MINUS"},
+      {"NumpadMultiply", "KP_MULTIPLY"},
+      {"NumpadDivide", "KP_DIVIDE"},
+  };
+  std::string name;
+  if (code.size() == 4 && code.starts_with("Key")) {
+    name = code.substr(3);
+  } else if (code.size() == 6 && code.starts_with("Digit")) {
+    name = code.substr(5);
+  } else if (code.size() == 7 && code.starts_with("Numpad")) {
+    name = "KP_" + std::string(code.substr(6));
+  } else if (code.size() <= 3 && code.starts_with("F")) {
+    name = code;
+  } else {
+    for (const Named& n : kNamed) {
+      if (n.code == code) name = n.name;
+    }
+  }
+  return name.empty() ? 0 : host::KeyOfName(name).value_or(0);
+}
+
+host::KeyChoice KeysOfParameters(const std::array<const char*, host::kGameKeyCount>& parameters,
+                                 std::string* problems) {
+  host::KeyChoice choice;
+  for (std::size_t g = 0; g < parameters.size(); ++g) {
+    if (parameters[g] == nullptr) continue;
+    const std::string name = "keys-" + std::string(host::kGameKeyNames[g]);
+    host::KeyList list = host::ParseKeyList(parameters[g]);
+    for (std::size_t other = 0; other < g && list.problem.empty(); ++other) {
+      for (host::HostKey key : list.keys) {
+        if (std::find(choice[other].begin(), choice[other].end(), key) != choice[other].end()) {
+          list.problem = "'" + std::string(host::NameOfKey(key)) + "' is given to keys-" +
+                         std::string(host::kGameKeyNames[other]) + " already";
+        }
+      }
+    }
+    if (!list.problem.empty()) {
+      if (problems != nullptr)
+        *problems += "?" + name + "=" + parameters[g] + " passed over: " + list.problem + "\n";
+      continue;
+    }
+    choice[g] = std::move(list.keys);
+  }
+  return choice;
 }
 
 }  // namespace pc::web

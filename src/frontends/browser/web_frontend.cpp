@@ -20,6 +20,7 @@
 
 #include "frontends/browser/browser_keys.hpp"
 #include "frontends/shared/changed_areas.hpp"
+#include "frontends/shared/chosen_keys.hpp"
 #include "platform/away_hold.hpp"
 #include "platform/held_time.hpp"
 #include "platform/machine.hpp"
@@ -50,6 +51,14 @@ EM_JS(void, ZkWebShowHeld, (int held), { zkShowHeld(held != 0); });
 // The keyboard's repeat the page asks for (?key-repeat=off|pc|host): 0, 1, 2.
 EM_JS(int, ZkWebKeyRepeat, (), { return zkKeyRepeat(); });
 EM_JS(int, ZkWebLanguage, (), { return zkLanguageCode(); });
+// The page's parameter `name` (?keys-up=w) into out, as UTF-8; 0 when it
+// is not given.
+EM_JS(int, ZkWebParameter, (const char* name, char* out, int size), {
+  var value = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (value == null) return 0;
+  stringToUTF8(value, out, size);
+  return 1;
+});
 // The time of day to start at, packed as hours, minutes, seconds and hundredths.
 EM_JS(std::uint32_t, ZkWebTimeOfDay, (), { return zkStartTimeOfDay(); });
 // Recorded runs (web_recording.js): whether to record, a line recorded, and
@@ -120,7 +129,10 @@ class WebFrontEnd final : public pc::FrontEnd {
   // held key gives is the keyboard's setting.
   bool OnKey(const EmscriptenKeyboardEvent& event, bool down) {
     if (event.altKey || event.metaKey) return false;
-    std::optional<Key> key = pc::web::DosKey(event.key, event.ctrlKey, event.shiftKey);
+    // The player's keys by the physical key, as in the window.
+    std::optional<Key> key =
+        event.ctrlKey ? std::nullopt : pc::host::ChosenKey(PageKeys(), pc::web::HostKeyOfCode(event.code));
+    if (!key) key = pc::web::DosKey(event.key, event.ctrlKey, event.shiftKey);
     if (!key) return false;
     key->action = !down          ? pc::KeyAction::Release
                   : event.repeat ? pc::KeyAction::Repeat
@@ -301,6 +313,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebFrame(double sleepLeftMs) {
 extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPressKey(const char* name) {
   if (!running) return;
   if (const std::optional<Key> key = pc::web::DosKey(name, false, false)) running->TypeKey(*key);
+}
+
+const pc::host::KeyMap& PageKeys() {
+  static const pc::host::KeyMap keys = [] {
+    std::array<std::string, pc::host::kGameKeyCount> texts;
+    std::array<const char*, pc::host::kGameKeyCount> given{};
+    for (std::size_t g = 0; g < texts.size(); ++g) {
+      char value[256];
+      const std::string name = "keys-" + std::string(pc::host::kGameKeyNames[g]);
+      if (ZkWebParameter(name.c_str(), value, sizeof value) == 0) continue;
+      texts[g] = value;
+      given[g] = texts[g].c_str();
+    }
+    std::string problems;
+    const pc::host::KeyChoice choice = pc::web::KeysOfParameters(given, &problems);
+    if (!problems.empty()) ZkWebLogLine(("zirkovan: " + problems.substr(0, problems.size() - 1)).c_str());
+    return pc::host::MapOf(choice);
+  }();
+  return keys;
 }
 
 void TypeFromPage(const pc::Key& key) {

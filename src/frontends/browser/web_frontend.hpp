@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "frontends/shared/host_keys.hpp"
 #include "platform/machine.hpp"
 
 // Returns the program's exit code; the page is told of the end as well. The
@@ -14,3 +15,6 @@ int RunInBrowser(const std::function<void()>& programMain, const std::string& re
 // A key from the page's other inputs (a gamepad), typed as the keyboard's
 // keys are: held back while the tab is hidden.
 void TypeFromPage(const pc::Key& key);
+
+// The player's keys the page asks for (?keys-up=w and the others).
+const pc::host::KeyMap& PageKeys();

@@ -16,11 +16,13 @@ namespace {
 using pc::host::PadButton;
 
 // The buttons of the Gamepad API's standard layout that give keys, by index.
-constexpr std::array<std::pair<int, PadButton>, 10> kStandardButtons = {{
+constexpr std::array<std::pair<int, PadButton>, 12> kStandardButtons = {{
     {0, PadButton::A},
     {1, PadButton::B},
     {2, PadButton::X},
     {3, PadButton::Y},
+    {4, PadButton::LeftShoulder},
+    {5, PadButton::RightShoulder},
     {8, PadButton::Back},
     {9, PadButton::Start},
     {12, PadButton::Up},
@@ -30,6 +32,13 @@ constexpr std::array<std::pair<int, PadButton>, 10> kStandardButtons = {{
 }};
 
 std::map<int, pc::host::PadKeys> pads;  // by the Gamepad API's index
+
+// A pad as it is first seen: with the buttons the page's keys choose.
+pc::host::PadKeys& Pad(int index) {
+  const auto [at, isNew] = pads.try_emplace(index);
+  if (isNew) pc::host::ChooseButtons(at->second, PageKeys());
+  return at->second;
+}
 
 void TypeAll(const std::vector<pc::Key>& keys) {
   for (const pc::Key& key : keys) TypeFromPage(key);
@@ -43,9 +52,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPadButton(int pad, int button, int pre
     if (index != button) continue;
     std::vector<pc::Key> keys;
     if (pressed) {
-      pc::host::PressButton(pads[pad], padButton, 0, keys);
+      pc::host::PressButton(Pad(pad), padButton, 0, keys);
     } else {
-      pc::host::ReleaseButton(pads[pad], padButton, 0, keys);
+      pc::host::ReleaseButton(Pad(pad), padButton, 0, keys);
     }
     TypeAll(keys);
   }
@@ -55,7 +64,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPadButton(int pad, int button, int pre
 extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPadAxis(int pad, int axis, double value) {
   if (axis != 0 && axis != 1) return;
   std::vector<pc::Key> keys;
-  pc::host::MoveStick(pads[pad], axis, static_cast<int>(value * 32767.0), 0, keys);
+  pc::host::MoveStick(Pad(pad), axis, static_cast<int>(value * 32767.0), 0, keys);
   TypeAll(keys);
 }
 

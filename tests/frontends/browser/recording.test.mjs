@@ -48,6 +48,32 @@ test('a recorded run is offered as a download, with its keys after their ticks',
   );
 });
 
+test('keys the page chooses (?keys-down=s&keys-enter=kp_5) are recorded as the game\'s keys', async () => {
+  await page.goto(`${server.url}?trace&record&keys-down=s&keys-enter=kp_5,space`);
+  await waitForStart(page);
+  await page.keyboard.press('Space');
+  await waitForPixels(page, titleShown, { stableMs: 150 });
+  await page.keyboard.press('s');
+  await waitForPixels(page, [[200, 264, shown(10)]], { stableMs: 50 });
+  await page.keyboard.press('Numpad5');
+  await waitForPixels(page, recordScreenShown, { stableMs: 300 });
+  assert.equal(await scorePanel(), recordedPanel);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    page.getByRole('button', { name: /Download the recording/ }).click(),
+  ]);
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) chunks.push(chunk);
+  const chosen = Buffer.concat(chunks).toString();
+  const keys = chosen.match(/^key \d+ \d+ \d+/gm) ?? [];
+  // The splash's Space is the game key Enter here, as the page chose.
+  assert.deepEqual(
+    keys.map((line) => line.split(' ').slice(2).join(' ')),
+    ['13 28', '0 80', '13 28'],
+    chosen,
+  );
+});
+
 for (const [name, open] of [
   [
     'picked from a file',
