@@ -416,10 +416,11 @@ std::string_view SettingOf(const OptionRow& row) {
 // The scale's bound is written once, here in the code.
 std::string WithMaxScale(std::string text) {
   constexpr std::string_view kPlace = "{max-scale}";
-  if (const std::size_t at = text.find(kPlace); at != std::string::npos) {
-    text.replace(at, kPlace.size(), std::to_string(kMaxScale));
-  }
-  return text;
+  const std::size_t at = text.find(kPlace);
+  if (at == std::string::npos) return text;
+  // Joined, not replaced in place: g++ 12 sees a false overlap (-Wrestrict) there.
+  return Join({std::string_view(text).substr(0, at), std::to_string(kMaxScale),
+               std::string_view(text).substr(at + kPlace.size())});
 }
 
 // Applies argv's options onto the record, noting `origin` for each setting
