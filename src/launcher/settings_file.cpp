@@ -157,8 +157,9 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
       const auto& [firstLine, firstName] = before->second;
       const std::string lines = std::to_string(firstLine) + " and " + std::to_string(number);
       return refuse(number, firstName == name
-                                ? "'" + name + "' is given twice, on lines " + lines
-                                : "'" + firstName + "' and '" + name + "' set the same, on lines " + lines);
+                                ? pc::host::QuotedKey(name) + " is given twice, on lines " + lines
+                                : pc::host::QuotedKey(firstName) + " and " + pc::host::QuotedKey(name) +
+                                      " set the same, on lines " + lines);
     }
     given.emplace(setting->sets, std::pair{number, name});
     if (setting->sets.starts_with("keys-")) {
@@ -166,7 +167,7 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
       for (pc::host::HostKey key : pc::host::ParseKeyList(ValueOf(line)).keys) {
         const auto [at, isNew] = keyLines.try_emplace(key, number, setting->sets);
         if (!isNew) {
-          return refuse(number, "'" + std::string(pc::host::NameOfKey(key)) + "' is given to " +
+          return refuse(number, pc::host::QuotedKey(pc::host::NameOfKey(key)) + " is given to " +
                                     setting->sets + " here and to " + at->second.second + " on line " +
                                     std::to_string(at->second.first));
         }

@@ -71,7 +71,7 @@ host::HostKey HostKeyOfCode(std::string_view code) {
   } else if (code.size() == 6 && code.starts_with("Digit")) {
     name = code.substr(5);
   } else if (code.size() == 7 && code.starts_with("Numpad")) {
-    name = "KP_" + std::string(code.substr(6));
+    name = std::string("KP_").append(code.substr(6));
   } else if (code.size() <= 3 && code.starts_with("F")) {
     name = code;
   } else {
@@ -87,19 +87,21 @@ host::KeyChoice KeysOfParameters(const std::array<const char*, host::kGameKeyCou
   host::KeyChoice choice;
   for (std::size_t g = 0; g < parameters.size(); ++g) {
     if (parameters[g] == nullptr) continue;
-    const std::string name = "keys-" + std::string(host::kGameKeyNames[g]);
+    const std::string name = std::string("keys-").append(host::kGameKeyNames[g]);
     host::KeyList list = host::ParseKeyList(parameters[g]);
     for (std::size_t other = 0; other < g && list.problem.empty(); ++other) {
       for (host::HostKey key : list.keys) {
         if (std::find(choice[other].begin(), choice[other].end(), key) != choice[other].end()) {
-          list.problem = "'" + std::string(host::NameOfKey(key)) + "' is given to keys-" +
+          list.problem = host::QuotedKey(host::NameOfKey(key)) + " is given to keys-" +
                          std::string(host::kGameKeyNames[other]) + " already";
         }
       }
     }
     if (!list.problem.empty()) {
-      if (problems != nullptr)
-        *problems += "?" + name + "=" + parameters[g] + " passed over: " + list.problem + "\n";
+      if (problems != nullptr) {
+        problems->append("?").append(name).append("=").append(parameters[g]);
+        problems->append(" passed over: ").append(list.problem).append("\n");
+      }
       continue;
     }
     choice[g] = std::move(list.keys);

@@ -176,6 +176,15 @@ constexpr std::string_view NameOfKey(HostKey key) {
   return {};
 }
 
+// 'name', as the messages quote a key. Appended, not added to a literal:
+// g++ 12 sees a false overlap (-Wrestrict) there once inlined.
+inline std::string QuotedKey(std::string_view name) {
+  std::string quoted(1, '\'');
+  quoted.append(name);
+  quoted += '\'';
+  return quoted;
+}
+
 // "W, KP_8" (any case, "none" for no key) as its keys; the problem instead
 // for a name not in the vocabulary, one refused, or one given twice.
 struct KeyList {
@@ -193,7 +202,7 @@ inline KeyList ParseKeyList(std::string_view text) {
   while (true) {
     const std::size_t comma = text.find(',');
     const std::string_view name = trim(text.substr(0, comma));
-    const std::string quoted = "'" + std::string(name) + "'";
+    const std::string quoted = QuotedKey(name);
     if (name.empty()) {
       list.problem = "key names apart by commas (W, KP_8), or none";
       return list;
