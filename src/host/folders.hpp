@@ -25,13 +25,14 @@ namespace pc::host {
 #endif
 
 // The per-user data folder, or nothing (with the reason in *whyNot) when
-// the environment gives no place for it.
-std::optional<std::string> UserDataFolder(std::string* whyNot = nullptr);
+// the environment gives no place for it. *mustExist: the part of it that is
+// never made (the home folder).
+std::optional<std::string> UserDataFolder(std::string* whyNot = nullptr, std::string* mustExist = nullptr);
 
-// Creates every missing folder on the way (private to the user where the
-// system has modes) and checks that files can be written in the last one.
-// Returns the error message when it cannot.
-std::optional<std::string> MakeWritableFolder(const std::string& path);
+// Creates every missing folder on the way below mustExist (private to the
+// user where the system has modes) and checks that files can be written in
+// the last one. Returns the error message when it cannot.
+std::optional<std::string> MakeWritableFolder(const std::string& path, const std::string& mustExist = "");
 
 // Makes the folder the current one; the error message when it cannot.
 std::optional<std::string> EnterFolder(const std::string& path);

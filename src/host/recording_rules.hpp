@@ -26,6 +26,15 @@ inline std::string NotARecording(const std::string& path) {
   return Said(path, "is not a recording of yours; a recording goes only over one");
 }
 
+// The refusal of a path that holds anything but a file of the user's.
+inline std::string NotAFileOfYours(const std::string& path) {
+  return Said(path, "is not a file of yours; a picture goes only over one");
+}
+
+inline std::string ReadOnly(const std::string& path) {
+  return Said(path, "is read-only; nothing goes over it");
+}
+
 inline std::string NamesNoFile(const std::string& path) {
   return Said(path, "names no file");
 }

@@ -667,11 +667,11 @@ std::optional<std::string> EnterFolder(const Options& options) {
       folder = options.directory;
       break;
     case Folder::User: {
-      std::string whyNot;
-      auto user = pc::host::UserDataFolder(&whyNot);
+      std::string whyNot, mustExist;
+      auto user = pc::host::UserDataFolder(&whyNot, &mustExist);
       if (!user) return Join({"zirkovan: ", place, "no per-user folder for --user-dir: ", whyNot});
       folder = *user;
-      if (auto error = pc::host::MakeWritableFolder(folder)) return Placed(*error, place);
+      if (auto error = pc::host::MakeWritableFolder(folder, mustExist)) return Placed(*error, place);
       break;
     }
   }

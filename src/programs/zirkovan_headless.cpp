@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "game/program.hpp"
 #include "game/record.hpp"
 #include "host/bounded_file.hpp"
+#include "host/folders.hpp"
 #include "host/program_arguments.hpp"
 #include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
@@ -25,6 +27,7 @@
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
 #include "platform/run_input.hpp"
+#include "png/png_writer.hpp"
 #include "zirkovan_version.hpp"
 
 namespace {
@@ -302,6 +305,21 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
   return std::nullopt;
 }
 
+// A picture goes where nothing is, or over a regular file of the player's,
+// through a temporary file beside it, as a recording does: never through a
+// link, never into a FIFO or device, and a failed write leaves the old one.
+bool SaveShot(const std::string& path) {
+  pc::host::RecordingFile file(pc::host::RecordingFile::Over::OwnFile);
+  std::string error;
+  if (file.Open(path, error)) {
+    const int fd = file.Descriptor();
+    if (!pc::SavePng(::dup(fd), pc::ScreenshotPicture())) file.Abandon(EIO);
+    if (const auto problem = file.Finish()) error = *problem;
+  }
+  if (!error.empty()) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", error.c_str());
+  return error.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -320,18 +338,27 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
-  if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) {
-    std::perror(("zirkovan-headless: " + options.directory).c_str());
-    return kUsageError;
+  if (!options.directory.empty()) {
+    if (auto error = pc::host::EnterFolder(options.directory)) {
+      std::fprintf(stderr, "zirkovan-headless: %s\n", error->substr(error->find(' ') + 1).c_str());
+      return kUsageError;
+    }
+  }
+  // Every picture's place is asked before the run (a FIFO would otherwise
+  // be found only when the picture is due).
+  std::vector<std::string> shotPaths = options.endShots;
+  for (const Options::Shot& shot : options.shots) shotPaths.push_back(shot.path);
+  for (const std::string& path : shotPaths) {
+    if (auto refusal = pc::host::RecordingFile::Refusal(path, pc::host::RecordingFile::Over::OwnFile)) {
+      std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", refusal->c_str());
+      return kUsageError;
+    }
   }
 
   pc::HeadlessMachine machine(options.config);
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
   for (const Options::Shot& shot : options.shots) {
-    machine.AtTime(shot.atClocks, [path = shot.path] {
-      if (!pc::SaveScreenshot(path))
-        std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
-    });
+    machine.AtTime(shot.atClocks, [path = shot.path] { SaveShot(path); });
   }
 
   for (const Options::Hold& hold : options.holds) machine.HoldAt(hold.atClocks, hold.forClocks);
@@ -355,7 +382,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zirkovan-headless: the recording was not put in place, what was there stays: %s\n",
                  problem->c_str());
   for (const std::string& path : options.endShots) {
-    if (!pc::SaveScreenshot(path)) std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", path.c_str());
+    SaveShot(path);
   }
   if (haltPictures) {
     std::string keys;

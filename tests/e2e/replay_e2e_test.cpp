@@ -522,7 +522,7 @@ int AsNobody(const std::string& command) {
       .exitCode;
 }
 
-enum class Target { Notes, RecordFile, ForeignLink, Folder };
+enum class Target { Notes, RecordFile, ForeignLink, Folder, ReadOnlyRecording, ForeignFolderLink };
 struct RefusalCase {
   const char* name;
   Target target;
@@ -568,22 +568,46 @@ TEST_P(RecordingRefusal, LeavesWhatIsThereAsItWas) {
       fs::create_directories(target = dir / "folder.rec");
       kept.clear();
       break;
+    case Target::ReadOnlyRecording:
+      target = kept = dir / "kept.rec";
+      keptText = "zirkovan-input 2\n# the player's, read-only\n";
+      std::ofstream(target) << keptText;
+      fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      break;
+    case Target::ForeignFolderLink: {
+      if (!AsRoot()) GTEST_SKIP() << "the link of another user needs root to be tried";
+      fs::permissions(dir, fs::perms::others_exec | fs::perms::group_exec, fs::perm_options::add);
+      const fs::path shared = dir / "shared";
+      fs::create_directories(shared);
+      fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+      fs::create_directories(dir / "victim");
+      ASSERT_EQ(AsNobody("ln -s " + ShellQuote((dir / "victim").string()) + " " +
+                         ShellQuote((shared / "evil").string())),
+                0);
+      target = shared / "evil" / "run.rec";
+      kept.clear();
+      break;
+    }
   }
-  const auto before = NamesIn(target.parent_path());
+  const fs::path folder =
+      GetParam().target == Target::ForeignFolderLink ? dir / "victim" : target.parent_path();
+  const auto before = NamesIn(folder);
   const CommandResult run = RecordWithoutDisplay(dir, target.string());
   EXPECT_EQ(run.exitCode, 2) << run.output;
   EXPECT_NE(run.output.find("cannot record"), std::string::npos) << run.output;
   if (!kept.empty()) {
     EXPECT_EQ(zk_test::ReadText(kept), keptText);
   }
-  EXPECT_EQ(NamesIn(target.parent_path()), before) << "nothing made beside it";
+  EXPECT_EQ(NamesIn(folder), before) << "nothing made beside it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RecordingRefusal,
                          ::testing::Values(RefusalCase{"Notes", Target::Notes},
                                            RefusalCase{"RecordFile", Target::RecordFile},
                                            RefusalCase{"ForeignLink", Target::ForeignLink},
-                                           RefusalCase{"Folder", Target::Folder}),
+                                           RefusalCase{"Folder", Target::Folder},
+                                           RefusalCase{"ReadOnlyRecording", Target::ReadOnlyRecording},
+                                           RefusalCase{"ForeignFolderLink", Target::ForeignFolderLink}),
                          zk_test::RowNames{});
 
 // Over an older recording of the player's: while the run goes the old file
@@ -608,6 +632,32 @@ TEST(RecordingFile, ReplacesTheOldRecordingOnlyAtTheEnd) {
   EXPECT_TRUE(now.starts_with("zirkovan-input 2\nstart ")) << now;
   EXPECT_NE(now.find("\nclose "), std::string::npos) << now;
   EXPECT_EQ(NamesIn(dir), std::vector<std::string>{"game.rec"});
+}
+
+// A run killed while recording (SIGKILL, which nothing can catch) leaves
+// its temporary file; the next recording of that name takes it away, and
+// leaves those of runs still going.
+TEST(RecordingFile, TheNextRunTakesAwayWhatAKilledRunLeft) {
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
+  ProcessOptions options;
+  options.argv = {ZK_GAME_PATH, "--record-input", "game.rec"};
+  options.unsetEnv = {"DISPLAY", "WAYLAND_DISPLAY"};
+  options.workDir = dir.string();
+  {
+    Process killed(options);
+    std::this_thread::sleep_for(1500ms);
+    killed.Signal(SIGKILL);
+    EXPECT_EQ(killed.WaitExit(10s), 128 + SIGKILL);
+  }
+  ASSERT_EQ(NamesIn(dir).size(), 1u) << "the killed run's temporary file";
+  const std::string living = ".game.rec." + std::to_string(getpid()) + "-7";  // this test's: alive
+  std::ofstream(dir / living) << "zirkovan-input 2\n";
+  Process next(options);
+  std::this_thread::sleep_for(1500ms);
+  next.Signal(SIGTERM);
+  EXPECT_EQ(next.WaitExit(10s), 255);
+  EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{living, "game.rec"}));
 }
 
 // A write that fails (here a file size limit of 512 bytes, with its signal

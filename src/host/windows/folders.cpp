@@ -29,7 +29,7 @@ bool IsFolder(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<std::string> UserDataFolder(std::string* whyNot) {
+std::optional<std::string> UserDataFolder(std::string* whyNot, std::string* /*mustExist*/) {
   const wchar_t* data = _wgetenv(L"APPDATA");
   if (data != nullptr && *data != 0) return Narrow(data) + "\\Zirkovan";
   if (whyNot != nullptr) *whyNot = "APPDATA is not set";
@@ -37,8 +37,8 @@ std::optional<std::string> UserDataFolder(std::string* whyNot) {
 }
 
 // The folder inherits the application data folder's rights, which are the
-// user's own.
-std::optional<std::string> MakeWritableFolder(const std::string& path) {
+// user's own. The application data folder is always there.
+std::optional<std::string> MakeWritableFolder(const std::string& path, const std::string& /*mustExist*/) {
   const std::wstring wide = Widen(path);
   for (std::size_t at = 1; at <= wide.size(); ++at) {
     if (at < wide.size() && wide[at] != L'\\' && wide[at] != L'/') continue;

@@ -24,16 +24,18 @@ namespace pc::host {
 namespace {
 
 using recording::Said;
+using Over = RecordingFile::Over;
 
-std::optional<std::string> NameRefusal(const std::wstring& name, const std::string& shown) {
+std::optional<std::string> NameRefusal(const std::wstring& name, const std::string& shown, Over over) {
   const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::nullopt;
     return Said(shown, "cannot be looked at");
   }
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return recording::NotARecording(shown);
+    return over == Over::Recording ? recording::NotARecording(shown) : recording::NotAFileOfYours(shown);
   }
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return recording::ReadOnly(shown);
   const HANDLE file =
       CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -41,6 +43,10 @@ std::optional<std::string> NameRefusal(const std::wstring& name, const std::stri
   std::array<char, recording::kStartBytes> start{};
   DWORD read = 0;
   const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+  if (over == Over::OwnFile) {
+    CloseHandle(file);
+    return disk ? std::nullopt : std::optional(recording::NotAFileOfYours(shown));
+  }
   if (disk) ::ReadFile(file, start.data(), static_cast<DWORD>(start.size()), &read, nullptr);
   CloseHandle(file);
   if (!disk || !StartsAsInputRecord({start.data(), read})) return recording::NotARecording(shown);
@@ -53,13 +59,13 @@ RecordingFile::~RecordingFile() {
   Finish();
 }
 
-std::optional<std::string> RecordingFile::Refusal(const std::filesystem::path& path) {
+std::optional<std::string> RecordingFile::Refusal(const std::filesystem::path& path, Over over) {
   if (path.filename().empty()) return recording::NamesNoFile(path.string());
-  return NameRefusal(path.wstring(), path.string());
+  return NameRefusal(path.wstring(), path.string(), over);
 }
 
 bool RecordingFile::Open(const std::filesystem::path& path, std::string& error) {
-  if (auto refusal = Refusal(path)) {
+  if (auto refusal = Refusal(path, over_)) {
     error = *refusal;
     return false;
   }
@@ -101,6 +107,10 @@ void RecordingFile::WriteLine(std::string_view line) {
   }
 }
 
+void RecordingFile::Abandon(int error) {
+  if (writeError_ == 0) writeError_ = error != 0 ? error : EIO;
+}
+
 std::optional<std::string> RecordingFile::Finish() {
   if (fd_ < 0) return std::nullopt;
   if (writeError_ == 0 && ::_commit(fd_) != 0) writeError_ = errno;
@@ -110,7 +120,7 @@ std::optional<std::string> RecordingFile::Finish() {
   std::optional<std::string> problem;
   if (writeError_ != 0) {
     problem = Said(shownPath_, std::strerror(writeError_));
-  } else if (auto refusal = NameRefusal(name, shownPath_)) {
+  } else if (auto refusal = NameRefusal(name, shownPath_, over_)) {
     problem = *refusal;  // something else took the name meanwhile
   } else if (!MoveFileExW(temporary.c_str(), name.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
