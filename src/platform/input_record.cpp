@@ -125,6 +125,16 @@ std::string WriteRecordBytes(const InputRecord& record) {
   return record.recordFile ? Hex(*record.recordFile) : "none";
 }
 
+bool ReadLanguage(std::string_view value, InputRecord& record) {
+  const auto language = ParseLanguage(value);
+  if (language) record.language = *language;
+  return language.has_value();
+}
+
+std::string WriteLanguage(const InputRecord& record) {
+  return std::string(LanguageName(record.language));
+}
+
 // The header's fields, one line each ("WORD VALUE"), by the versions that
 // have them. A further field is one more row here and a member of
 // InputRecord.
@@ -143,6 +153,8 @@ constexpr std::array kHeaderFields = {
                 WriteStart},
     HeaderField{"record", 1, 1, true, "\"record none\" or the file's bytes in hex", "the record file",
                 ReadRecordBytes, WriteRecordBytes},
+    HeaderField{"language", 2, kInputRecordVersion, false, "\"language cs\" or \"language en\"",
+                "the language", ReadLanguage, WriteLanguage},
 };
 
 const HeaderField* FieldOf(std::string_view word, unsigned version) {

@@ -47,6 +47,7 @@ struct InputRecord {
   std::vector<TickKey> keys;                     // in the order the machine got them
   std::vector<FileEvent> fileEvents;             // version 2: in the order they happened
   std::optional<std::uint64_t> closedAfterTick;  // the run was ended from outside
+  Language language = Language::Czech;           // the program's; a record without it is Czech
 };
 
 // The pieces the text forms of a run (an input record, the headless

@@ -2,6 +2,7 @@
 #include "platform/language.hpp"
 
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 
 namespace pc {
 namespace {
@@ -19,7 +20,7 @@ Language GetLanguage() {
 }
 
 Language ProgramLanguage() {
-  return setUp;
+  return run_input::RunLanguage();
 }
 
 }  // namespace pc

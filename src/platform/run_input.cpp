@@ -85,6 +85,7 @@ TimeOfDay Begin(RunInput input, FrontEnd& frontEnd) {
       S.fileName = std::move(input.fileName);
       InputRecord header;
       header.start = frontEnd.StartTimeOfDay();
+      header.language = GetLanguage();
       Write(InputRecordHeader(header));
       return header.start;
     }
@@ -122,6 +123,10 @@ bool TakeKey(const Key& key) {
 
 bool Replaying() {
   return S.mode == InputMode::Replay;
+}
+
+Language RunLanguage() {
+  return S.mode == InputMode::Replay ? S.replay.language : GetLanguage();
 }
 
 void KeyboardTyped(std::uint64_t tick, const Key& key) {

@@ -71,6 +71,8 @@ bool Exact();
 // for the next tick, or a replay drops it).
 bool TakeKey(const Key& key);
 bool Replaying();
+// The language the program is told: a replay's is the one its run had.
+Language RunLanguage();
 // The keyboard typed a repeat of its own right after tick: a recording writes
 // it down like a key it took.
 void KeyboardTyped(std::uint64_t tick, const Key& key);

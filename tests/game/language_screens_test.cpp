@@ -17,10 +17,12 @@
 #include "game/play.hpp"
 #include "game/play_observer.hpp"
 #include "game/program.hpp"
+#include "game/record.hpp"
 #include "game_harness.hpp"
 #include "graphics/palette.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "platform/run_input.hpp"
 #include "textmode/texts.hpp"
 
 namespace {
@@ -304,6 +306,48 @@ TEST(EnglishScreens, DifferFromTheCzechOnlyInTheirTexts) {
   EXPECT_GT(seen[Screen::Title], 1000);
   EXPECT_GT(seen[Screen::Story], 300);
   EXPECT_GT(seen[Screen::Garden], 3000);
+}
+
+// A short run's screens at a few moments: the record screen, a game, its end.
+struct Pictures {
+  std::vector<std::vector<std::uint8_t>> screens;
+  bool operator==(const Pictures&) const = default;
+};
+
+Pictures ShortRun(pc::Language setUp, pc::RunInput input = {}) {
+  gametest::ScratchDir dir;
+  pc::HeadlessMachine m;
+  const std::pair<std::int64_t, pc::Key> keys[] = {{Ms(100), pc::KeyChar(' ')}, {Ms(3000), pc::KeyDown()},
+                                                   {Ms(3300), pc::KeyEnter()},  {Ms(4500), pc::KeyChar('x')},
+                                                   {Ms(6000), pc::KeyEnter()},  {Ms(20000), pc::KeyChar('x')},
+                                                   {Ms(21000), pc::KeyUp()},    {Ms(21500), pc::KeyEnter()}};
+  for (const auto& [at, key] : keys) m.TypeKeyAt(at, key);
+  Pictures p;
+  for (std::int64_t at : {Ms(4000), Ms(8000), Ms(19000)})
+    m.AtTime(at, [&] { p.screens.push_back(gametest::CopyScreen()); });
+  pc::SetLanguage(setUp);
+  m.Run(ZirkovanMain, std::move(input));
+  pc::SetLanguage(pc::Language::Czech);
+  return p;
+}
+
+struct TextWriter final : pc::RecordWriter {
+  std::string text;
+  void WriteLine(std::string_view line) override { text += line; }
+};
+
+TEST(EnglishScreens, ReplaysShowTheLanguageTheirRunHad) {
+  TextWriter recording;
+  const Pictures english = ShortRun(pc::Language::English, pc::RecordingTo(recording, kRecordFileName));
+  EXPECT_NE(recording.text.find("\nlanguage en\n"), std::string::npos) << recording.text;
+  pc::InputRecord record;
+  std::string error;
+  ASSERT_TRUE(pc::ParseInputRecord(std::string_view(recording.text), record, error)) << error;
+  ASSERT_EQ(english.screens.size(), 3u);
+  EXPECT_EQ(ShortRun(pc::Language::English), english) << "the recording changed the run";
+  EXPECT_NE(ShortRun(pc::Language::Czech), english) << "the texts must show";
+  // Replayed on a machine set up for Czech: the English run's pictures.
+  EXPECT_EQ(ShortRun(pc::Language::Czech, pc::ReplayOf(record, kRecordFileName)), english);
 }
 
 // Without graphics the program says so in text mode, in its language, and

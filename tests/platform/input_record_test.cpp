@@ -59,6 +59,7 @@ TEST_P(InputRecordRoundTrip, ReadsBackWhatWasWritten) {
     EXPECT_EQ(r.bytes, w.bytes) << i;
   }
   EXPECT_EQ(read.closedAfterTick, written.closedAfterTick);
+  EXPECT_EQ(read.language, written.language);
   ASSERT_EQ(read.keys.size(), written.keys.size());
   for (std::size_t i = 0; i < read.keys.size(); ++i) {
     EXPECT_EQ(read.keys[i].afterTick, written.keys[i].afterTick) << i;
@@ -86,8 +87,9 @@ pc::InputRecord First(pc::TimeOfDay start, std::optional<Bytes> recordFile,
 
 // One of the second: what every read and save of the record file came to.
 pc::InputRecord Second(pc::TimeOfDay start, std::vector<pc::TickKey> keys, std::vector<pc::FileEvent> events,
-                       std::optional<std::uint64_t> closed) {
+                       std::optional<std::uint64_t> closed, pc::Language language = pc::Language::Czech) {
   pc::InputRecord record;
+  record.language = language;
   record.start = start;
   record.keys = std::move(keys);
   record.fileEvents = std::move(events);
@@ -112,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"ClosedFromOutside",
                       First({9, 0, 5, 1}, Bytes{0xff, 0xff, 0x01}, {{5, {27, 1, false}}}, 1500)},
         RoundTripCase{"NoFileRead", Second({12, 0, 0, 0}, {{3, kEnter}}, {}, 9)},
+        RoundTripCase{"InEnglish",
+                      Second({12, 0, 0, 0}, {{3, kEnter}}, {}, std::nullopt, pc::Language::English)},
         RoundTripCase{
             "EveryFindingAndOutcome",
             Second({8, 30, 0, 0}, {{5, kEnter}, {700, kEnter}},
@@ -163,6 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 4: unknown item \"read\""},
         FaultCase{"RecordLineInTheSecond", "zirkovan-input 2\nstart 1:00:00.00\nrecord none\n",
                   "line 3: unknown item \"record\""},
+        FaultCase{"UnknownLanguage", "zirkovan-input 2\nstart 1:00:00.00\nlanguage de\n", "line 3"},
+        FaultCase{"LanguageInTheFirstVersion",
+                  "zirkovan-input 1\nstart 1:00:00.00\nrecord none\nlanguage en\n", "line 4"},
         FaultCase{"UnknownFinding", "zirkovan-input 2\nstart 1:00:00.00\nread 5 lost\n", "line 3"},
         FaultCase{"ReadWithoutItsBytes", "zirkovan-input 2\nstart 1:00:00.00\nread 5 file 0c0\n", "line 3"},
         FaultCase{"UnknownOutcome", "zirkovan-input 2\nstart 1:00:00.00\nsave 5 lost\n", "line 3"},
@@ -172,6 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The record file as a run finds it, by the host's file rules: what the
 // program cannot use is no file.
+// Recordings made before the game had a language, or that do not say it, are Czech.
+TEST(InputRecordLanguage, IsCzechUnlessTheRecordSaysOtherwise) {
+  const std::pair<const char*, pc::Language> cases[] = {
+      {"zirkovan-input 1\nstart 1:00:00.00\nrecord none\n", pc::Language::Czech},
+      {"zirkovan-input 2\nstart 1:00:00.00\n", pc::Language::Czech},
+      {"zirkovan-input 2\nstart 1:00:00.00\nlanguage cs\n", pc::Language::Czech},
+      {"zirkovan-input 2\nlanguage en\nstart 1:00:00.00\n", pc::Language::English},
+  };
+  for (const auto& [text, language] : cases) {
+    pc::InputRecord record;
+    record.language = pc::Language::English == language ? pc::Language::Czech : pc::Language::English;
+    std::string error;
+    ASSERT_TRUE(pc::ParseInputRecord(std::string_view(text), record, error)) << error;
+    EXPECT_EQ(record.language, language) << text;
+  }
+}
+
 TEST(InputRecordFile, SnapshotsWhatTheProgramCanReadOfTheRecordFile) {
   const zk_test::TempDir scratch;
   const std::filesystem::path dir = scratch.Path();
