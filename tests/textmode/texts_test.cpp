@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
+#include "support/test_files.hpp"
 #include "textmode/message.hpp"
 
 namespace {
@@ -158,6 +159,52 @@ TEST(EnglishTexts, AskPromptAnswersInItsLanguage) {
     EXPECT_EQ(run.standardOutput.substr(0, expected.size()), expected) << c.key;
     EXPECT_EQ(returned, c.goesOn) << pc::LanguageName(c.language) << " " << c.key;
   }
+}
+
+// The README's table of the game's texts is this table: every pair, in order.
+TEST(EnglishTexts, AreTheReadmesTable) {
+  const std::string readme = zk_test::ReadText(std::string(ZK_SOURCE_DIR) + "/README.md");
+  const std::size_t section = readme.find("## The game's texts in English");
+  ASSERT_NE(section, std::string::npos);
+  const std::size_t start = readme.find("|---|---|---|\n", section);
+  ASSERT_NE(start, std::string::npos);
+  std::vector<std::pair<std::string, std::string>> documented;
+  for (std::size_t at = readme.find('\n', start) + 1; readme.compare(at, 2, "| ") == 0;
+       at = readme.find('\n', at) + 1) {
+    const std::string row = readme.substr(at, readme.find('\n', at) - at);
+    // | where | "Czech" | "English" |
+    const std::size_t czech = row.find(" | \"") + 4;
+    const std::size_t between = row.find("\" | \"", czech);
+    ASSERT_NE(between, std::string::npos) << row;
+    documented.emplace_back(row.substr(czech, between - czech),
+                            row.substr(between + 5, row.size() - 3 - (between + 5)));
+  }
+  std::vector<std::pair<std::string, std::string>> texts;
+  auto add = [&](const PString& czech, const PString& english) {
+    // The prompts' ten leading spaces are said in words there.
+    auto words = [](std::string_view text) { return std::string(text.substr(text.find_first_not_of(' '))); };
+    texts.emplace_back(words(czech.View()), words(english.View()));
+  };
+  const ProgramTexts& cs = CzechTexts;
+  const ProgramTexts& en = EnglishTexts;
+  add(cs.splashCredit, en.splashCredit);
+  add(cs.title, en.title);
+  add(cs.version, en.version);
+  for (std::size_t i = 0; i < cs.menu.size(); ++i) add(cs.menu[i], en.menu[i]);
+  for (std::size_t i = 0; i < cs.story.size(); ++i) add(cs.story[i], en.story[i]);
+  for (std::size_t i = 0; i < cs.recordScreen.size(); ++i) add(cs.recordScreen[i], en.recordScreen[i]);
+  add(cs.scoreLabel, en.scoreLabel);
+  add(cs.pauseWord, en.pauseWord);
+  add(cs.fenceDeath, en.fenceDeath);
+  add(cs.poisonDeath, en.poisonDeath);
+  add(cs.bodyDeath, en.bodyDeath);
+  add(cs.newRecord, en.newRecord);
+  add(cs.noGraphicsCard, en.noGraphicsCard);
+  add(cs.noVgaMode, en.noVgaMode);
+  add(cs.fatalPrompt, en.fatalPrompt);
+  add(cs.continuePrompt, en.continuePrompt);
+  add(cs.askPrompt, en.askPrompt);
+  EXPECT_EQ(documented, texts);
 }
 
 }  // namespace
