@@ -121,14 +121,15 @@ set(CPACK_COMPONENT_ZIRKOVAN-HEADLESS_DESCRIPTION "${ZK_HEADLESS_DESCRIPTION}")
 set(CPACK_DEBIAN_ZIRKOVAN-HEADLESS_PACKAGE_SECTION utils)
 
 # The source: the tracked files only (git ls-files), and the RPM spec made
-# from them, as zirkovan-<version>.tar.xz, sorted, owned by root and dated
-# the release's day; `cmake --build BUILD --target dist`.
+# from them, as zirkovan-<version>.tar.xz, sorted, owned by root, dated the
+# release's day and with modes that no umask changes; `cmake --build BUILD
+# --target dist`.
 include(${PROJECT_SOURCE_DIR}/cmake/rpm_spec.cmake)
 find_program(ZK_GIT git)
 find_program(ZK_TAR tar)
 if(ZK_GIT AND ZK_TAR AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
   set(dist_name ${PROJECT_NAME}-${PROJECT_VERSION})
-  set(tar_options --sort=name --owner=0 --group=0 --numeric-owner --mtime=@${ZK_SOURCE_DATE_EPOCH}
+  set(tar_options --sort=name --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX --mtime=@${ZK_SOURCE_DATE_EPOCH}
                   --transform=s,^,${dist_name}/,)
   list(JOIN tar_options " " tar_words)
   set(tarball ${PROJECT_BINARY_DIR}/${dist_name}.tar)
