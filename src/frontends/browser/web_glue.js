@@ -77,6 +77,12 @@ function zkLanguageCode() {
   return Module.zkLanguage === 'en' ? 1 : 0;
 }
 
+// A line of the page's own: in English alone on the English page, both
+// languages on the Czech one.
+function zkSay(czech, english) {
+  return zkLanguageCode() === 1 ? english : czech + ' · ' + english;
+}
+
 // ------------------------------------------------------------------ the canvas
 // #screen holds the emulated screen at its own size (640 x 480 in graphics,
 // 640 x 400 in text mode); #view shows it on the page.
@@ -133,19 +139,26 @@ function zkLayout(roomWidth, roomHeight, pictureWidth, pictureHeight) {
 // on a touch screen, the controls), and places them all, the picture and
 // its help in the middle of their room, on whole device pixels. The
 // controls go below the picture on a page held upright, beside it (the pad
-// left, the keys right) on one held across; never over it.
+// left, the keys right, both at the bottom) on one held across, never over
+// it; held across, the help goes above the pad and the rest of the bar above
+// the keys, and the picture has the whole height.
 function zkFit() {
   if (!zkView || !zkCanvas) return;
   var page = document.documentElement;
   var bar = document.getElementById('bar');
+  var help = document.getElementById('help');
   var ratio = window.devicePixelRatio || 1;
   var width = Math.floor(page.clientWidth * ratio);
   var height = Math.floor(page.clientHeight * ratio);
   var roomLeft = 0;
   var roomWidth = width;
   var roomHeight = height;
-  var pad = zkTouch ? document.getElementById('pad') : null;
-  var keys = zkTouch ? document.getElementById('keys') : null;
+  var controls = zkTouch && !zkEndedAlready;
+  var pad = controls ? document.getElementById('pad') : null;
+  var keys = controls ? document.getElementById('keys') : null;
+  var across = !!(pad && keys && bar && help) && height < width;
+  page.classList.toggle('across', across);
+  if (!across && help) help.style.cssText = '';
   if (pad && keys) {
     var margin = Math.round(12 * ratio);
     var padWidth = Math.ceil(pad.offsetWidth * ratio);
@@ -162,19 +175,28 @@ function zkFit() {
     } else {
       roomLeft = padWidth + 2 * margin;
       roomWidth = Math.max(0, width - roomLeft - keysWidth - 2 * margin);
-      padAt = [margin, Math.floor((height - padHeight) / 2)];
-      keysAt = [width - margin - keysWidth, Math.floor((height - keysHeight) / 2)];
+      padAt = [margin, height - margin - padHeight];
+      keysAt = [width - margin - keysWidth, height - margin - keysHeight];
     }
     pad.style.left = padAt[0] / ratio + 'px';
     pad.style.top = padAt[1] / ratio + 'px';
     keys.style.left = keysAt[0] / ratio + 'px';
     keys.style.top = keysAt[1] / ratio + 'px';
   }
-  if (bar) {
+  if (across) {
+    var right = roomLeft + roomWidth;
+    help.style.left = margin / ratio + 'px';
+    help.style.top = margin / ratio + 'px';
+    help.style.width = (roomLeft - 2 * margin) / ratio + 'px';
+    bar.style.left = (right + margin) / ratio + 'px';
+    bar.style.width = (width - right - 2 * margin) / ratio + 'px';
+    bar.style.top = margin / ratio + 'px';
+    bar.style.bottom = 'auto';
+  } else if (bar) {
     bar.style.left = roomLeft / ratio + 'px';
     bar.style.width = roomWidth / ratio + 'px';
   }
-  var barHeight = bar ? Math.ceil(bar.offsetHeight * ratio) : 0;
+  var barHeight = bar && !across ? Math.ceil(bar.offsetHeight * ratio) : 0;
   var layout = zkLayout(roomWidth, roomHeight - barHeight, zkCanvas.width, zkCanvas.height);
   var left = roomLeft + Math.floor((roomWidth - layout.width) / 2);
   var top = Math.max(0, Math.floor((roomHeight - layout.height - barHeight) / 2));
@@ -182,7 +204,7 @@ function zkFit() {
   zkView.style.top = top / ratio + 'px';
   zkView.style.width = layout.width / ratio + 'px';
   zkView.style.height = layout.height / ratio + 'px';
-  if (bar) {
+  if (bar && !across) {
     bar.style.top = (top + layout.height) / ratio + 'px';
     bar.style.bottom = 'auto';
   }
@@ -303,14 +325,41 @@ function zkStarted() {
   zkStatus('');
 }
 
+// The program has ended: the page says so under the picture, with a button
+// that starts it anew (an installed app has no reload), the touch controls
+// gone. zkRestartAddress is the page to start: the same, unless a replay
+// could not be played.
+var zkEndedAlready = false;
+var zkRestartAddress = null;
+
 function zkEnded(exitCode) {
   zkRunning = false;
+  zkEndedAlready = true;
   document.removeEventListener('visibilitychange', zkHoldWhileHidden);
   document.removeEventListener('pointerdown', zkClick);
   Module['zkExitCode'] = exitCode;
-  var english = 'The program has ended (exit code ' + exitCode + '). Reload the page to start it again.';
-  zkStatus(zkLanguageCode() === 1 ? english
-                                  : 'Program skončil (kód ' + exitCode + '), znovu se spustí po obnovení stránky. ' + english);
+  document.documentElement.classList.add('ended');
+  zkStatus(zkSay('Program skončil (kód ' + exitCode + ').', 'The program has ended (exit code ' + exitCode + ').'));
+  zkShowRestart();
+}
+
+function zkShowRestart() {
+  var bar = document.getElementById('bar');
+  if (!bar || document.getElementById('restart')) return;
+  var button = document.createElement('button');
+  button.type = 'button';
+  button.id = 'restart';
+  button.textContent = zkSay('Spustit znovu', 'Start again');
+  button.addEventListener('click', function () {
+    if (zkRestartAddress) {
+      location.replace(zkRestartAddress);
+    } else {
+      location.reload();
+    }
+  });
+  var status = document.getElementById('status');
+  bar.insertBefore(button, status ? status.nextSibling : bar.firstChild);
+  zkFit();
 }
 
 // Timing trace for measuring the game in the page: when each changed screen

@@ -12,9 +12,6 @@ var zkReplayText = null;     // the recording to play, once loaded
   function button(label, action) {
     var element = document.createElement('button');
     element.type = 'button';
-    // As the full screen button looks.
-    element.style.cssText = 'flex: none; font: inherit; color: #ddd; background: #222; ' +
-                            'border: 1px solid #555; border-radius: 3px; padding: 0 8px; cursor: pointer';
     element.textContent = label;
     element.addEventListener('click', function () {
       action();

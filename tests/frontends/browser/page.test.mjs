@@ -92,6 +92,7 @@ test('the picture is the largest 4:3 the page has room for, the help right under
     // [viewport, the picture's box]: the landscape page of a small laptop,
     // and a phone held upright.
     [[1366, 657], 'height'],
+    [[1366, 768], 'height'],
     [[412, 915], 'width'],
     // Room for twice 640 x 480 and a little more: the whole multiple.
     [[1300, 1000], 'whole'],

@@ -25,6 +25,7 @@ function layout(page) {
       touch: document.documentElement.classList.contains('touch'),
       view: box(document.getElementById('view')),
       bar: box(document.getElementById('bar')),
+      helpBox: box(document.getElementById('help')),
       help: document.getElementById('help').innerText.replace(/\s+/g, ' '),
       pad: [...document.querySelectorAll('#pad button')].map(box),
       keys: [...document.querySelectorAll('#keys button')].map((e) => ({ key: e.dataset.key, ...box(e) })),
@@ -35,6 +36,10 @@ function layout(page) {
 }
 
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// The largest 4:3 box in a room, on whole pixels.
+const largest43 = (width, height) =>
+  width * 3 >= height * 4 ? [Math.floor((height * 4) / 3), height] : [width, Math.floor((width * 3) / 4)];
 
 test('a tap on the picture leaves the splash', async () => {
   await onPhone(async (page) => {
@@ -50,12 +55,14 @@ test('a tap on the picture leaves the splash', async () => {
   });
 });
 
-test('on a phone the controls show outside the picture, a thumb’s size: below it upright, beside it across', async () => {
+test('on a phone the controls show outside the picture, a thumb’s size: below it upright, beside it across, the picture as large as the room they leave', async () => {
   await onPhone(async (page) => {
     await tapPicture(page);
     await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
     const cases = [
       [412, 915, 'portrait'],
+      [390, 844, 'portrait'],
+      [844, 390, 'landscape'],
       [915, 412, 'landscape'],
     ];
     for (const [width, height, name] of cases) {
@@ -75,15 +82,22 @@ test('on a phone the controls show outside the picture, a thumb’s size: below 
         assert.ok(c.width >= 48 && c.height >= 48, `${name}: a control of ${c.width} x ${c.height}`);
         assert.ok(c.left >= 0 && c.top >= 0 && c.right <= width && c.bottom <= height, `${name}: on the page`);
         assert.ok(!overlap(c, l.view), `${name}: a control over the picture`);
-        assert.ok(!overlap(c, l.bar), `${name}: a control over the help`);
+        assert.ok(!overlap(c, l.bar), `${name}: a control over the bar`);
+        assert.ok(!overlap(c, l.helpBox), `${name}: a control over the help`);
         if (name === 'portrait') assert.ok(c.top >= l.view.bottom, `${name}: below the picture`);
+      }
+      for (const other of [l.bar, l.helpBox]) {
+        assert.ok(!overlap(l.view, other), `${name}: the help or the bar over the picture`);
+        assert.ok(other.left >= 0 && other.top >= 0 && other.right <= width && other.bottom <= height, `${name}: help on the page`);
       }
       if (name === 'portrait') {
         assert.equal(l.view.width, width, 'the picture as wide as the phone');
       } else {
         for (const c of l.pad) assert.ok(c.right <= l.view.left, 'the pad left of the picture');
         for (const c of l.keys) assert.ok(c.left >= l.view.right, 'the keys right of the picture');
-        assert.ok(l.view.height >= height * 0.75, `the picture ${l.view.height} px of ${height} high`);
+        // Between the controls, a thumb's margin from each, the whole height.
+        const room = [Math.min(...l.keys.map((k) => k.left)) - Math.max(...l.pad.map((c) => c.right)) - 24, height];
+        assert.deepEqual([l.view.width, l.view.height], largest43(...room), `${name} ${width} x ${height}: room ${room}`);
       }
       // Touching does not scroll or zoom the page. A swipe up goes round
       // to the last entry, "konec"; the pad's down comes back to "Start!".
@@ -92,7 +106,7 @@ test('on a phone the controls show outside the picture, a thumb’s size: below 
       await tapControl(page, 'ArrowDown');
       await waitForPixels(page, [[200, 232, shown(10)]], { stableMs: 50 });
       assert.deepEqual((await layout(page)).scroll, [0, 0, 1], `${name}: scrolled or zoomed`);
-      await page.screenshot({ path: `${kBuild}/phone-${name}.png` });
+      await page.screenshot({ path: `${kBuild}/phone-${width}x${height}.png` });
     }
     const page2 = await page.evaluate(() => ({
       viewport: document.querySelector('meta[name="viewport"]').content,
@@ -119,6 +133,30 @@ test('the controls give the keyboard’s keys in the menu: the pad moves the hig
     await tapControl(page, 'Escape');
     await waitForPixels(page, titleShown, { stableMs: 150 });
   });
+});
+
+test('an installed app can start again: after the program ends, a button under the picture starts it anew', async () => {
+  await onPhone(
+    async (page) => {
+      await tapPicture(page);
+      await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+      // Up goes round to "konec".
+      await tapControl(page, 'ArrowUp');
+      await waitForPixels(page, [[200, 324, shown(10)]], { stableMs: 50 });
+      await tapControl(page, 'Enter');
+      await page.waitForFunction(() => window.Module.zkExitCode === 0);
+      const restart = page.getByRole('button', { name: /Spustit znovu · Start again/ });
+      const l = await layout(page);
+      const box = await restart.boundingBox();
+      assert.ok(box && box.y >= l.view.bottom && box.y + box.height <= l.page[1], `the button under the picture: ${JSON.stringify(box)}`);
+      assert.equal(await page.locator('#touch').isVisible(), false, 'no controls left to cover');
+      await restart.tap();
+      await page.waitForFunction(() => window.Module?.zkExitCode === undefined && document.getElementById('status')?.textContent === '');
+      await tapPicture(page);
+      await waitForPixels(page, titleShown, { stableMs: 150, timeout: 10000 });
+    },
+    { options: { viewport: { width: 844, height: 390 } } },
+  );
 });
 
 // A move of the caterpillar in the trace since entry `since`: a screen in
