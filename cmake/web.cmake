@@ -37,6 +37,9 @@ function(zk_web_page)
     -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web
     -sINITIAL_MEMORY=16MB
+    # A recording to replay may take up to 64 MB, and its keys as much again.
+    -sALLOW_MEMORY_GROWTH=1
+    -sMAXIMUM_MEMORY=1GB
     # The page is small already; the minifier it would call is not installed.
     -sMINIFY_HTML=0
     # The touch controls hand their keys over by name.

@@ -65,8 +65,14 @@ EM_JS(std::uint32_t, ZkWebTimeOfDay, (), { return zkStartTimeOfDay(); });
 // the recording to replay (its length in bytes, -1 for none; then its text).
 EM_JS(int, ZkWebRecording, (), { return zkRecordedLines ? 1 : 0; });
 EM_JS(void, ZkWebRecordLine, (const char* line), { zkRecordLine(UTF8ToString(line)); });
-EM_JS(int, ZkWebReplayLength, (), { return zkReplayText == null ? -1 : lengthBytesUTF8(zkReplayText); });
+// -2: a recording was asked for and could not be loaded.
+EM_JS(int, ZkWebReplayLength, (), {
+  if (zkReplayRefusal) return -2;
+  return zkReplayText == null ? -1 : lengthBytesUTF8(zkReplayText);
+});
 EM_JS(void, ZkWebReplayText, (char* text, int size), { stringToUTF8(zkReplayText, text, size); });
+// The recording will not be played: why (nothing when it was not loaded).
+EM_JS(void, ZkWebRefuseReplay, (const char* error), { zkRefuseReplay(error ? UTF8ToString(error) : null); });
 
 namespace {
 
@@ -280,6 +286,7 @@ class PageRecording final : public pc::RecordWriter {
 bool PageRunInput(const std::string& recordFile, PageRecording& recording, pc::RunInput& input,
                   std::string& error) {
   const int length = ZkWebReplayLength();
+  if (length == -2) return false;
   if (length >= 0) {
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
     ZkWebReplayText(text.data(), length + 1);
@@ -359,6 +366,7 @@ int RunInBrowser(const std::function<void()>& programMain, const std::string& re
   pc::RunInput input;
   if (std::string error; !PageRunInput(recordFile, recording, input, error)) {
     ZkWebLogLine(("zirkovan: the recording cannot be replayed: " + error).c_str());
+    ZkWebRefuseReplay(error.empty() ? nullptr : error.c_str());
     ZkWebEnded(2);
     return 2;
   }

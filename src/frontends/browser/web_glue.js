@@ -293,9 +293,12 @@ function zkRequestFrame() {
   requestAnimationFrame(zkFrame);
 }
 
+// The line at the top of the bar: loading, the program's end.
 function zkStatus(text) {
   var status = document.getElementById('status');
-  if (status) status.textContent = text;
+  if (!status || status.textContent === text) return;
+  status.textContent = text;
+  zkFit();
 }
 
 function zkStarted() {
@@ -331,6 +334,8 @@ function zkStarted() {
 // could not be played.
 var zkEndedAlready = false;
 var zkRestartAddress = null;
+var zkRestartLabel = null;
+var zkEndedText = null;  // what the page says instead of the exit code
 
 function zkEnded(exitCode) {
   zkRunning = false;
@@ -339,9 +344,16 @@ function zkEnded(exitCode) {
   document.removeEventListener('pointerdown', zkClick);
   Module['zkExitCode'] = exitCode;
   document.documentElement.classList.add('ended');
-  zkStatus(zkSay('Program skončil (kód ' + exitCode + ').', 'The program has ended (exit code ' + exitCode + ').'));
+  zkStatus(zkEndedText ||
+           zkSay('Program skončil (kód ' + exitCode + ').', 'The program has ended (exit code ' + exitCode + ').'));
   zkShowRestart();
 }
+
+// A fault of the page's own (out of memory, say): said, and the way out offered.
+Module['onAbort'] = function (what) {
+  zkEndedText = zkSay('Program selhal: ' + what + '.', 'The program failed: ' + what + '.');
+  zkEnded(-1);
+};
 
 function zkShowRestart() {
   var bar = document.getElementById('bar');
@@ -349,7 +361,7 @@ function zkShowRestart() {
   var button = document.createElement('button');
   button.type = 'button';
   button.id = 'restart';
-  button.textContent = zkSay('Spustit znovu', 'Start again');
+  button.textContent = zkRestartLabel || zkSay('Spustit znovu', 'Start again');
   button.addEventListener('click', function () {
     if (zkRestartAddress) {
       location.replace(zkRestartAddress);

@@ -1,16 +1,20 @@
 // A run recorded in the page (?record) and offered as a download, then
 // played again from a picked file and from a ?replay= address: the replay
 // shows the recorded run's record screen, takes none of the player's keys,
-// and stores nothing in the browser.
+// and stores nothing in the browser. A recording of 200,000 keys plays to
+// the runner's picture; one that cannot be played is refused on the page,
+// with a button that starts the game without it.
+import { createServer } from 'node:http';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { storedFiles, waitForPixels, waitForStart } from './browser.mjs';
+import { storedFiles, trace, waitForPixels, waitForQuiet, waitForStart } from './browser.mjs';
 import { errors, page, server, servePageForTests, titleShown } from './fixture.mjs';
+import { canvasPixels, differencesFrom, runnerScreen } from './runner.mjs';
 import { canvasRegion, shown } from './screen.mjs';
 
 // No service worker: the ?replay= address is answered by the test's route,
 // which sees only the page's own requests.
-servePageForTests({ launch: { acceptDownloads: true, serviceWorkers: 'block' }, start: false });
+servePageForTests({ runner: true, launch: { acceptDownloads: true, serviceWorkers: 'block' }, start: false });
 
 const recordScreenShown = [[156, 101, shown(14)]];
 // The panel with the best score in big digits.
@@ -111,6 +115,85 @@ for (const [name, open] of [
     assert.ok(!files.some((key) => key.endsWith('ZIRKOVAN.REK')), JSON.stringify(files));
   });
 }
+
+test('a recording of 200,000 keys picked from a file plays to the runner’s picture', async () => {
+  assert.ok(recording, 'the recording test ran first');
+  // The recorded run, then a burst of Down keys on its record screen, most
+  // of them dropped by the keyboard: about 3 MB.
+  const last = Math.max(...[...recording.matchAll(/^key (\d+)/gm)].map((m) => Number(m[1])));
+  const burst = `key ${last + 400} 0 80\n`.repeat(200000 - 3);
+  const long = recording + burst;
+  assert.equal((long.match(/^key /gm) ?? []).length, 200000);
+  await page.goto(`${server.url}?trace`);
+  await waitForStart(page);
+  await page.locator('input[type=file]').setInputFiles({ name: 'long.rec', mimeType: 'text/plain', buffer: Buffer.from(long) });
+  await page.waitForURL(/replay=picked/);
+  await waitForStart(page);
+  await waitForPixels(page, recordScreenShown, { stableMs: 100, timeout: 60000 });
+  // Past the burst, back at the title, still.
+  await page.waitForFunction((tick) => {
+    const t = window.Module.zkTrace;
+    return t.length && t[t.length - 1][4] / 3276 > tick;
+  }, last + 400, { timeout: 30000 });
+  await waitForQuiet(page, 1500);
+  const shot = await canvasPixels(page);
+  const t = await trace(page);
+  const at = `${Math.round(t[t.length - 1][4] / 1193.182) + 500}ms`;
+  const expected = await runnerScreen(null, [], at, long);
+  const diff = differencesFrom(shot, expected);
+  assert.equal(diff.count, 0, diff.first.join('; '));
+});
+
+// Addresses a replay may be given, served from another origin.
+const kSilentMs = 12000;
+const replays = createServer((request, response) => {
+  const headers = { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain' };
+  if (request.url === '/silent') return; // never answers
+  if (request.url === '/missing') return response.writeHead(404, headers).end();
+  response.writeHead(200, headers);
+  if (request.url === '/huge') {
+    // 65 MB, told no length beforehand.
+    const chunk = Buffer.alloc(1 << 20, '#');
+    let left = 65;
+    const more = () => {
+      while (left > 0) {
+        left--;
+        if (!response.write(chunk)) return response.once('drain', more);
+      }
+      response.end();
+    };
+    return more();
+  }
+  response.end('zirkovan-input 1\nstart 12:00:00.00\nrecord none\nkey 5 13\n');
+});
+
+test('a recording that cannot be played is refused under the picture, and the game starts without it', async () => {
+  await new Promise((done) => replays.listen(0, '127.0.0.1', done));
+  const base = `http://127.0.0.1:${replays.address().port}`;
+  try {
+    const cases = [
+      ['an address that does not answer', '/silent', 'adresa 10 s neodpověděla', 'the address did not answer for 10 s'],
+      ['an address the server does not have', '/missing', 'server odpověděl 404', 'the server answered 404'],
+      ['more than 64 MB', '/huge', 'záznam je větší než 64 MB', 'the recording is larger than 64 MB'],
+      ['a damaged recording', '/bad', 'záznam je poškozený', 'line 4: expected "key TICK CHARACTER SCANCODE"'],
+    ];
+    for (const [name, path, czech, english] of cases) {
+      await page.goto(`${server.url}?trace&replay=${encodeURIComponent(base + path)}`);
+      await page.waitForFunction(() => window.Module?.zkExitCode === 2, null, { timeout: kSilentMs + 5000 });
+      const said = await page.locator('#status').textContent();
+      assert.ok(said.includes(czech) && said.includes(english), `${name}: ${said}`);
+      const again = page.getByRole('button', { name: 'Hrát bez záznamu · Play without the recording' });
+      await again.click();
+      await page.waitForURL((url) => !url.search.includes('replay'));
+      await waitForStart(page);
+      await page.keyboard.press('Space');
+      await waitForPixels(page, titleShown, { stableMs: 150 });
+    }
+  } finally {
+    replays.closeAllConnections();
+    await new Promise((done) => replays.close(done));
+  }
+});
 
 test('no page errors', () => {
   assert.deepEqual(errors, []);
