@@ -1,7 +1,7 @@
 // Recorded runs in the page. ?record records the run and offers it as a
-// download; ?replay=ADDRESS plays the recording found there, and the
-// "replay" button plays one picked from a file (the page starts afresh with
-// it). The program reads both through web_frontend.cpp's hooks. A recording
+// download and as a link to share; ?replay=ADDRESS plays the recording found
+// there, #replay=... the one a shared link carries, and the "replay" button
+// plays one picked from a file (the page starts afresh with it). The program reads both through web_frontend.cpp's hooks. A recording
 // that cannot be played is refused under the picture, in both languages,
 // with a button that starts the game without it.
 var zkRecordedLines = null;  // while recording: the lines so far
@@ -119,7 +119,74 @@ function zkAddressWithout(names) {
   var parameters = new URLSearchParams(location.search);
   for (var i = 0; i < names.length; i++) parameters.delete(names[i]);
   var query = parameters.toString();
-  return location.pathname + (query ? '?' + query : '') + location.hash;
+  return location.pathname + (query ? '?' + query : '');
+}
+
+// ------------------------------------------------------------ sharing
+// A shared game is its recording in the address's fragment (which the
+// browser never sends to a server), compressed, in base64url; an address
+// of at most kShareMaxChars, which every browser and messenger takes.
+var kShareMaxChars = 32 * 1024;
+var kSharedPrefix = '#replay=';
+
+function zkBase64Url(bytes) {
+  var text = '';
+  for (var i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
+function zkFromBase64Url(text) {
+  var binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  var bytes = new Uint8Array(binary.length);
+  for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+async function zkSharedAddress(text) {
+  var packed = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  var bytes = new Uint8Array(await new Response(packed).arrayBuffer());
+  return location.origin + location.pathname + kSharedPrefix + zkBase64Url(bytes);
+}
+
+// The recording a shared address carries, within the desktop's bound.
+async function zkSharedRecording(fragment) {
+  var bytes;
+  try {
+    bytes = zkFromBase64Url(fragment);
+  } catch (error) {
+    throw zkRefusal('odkaz je poškozený', 'the link is damaged');
+  }
+  var reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+  var parts = [];
+  var size = 0;
+  try {
+    for (;;) {
+      var part = await reader.read();
+      if (part.done) break;
+      size += part.value.length;
+      if (size > kReplayMaxBytes) throw zkRefusal(kTooLarge[0], kTooLarge[1]);
+      parts.push(part.value);
+    }
+  } catch (error) {
+    if (error.zkWhy) throw error;
+    throw zkRefusal('odkaz je poškozený', 'the link is damaged');
+  }
+  return new Blob(parts).text();
+}
+
+async function zkShare() {
+  var address = await zkSharedAddress(zkRecordedLines.join(''));
+  if (address.length > kShareMaxChars) {
+    zkStatus(zkSay('Hra je na odkaz příliš dlouhá, stáhněte si záznam.',
+                   'The game is too long for a link: download the recording.'));
+    return;
+  }
+  try {
+    await navigator.clipboard.writeText(address);
+    zkStatus(zkSay('Odkaz na hru je ve schránce.', 'The link to this game is on the clipboard.'));
+  } catch (error) {
+    zkStatus(zkSay('Odkaz nejde zkopírovat: schránka není dostupná.', 'The link cannot be copied: no clipboard.'));
+  }
 }
 
 (function () {
@@ -137,6 +204,9 @@ function zkAddressWithout(names) {
     if (bar) bar.appendChild(element);
   }
   if (zkRecordedLines) {
+    button(zkSay('Sdílet hru', 'Share this game'), function () {
+      zkShare().catch(function (error) { zkStatus(zkSay('Odkaz nejde vytvořit.', 'No link could be made: ' + error)); });
+    });
     button('Stáhnout záznam · Download the recording', function () {
       var link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob(zkRecordedLines, {type: 'text/plain'}));
@@ -169,11 +239,19 @@ function zkAddressWithout(names) {
   button('Přehrát záznam · Replay a recording', function () { picker.click(); });
 
   var replay = parameters.get('replay');
-  if (replay === null) return;
+  var shared = location.hash.indexOf(kSharedPrefix) === 0 ? location.hash.slice(kSharedPrefix.length) : null;
+  // A shared link opened on this page: only the fragment changed, so the
+  // page starts again with it.
+  window.addEventListener('hashchange', function () {
+    if (location.hash.indexOf(kSharedPrefix) === 0) location.reload();
+  });
+  if (replay === null && shared === null) return;
   Module['preRun'] = Module['preRun'] || [];
   Module['preRun'].push(function () {
     addRunDependency('zk-replay');
-    var loaded = replay === 'picked' ? zkPicked() : zkFetchReplay(replay);
+    var loaded = shared !== null      ? zkSharedRecording(shared)
+                 : replay === 'picked' ? zkPicked()
+                                       : zkFetchReplay(replay);
     loaded.then(function (text) { zkReplayText = text; },
                 function (error) {
                   zkReplayRefusal = error.zkWhy || ['záznam nelze načíst', 'it cannot be loaded: ' + error];

@@ -7,7 +7,16 @@
 import { createServer } from 'node:http';
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { storedFiles, trace, waitForPixels, waitForQuiet, waitForStart } from './browser.mjs';
+import {
+  blankPage,
+  launchBrowser,
+  loadRehearsedGarden,
+  storedFiles,
+  trace,
+  waitForPixels,
+  waitForQuiet,
+  waitForStart,
+} from './browser.mjs';
 import { errors, page, server, servePageForTests, titleShown } from './fixture.mjs';
 import { canvasPixels, differencesFrom, runnerScreen } from './runner.mjs';
 import { canvasRegion, shown } from './screen.mjs';
@@ -130,18 +139,60 @@ test('a recording of 200,000 keys picked from a file plays to the runner’s pic
   await page.waitForURL(/replay=picked/);
   await waitForStart(page);
   await waitForPixels(page, recordScreenShown, { stableMs: 100, timeout: 60000 });
-  // Past the burst, back at the title, still.
-  await page.waitForFunction((tick) => {
-    const t = window.Module.zkTrace;
-    return t.length && t[t.length - 1][4] / 3276 > tick;
-  }, last + 400, { timeout: 30000 });
-  await waitForQuiet(page, 1500);
-  const shot = await canvasPixels(page);
-  const t = await trace(page);
-  const at = `${Math.round(t[t.length - 1][4] / 1193.182) + 500}ms`;
-  const expected = await runnerScreen(null, [], at, long);
+  // Past the burst, back at the title.
+  await matchesRunnerPast(page, last + 400, long);
+});
+
+// Once the page's machine is past the tick and its screen has stood still a
+// while, the screen is the runner's for the recording at that time; returns
+// the page's screen.
+async function matchesRunnerPast(tab, tick, text) {
+  await tab.waitForFunction(
+    (tick) => {
+      const t = window.Module.zkTrace;
+      return t.length > 0 && t[t.length - 1][4] / 3276 > tick;
+    },
+    tick,
+    { timeout: 60000 },
+  );
+  await waitForQuiet(tab, 1500);
+  const shot = await canvasPixels(tab);
+  const t = await trace(tab);
+  const expected = await runnerScreen(null, [], `${Math.round(t[t.length - 1][4] / 1193.182) + 500}ms`, text);
   const diff = differencesFrom(shot, expected);
   assert.equal(diff.count, 0, diff.first.join('; '));
+  return shot;
+}
+
+test('a game shared as a link replays in a fresh browser to the runner’s end picture', async () => {
+  const sharer = await launchBrowser({ permissions: ['clipboard-read', 'clipboard-write'] });
+  const viewer = await launchBrowser();
+  try {
+    // A game left to itself: Enter, and up into the fence.
+    const { page: played, errors: playedErrors } = await blankPage(sharer.context);
+    await loadRehearsedGarden(played, server.url, titleShown, '&record');
+    await played.keyboard.press('Enter');
+    const text = await played.evaluate(() => zkRecordedLines.join(''));
+    const last = Math.max(...[...text.matchAll(/^key (\d+)/gm)].map((m) => Number(m[1])));
+    const end = await matchesRunnerPast(played, last + 300, text);
+    await played.getByRole('button', { name: 'Sdílet hru · Share this game' }).click();
+    await played.waitForFunction(() => /on the clipboard/.test(document.getElementById('status').textContent));
+    const address = await played.evaluate(() => navigator.clipboard.readText());
+    assert.match(address, new RegExp(`^${server.url}#replay=[A-Za-z0-9_-]+$`));
+    assert.ok(address.length <= 32 * 1024, `${address.length} characters`);
+    console.log(`shared: ${text.length} bytes of recording in an address of ${address.length} characters`);
+    assert.deepEqual(playedErrors, []);
+
+    const { page: shown, errors: shownErrors } = await blankPage(viewer.context);
+    await shown.goto(address.replace('#', '?trace#'));
+    await waitForStart(shown);
+    const replayed = await matchesRunnerPast(shown, last + 300, text);
+    assert.ok(replayed.data.equals(end.data), 'the same end picture as the game shared');
+    assert.deepEqual(shownErrors, []);
+  } finally {
+    await sharer.close();
+    await viewer.close();
+  }
 });
 
 // Addresses a replay may be given, served from another origin.
