@@ -80,5 +80,22 @@ function(zk_web_page)
                              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_offline.cmake
                      DEPENDS zirkovan ${page_files} ${web_dir}/zirkovan-sw.js.in
                              ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_offline.cmake VERBATIM)
-  add_custom_target(zirkovan_offline ALL DEPENDS ${page_files} ${out}/zirkovan-sw.js)
+  # Beside each file a server may send compressed, its gzip and brotli
+  # forms, made once here for servers that send such a file in its place
+  # (the README names them). The service worker keeps the files themselves.
+  find_program(ZK_GZIP gzip REQUIRED)
+  find_program(ZK_BROTLI brotli)
+  if(NOT ZK_BROTLI)
+    message(FATAL_ERROR "the page's compressed files need brotli (apt-get install brotli)")
+  endif()
+  set(compressed "")
+  foreach(name zirkovan.html zirkovan.js zirkovan.wasm zirkovan-sw.js manifest.webmanifest zirkovan.svg)
+    # -n: no name or time inside, the same bytes from the same build.
+    add_custom_command(OUTPUT ${out}/${name}.gz ${out}/${name}.br
+                       COMMAND ${ZK_GZIP} -9 -n -k -f ${out}/${name}
+                       COMMAND ${ZK_BROTLI} -q 11 -f -o ${out}/${name}.br ${out}/${name}
+                       DEPENDS zirkovan ${out}/${name} VERBATIM)
+    list(APPEND compressed ${out}/${name}.gz ${out}/${name}.br)
+  endforeach()
+  add_custom_target(zirkovan_offline ALL DEPENDS ${page_files} ${out}/zirkovan-sw.js ${compressed})
 endfunction()

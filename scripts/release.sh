@@ -115,6 +115,10 @@ build_all() {
     for file in zirkovan.html zirkovan.js zirkovan.wasm zirkovan-sw.js manifest.webmanifest zirkovan.svg \
       zirkovan-192.png zirkovan-512.png; do
       cp "$source/build/web/$file" "$dest/web/"
+      # Its precompressed forms, for servers that send them in its place.
+      for compressed in "$source/build/web/$file.gz" "$source/build/web/$file.br"; do
+        if [ -f "$compressed" ]; then cp "$compressed" "$dest/web/"; fi
+      done
     done
   fi
 

@@ -32,7 +32,7 @@ case "${1:-}" in
     ;;
 esac
 
-ensure_packages cmake make emscripten chromium librsvg2-bin
+ensure_packages cmake make emscripten chromium librsvg2-bin brotli
 command -v node >/dev/null 2>&1 || ensure_packages nodejs npm
 cd "$root"
 if [ ! -f tests/frontends/browser/node_modules/playwright-core/package.json ]; then
@@ -56,6 +56,12 @@ for file in build/web/zirkovan.html build/web/zirkovan.js build/web/zirkovan.was
   printf '%8d  %s\n' "$size" "$file"
 done
 printf '%8d  bytes in all, without the icons\n' "$total"
+gzipped=0
+for file in build/web/zirkovan.html build/web/zirkovan.js build/web/zirkovan.wasm build/web/zirkovan-sw.js \
+  build/web/manifest.webmanifest; do
+  gzipped=$((gzipped + $(stat -c %s "$file.gz")))
+done
+printf '%8d  bytes gzipped (the .gz beside each)\n' "$gzipped"
 
 case "$mode" in
   # One file at a time (package.json): the game's pace is measured in one of them.

@@ -3,9 +3,12 @@
 // by the version, so that the page starts and plays without a network after
 // one visit, from a folder of a site; and a new version replaces that cache.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { waitForPixels, waitForStart } from './browser.mjs';
-import { browser, page, serveAgain, server, servePageForTests, titleShown } from './fixture.mjs';
+import { browser, kBuild, page, serveAgain, server, servePageForTests, titleShown } from './fixture.mjs';
 import { shown } from './screen.mjs';
 
 const kFolder = '/hry/zirkovan/';
@@ -120,4 +123,16 @@ test('a new version of the page replaces the cache of the one before', async () 
   assert.deepEqual(Object.keys(kept), [`${before[0]}-next`]);
   assert.equal(kept[`${before[0]}-next`].length, kKept.length);
   console.log(`new version: ${before[0]} replaced by ${Object.keys(kept)[0]}`);
+});
+
+test('beside each file a server may send compressed, its gzip and brotli forms, which are not kept offline', () => {
+  for (const name of ['zirkovan.html', 'zirkovan.js', 'zirkovan.wasm', 'zirkovan-sw.js', 'manifest.webmanifest', 'zirkovan.svg']) {
+    const plain = readFileSync(join(kBuild, name));
+    const gz = readFileSync(join(kBuild, `${name}.gz`));
+    const br = readFileSync(join(kBuild, `${name}.br`));
+    assert.ok(gunzipSync(gz).equals(plain), `${name}.gz holds ${name}`);
+    assert.ok(brotliDecompressSync(br).equals(plain), `${name}.br holds ${name}`);
+    assert.ok(gz.length < plain.length && br.length < plain.length, `${name}: ${plain.length} bytes, ${gz.length} gzipped, ${br.length} brotli`);
+  }
+  assert.doesNotMatch(readFileSync(join(kBuild, 'zirkovan-sw.js'), 'utf8'), /\.(gz|br)'/);
 });
