@@ -17,17 +17,25 @@ namespace pc::host {
 #define ZK_USER_FOLDER_USUALLY "C:\\Users\\NAME\\AppData\\Roaming\\Zirkovan"
 #define ZK_SETTINGS_FILE_NAME "%APPDATA%\\Zirkovan\\zirkovan.conf"
 #define ZK_SETTINGS_FILE_USUALLY "C:\\Users\\NAME\\AppData\\Roaming\\Zirkovan\\zirkovan.conf"
+#define ZK_WINDOW_STATE_NAME "%LOCALAPPDATA%\\Zirkovan\\window"
 #else
 #define ZK_USER_FOLDER_NAME "$XDG_DATA_HOME/zirkovan"
 #define ZK_USER_FOLDER_USUALLY "~/.local/share/zirkovan"
 #define ZK_SETTINGS_FILE_NAME "$XDG_CONFIG_HOME/zirkovan/zirkovan.conf"
 #define ZK_SETTINGS_FILE_USUALLY "~/.config/zirkovan/zirkovan.conf"
+#define ZK_WINDOW_STATE_NAME "$XDG_STATE_HOME/zirkovan/window"
 #endif
 
 // The per-user data folder, or nothing (with the reason in *whyNot) when
 // the environment gives no place for it. *mustExist: the part of it that is
 // never made (the home folder).
 std::optional<std::string> UserDataFolder(std::string* whyNot = nullptr, std::string* mustExist = nullptr);
+
+// The per-user state folder, for what the program keeps of itself between
+// runs (the window's place): $XDG_STATE_HOME/zirkovan, by default
+// ~/.local/state/zirkovan; %LOCALAPPDATA%\Zirkovan on Windows. Nothing when
+// the environment gives no place for it.
+std::optional<std::string> UserStateFolder();
 
 // Creates every missing folder on the way below mustExist (private to the
 // user where the system has modes) and checks that files can be written in

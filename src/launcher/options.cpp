@@ -384,6 +384,13 @@ constexpr std::array kTable = {
                     o.config.clear();
                     return std::string();
                   }},
+    OptionRow{.option = {"forget-window", 0, "",
+                         "open the window afresh, not as it was left\n(" ZK_WINDOW_STATE_NAME " is removed)"},
+              .apply =
+                  [](Options& o, std::string_view) {
+                    o.forgetWindow = true;
+                    return std::string();
+                  }},
     OptionRow{.option = {"print-settings", 0, "",
                          "print the settings in force as a settings file\n(those at their default commented "
                          "out) and exit"},
@@ -604,7 +611,8 @@ std::string HelpText() {
       "Exit status:\n"
       "  0    the game ended (\"konec\" or \"quit\" in the menu, or after a message)\n"
       "  2    an option or the settings file was misused, or the folder cannot be used\n"
-      "  255  Ctrl+Break or Ctrl+C ended the program\n";
+      "  255  Ctrl+Break, Ctrl+C, a closed window or SIGINT, SIGTERM or SIGHUP ended\n"
+      "       the program\n";
   return text;
 }
 

@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
                                                                   : pc::sdl::Scaling::Sharp;
   window.pauseWhenInactive = options.pauseWhenInactive;
   window.keys = keys;
+  window.keepWindow = true;
+  window.forgetWindow = options.forgetWindow;
+  window.sizeGiven = options.origin.contains("scale");
+  window.modeGiven = options.origin.contains("fullscreen");
   if (!options.terminal) frontEnd = pc::OpenSdlFrontEnd(window, &whyNoWindow);
 #endif
 #ifdef _WIN32

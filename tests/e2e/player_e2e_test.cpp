@@ -307,5 +307,118 @@ INSTANTIATE_TEST_SUITE_P(Settings, HeldUpRecordTest,
                                            HeldUpCase{"Host", "host", 10, 18}),
                          zk_test::RowNames{});
 
+// The window's place and size as the X server has it ("x,y wxh").
+std::string Geometry(const std::string& display, WindowId id) {
+  const CommandResult r =
+      RunCommand({"xdotool", "getwindowgeometry", "--shell", std::to_string(id)}, display);
+  auto value = [&](const std::string& name) {
+    const std::size_t at = r.output.find(name + "=");
+    return at == std::string::npos
+               ? std::string("?")
+               : r.output.substr(at + name.size() + 1, r.output.find('\n', at) - at - name.size() - 1);
+  };
+  return value("X") + "," + value("Y") + " " + value("WIDTH") + "x" + value("HEIGHT");
+}
+
+class WindowStateTest : public PlayerTest {
+ protected:
+  fs::path StateFile() const { return dir_ / "home" / ".local" / "state" / "zirkovan" / "window"; }
+  // The game started with `options`; where its window opened.
+  std::string Opened(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {ZK_GAME_PATH};
+    argv.insert(argv.end(), options.begin(), options.end());
+    Start(argv);
+    if (::testing::Test::HasFatalFailure()) return "not started";
+    // Mapped and drawn: the splash's black, then its place is settled.
+    std::this_thread::sleep_for(500ms);
+    return Geometry(Display(), window_);
+  }
+  // Closes the window as a window manager does; the game ends with 255.
+  void Close() {
+    ASSERT_TRUE(CloseWindow(Display(), window_));
+    ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
+  }
+  void Keep(const std::string& text) {
+    fs::create_directories(StateFile().parent_path());
+    std::ofstream(StateFile()) << text;
+  }
+};
+
+// Moved and resized, the window comes back so after a restart, and full
+// screen too; a state that is bad or off every screen, --forget-window, or
+// a scale given, start afresh (centred, 1280 x 960 on the 1600 x 1200
+// screen); a scale that does not fit is reduced with one line saying so.
+TEST_F(WindowStateTest, TheWindowComesBackAsItWasLeft) {
+  EXPECT_EQ(Opened(), "160,120 1280x960");
+  ASSERT_TRUE(
+      RunCommand({"xdotool", "windowmove", std::to_string(window_), "40", "30"}, Display()).exitCode == 0);
+  ASSERT_TRUE(ResizeWindow(Display(), window_, 960, 720));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(Geometry(Display(), window_), "40,30 960x720");
+  ASSERT_NO_FATAL_FAILURE(Close());
+  EXPECT_EQ(zk_test::ReadText(StateFile()), "zirkovan-window 1\nplace 40 30 960 720\nfullscreen no\n");
+
+  EXPECT_EQ(Opened(), "40,30 960x720") << "as it was left";
+  ASSERT_TRUE(Keys({"F11"}));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_NO_FATAL_FAILURE(Close());
+  EXPECT_EQ(zk_test::ReadText(StateFile()), "zirkovan-window 1\nplace 40 30 960 720\nfullscreen yes\n")
+      << "full screen, and the place to come back to";
+  EXPECT_EQ(Opened({"--window"}), "40,30 960x720") << "the mode given, the place kept";
+  ASSERT_NO_FATAL_FAILURE(Close());
+
+  struct Afresh {
+    const char* why;
+    std::string state;
+    std::vector<std::string> options;
+  };
+  for (const Afresh& c :
+       {Afresh{"off every screen", "zirkovan-window 1\nplace 1590 30 960 720\nfullscreen no\n", {}},
+        Afresh{"larger than the screen", "zirkovan-window 1\nplace 0 0 1700 1300\nfullscreen no\n", {}},
+        Afresh{"bad", "zirkovan-window 1\nplace 40 30 wide 720\nfullscreen no\n", {}},
+        Afresh{"cut off", "zirkovan-window 1\nplace 40 30 960 720\nfullscreen no", {}},
+        Afresh{"forgotten", "zirkovan-window 1\nplace 40 30 960 720\nfullscreen yes\n", {"--forget-window"}},
+        Afresh{"a scale given", "zirkovan-window 1\nplace 40 30 960 720\nfullscreen no\n", {"--scale=2"}}}) {
+    SCOPED_TRACE(c.why);
+    Keep(c.state);
+    EXPECT_EQ(Opened(c.options), "160,120 1280x960");
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(zk_test::ReadText(StateFile()), "zirkovan-window 1\nplace 160 120 1280 960\nfullscreen no\n");
+  }
+  EXPECT_EQ(Opened({"--scale", "3"}), "160,120 1280x960");
+  ASSERT_NO_FATAL_FAILURE(Close());
+  EXPECT_EQ(
+      program_->Output(),
+      "zirkovan: a window of scale 3 (1920 x 1440) does not fit the screen (1600 x 1200 free); it opens at "
+      "scale 2 (1280 x 960)\n");
+}
+
+// Left full screen, it comes back full screen (which a window manager grants).
+TEST_F(WindowStateTest, LeftFullScreenItComesBackFullScreen) {
+  ASSERT_NO_FATAL_FAILURE(WithWindowManager());
+  if (IsSkipped()) return;
+  Keep("zirkovan-window 1\nplace 40 30 960 720\nfullscreen yes\n");
+  ASSERT_NO_FATAL_FAILURE(Start({ZK_GAME_PATH}));
+  EXPECT_EQ(WaitForScreenshot(Display(), window_,
+                              [](const RgbImage& shot) -> std::string {
+                                return shot.width == 1600 && shot.height == 1200
+                                           ? ""
+                                           : "window is " + std::to_string(shot.width) + " x " +
+                                                 std::to_string(shot.height);
+                              }),
+            "");
+  ASSERT_TRUE(Keys({"F11"}));
+  EXPECT_EQ(WaitForScreenshot(Display(), window_,
+                              [](const RgbImage& shot) -> std::string {
+                                return shot.width == 960 && shot.height == 720 ? "" : "not back to 960 x 720";
+                              }),
+            "")
+      << "out of full screen, to the place it was left at";
+  ASSERT_NO_FATAL_FAILURE(Close());
+  EXPECT_EQ(zk_test::ReadText(StateFile()).substr(0, 18), "zirkovan-window 1\n");
+  EXPECT_NE(zk_test::ReadText(StateFile()).find(" 960 720\nfullscreen no\n"), std::string::npos)
+      << zk_test::ReadText(StateFile());
+}
+
 }  // namespace
 }  // namespace e2e

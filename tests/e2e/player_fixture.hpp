@@ -115,7 +115,9 @@ class PlayerTest : public XvfbTest {
              const std::vector<std::pair<std::string, std::string>>& env = {}) {
     ProcessOptions options;
     options.argv = std::move(argv);
-    options.setEnv = {{"DISPLAY", Display()}, {"HOME", (dir_ / "home").string()}};
+    options.setEnv = {{"DISPLAY", Display()},
+                      {"HOME", (dir_ / "home").string()},
+                      {"XDG_STATE_HOME", (dir_ / "home" / ".local" / "state").string()}};
     options.setEnv.insert(options.setEnv.end(), env.begin(), env.end());
     if (!probeKeyRepeat.empty()) options.setEnv.emplace_back("ZK_TEST_KEY_REPEAT", probeKeyRepeat);
     options.unsetEnv = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER",  "SDL_RENDER_DRIVER",

@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -80,6 +82,17 @@ class Process {
       if (!drop) env.push_back(entry);
     }
     for (const auto& [k, v] : options.setEnv) env.push_back(k + "=" + v);
+    // The game keeps its window's place in the state folder: each process
+    // its own, unless the test names one, so no run finds another's.
+    const bool stateGiven = std::any_of(options.setEnv.begin(), options.setEnv.end(),
+                                        [](const auto& kv) { return kv.first == "XDG_STATE_HOME"; });
+    if (!stateGiven) {
+      std::string folder = (std::filesystem::temp_directory_path() / "zk-state-XXXXXX").string();
+      if (mkdtemp(folder.data()) != nullptr) {
+        stateFolder_ = folder;
+        env.push_back("XDG_STATE_HOME=" + folder);
+      }
+    }
     std::vector<char*> argv, envp;
     for (const auto& a : options.argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -117,6 +130,10 @@ class Process {
     }
     if (out_ >= 0) close(out_);
     if (in_ >= 0) close(in_);
+    if (!stateFolder_.empty()) {
+      std::error_code error;
+      std::filesystem::remove_all(stateFolder_, error);
+    }
   }
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -205,6 +222,7 @@ class Process {
   int in_ = -1;
   std::string output_;
   std::optional<int> exitCode_;
+  std::string stateFolder_;  // made for this process, removed with it
 };
 
 struct CommandResult {

@@ -13,6 +13,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "frontends/window/sdl_scaler.hpp"
 #include "frontends/window/sdl_screenshot.hpp"
 #include "frontends/window/sdl_shared_pixels.hpp"
+#include "frontends/window/sdl_window_state.hpp"
 #include "platform/away_hold.hpp"
 #include "platform/platform.hpp"
 
@@ -47,10 +49,36 @@ constexpr std::int64_t kPadPollNanos = 8 * kMillis;
 constexpr std::int64_t kPlugPollNanos = host::kNanosPerSecond;
 constexpr std::array<std::int64_t, 4> kPlugLooks{0, 100 * kMillis, 500 * kMillis, 2 * host::kNanosPerSecond};
 
-OpeningWindow Opening(int scale) {
-  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
-  return ComputeOpeningWindow({usable.x, usable.y, usable.w, usable.h}, scale);
+// Where the window opens: as it was left (sdl_window_state.hpp) where it
+// may be, else centred at the scale asked for, reduced to one that fits
+// the screen, which standard error is told. fullscreen: the mode to open in.
+OpeningWindow Opening(const Exchange& x, bool& fullscreen) {
+  SDL_Rect bounds{0, 0, kScreenWidth, kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
+  const Rect usable{bounds.x, bounds.y, bounds.w, bounds.h};
+  int scale = x.scale;
+  if (scale > 0 && FittingScale(usable, scale) != scale) {
+    scale = FittingScale(usable, scale);
+    std::fprintf(
+        stderr,
+        "zirkovan: a window of scale %d (%d x %d) does not fit the screen (%d x %d free); it opens at "
+        "scale %d (%d x %d)\n",
+        x.scale, kScreenWidth * x.scale, kScreenHeight * x.scale, usable.width, usable.height, scale,
+        kScreenWidth * scale, kScreenHeight * scale);
+  }
+  OpeningWindow opening = ComputeOpeningWindow(usable, scale);
+  fullscreen = x.fullscreen;
+  if (x.forgetWindow) ForgetWindowState();
+  if (!x.keepWindow || x.forgetWindow) return opening;
+  const std::optional<WindowState> state = LoadWindowState();
+  std::vector<Rect> screens;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    if (SDL_GetDisplayBounds(i, &bounds) == 0) screens.push_back({bounds.x, bounds.y, bounds.w, bounds.h});
+  }
+  if (!state || !OnAScreen(state->place, screens)) return opening;
+  if (!x.sizeGiven) opening.place = state->place;
+  if (!x.modeGiven) fullscreen = state->fullscreen;
+  return opening;
 }
 
 // While SDL's video starts, the drivers that find no display complain on
@@ -108,10 +136,12 @@ class Display final : public Presenter {
       }
     }
     x_.wakeEvent = SDL_RegisterEvents(1);
-    const OpeningWindow opening = Opening(x_.scale);
+    bool fullscreen = false;
+    const OpeningWindow opening = Opening(x_, fullscreen);
+    windowed_ = opening.place;
     // Hidden until the renderer is settled: an OpenGL renderer may recreate it.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (x_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("Zirkovan", opening.place.x, opening.place.y, opening.place.width,
                                opening.place.height, flags);
     if (window_ == nullptr) return false;
@@ -152,6 +182,11 @@ class Display final : public Presenter {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     shared_.reset();
+    if (window_ && x_.keepWindow) {
+      // As it is left, for the next start.
+      const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+      SaveWindowState({full ? windowed_ : WindowPlace(), full});
+    }
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
   }
@@ -575,8 +610,17 @@ class Display final : public Presenter {
     Send(keys, keyEvents_.Text(e.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE));
   }
 
+  // The window's inside in desktop coordinates.
+  Rect WindowPlace() const {
+    Rect place;
+    SDL_GetWindowPosition(window_, &place.x, &place.y);
+    SDL_GetWindowSize(window_, &place.width, &place.height);
+    return place;
+  }
+
   void ToggleFullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!full) windowed_ = WindowPlace();  // to come back to, also at the next start
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
     presentWanted_ = true;
@@ -809,6 +853,7 @@ class Display final : public Presenter {
   bool presentWanted_ = true;
   std::int64_t nextPresent_ = 0;
   KeyEvents keyEvents_;
+  Rect windowed_;  // the window's place out of full screen
   Presence presence_;
   AwayHold away_;
   bool recreating_ = false;  // the renderer's switch may be making a new window

@@ -87,6 +87,9 @@ struct Exchange {
   bool fullscreen = false;
   int scale = 0;  // 0: the largest whole multiple that fits
   Scaling scaling = Scaling::Sharp;
+  // The window as it was left (sdl_window_state.hpp): restored and kept;
+  // forgotten first; its size or mode given by the player instead.
+  bool keepWindow = false, forgetWindow = false, sizeGiven = false, modeGiven = false;
   host::KeyMap chosenKeys{};  // the player's keys (host_keys.hpp)
   std::string openError;
 

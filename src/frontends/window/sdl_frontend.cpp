@@ -310,6 +310,10 @@ std::unique_ptr<FrontEnd> OpenSdlFrontEnd(const WindowOptions& options, std::str
   exchange->scaling = options.scaling;
   exchange->pauseWhenInactive = options.pauseWhenInactive;
   exchange->chosenKeys = options.keys;
+  exchange->keepWindow = options.keepWindow;
+  exchange->forgetWindow = options.forgetWindow;
+  exchange->sizeGiven = options.sizeGiven;
+  exchange->modeGiven = options.modeGiven;
   exchange->shotPlace = host::PlaceEnvironment::FromProcess();
   std::promise<bool> opened;
   std::future<bool> openedResult = opened.get_future();

@@ -18,6 +18,13 @@ struct WindowOptions {
   // holds while minimised or hidden).
   bool pauseWhenInactive = true;
   host::KeyMap keys{};  // the player's further keys for the game's keys
+  // The window as it was left: opened so and kept for the next start (the
+  // game's window; a probe's keeps nothing), the file removed first, or the
+  // size and the full-screen mode the player gave instead of it.
+  bool keepWindow = false;
+  bool forgetWindow = false;
+  bool sizeGiven = false;
+  bool modeGiven = false;
 };
 
 // Opens the window when a real display exists; nullptr otherwise, with

@@ -40,6 +40,14 @@ std::optional<std::string> UserDataFolder(std::string* whyNot, std::string* must
   return std::nullopt;
 }
 
+std::optional<std::string> UserStateFolder() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/zirkovan";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/zirkovan";
+  return std::nullopt;
+}
+
 // Every missing folder on the way gets mode 0700, as the base directory
 // rules ask for the folders they name. The way is walked by the record's
 // rule for links (folder_walk.hpp).

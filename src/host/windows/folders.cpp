@@ -36,6 +36,13 @@ std::optional<std::string> UserDataFolder(std::string* whyNot, std::string* /*mu
   return std::nullopt;
 }
 
+std::optional<std::string> UserStateFolder() {
+  // The machine's own, not roaming: a window's place belongs to its screens.
+  const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+  if (local != nullptr && *local != 0) return Narrow(local) + "\\Zirkovan";
+  return std::nullopt;
+}
+
 // The folder inherits the application data folder's rights, which are the
 // user's own. The application data folder is always there.
 std::optional<std::string> MakeWritableFolder(const std::string& path, const std::string& /*mustExist*/) {

@@ -12,6 +12,7 @@
 #include "frontends/window/sdl_keys.hpp"
 #include "frontends/window/sdl_layout.hpp"
 #include "frontends/window/sdl_scaler.hpp"
+#include "frontends/window/sdl_window_state.hpp"
 #include "support/scaled_picture.hpp"
 
 namespace pc::sdl {
@@ -175,6 +176,42 @@ TEST(KeyEventsTest, ChosenKeysGiveTheGamesKeys) {
   const auto up = events.KeyUp(SDL_SCANCODE_W);
   ASSERT_TRUE(up.has_value());
   EXPECT_EQ(up->scan, 0x48);
+}
+
+// The window's kept state: read back as written, anything else passed over.
+TEST(WindowStateTest, ReadsWhatItWritesAndNothingElse) {
+  const WindowState kept{{-20, 30, 960, 720}, true};
+  const std::string text = WindowStateText(kept);
+  EXPECT_EQ(text, "zirkovan-window 1\nplace -20 30 960 720\nfullscreen yes\n");
+  const auto back = ParseWindowState(text);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(WindowStateText(*back), text);
+  for (const char* bad : {"", "zirkovan-window 2\nplace 0 0 640 480\nfullscreen no\n",
+                          "zirkovan-window 1\nplace 0 0 640 480\nfullscreen no",  // cut off
+                          "zirkovan-window 1\nplace 0 0 640\nfullscreen no\n",    // a number short
+                          "zirkovan-window 1\nplace 0 0 640 480 1\nfullscreen no\n",
+                          "zirkovan-window 1\nplace 0 0 0 480\nfullscreen no\n",  // no width
+                          "zirkovan-window 1\nplace 0 0 99999 480\nfullscreen no\n",
+                          "zirkovan-window 1\nplace 0  0 640 480\nfullscreen no\n",
+                          "zirkovan-window 1\nplace 0 0 640 480\nfullscreen maybe\n",
+                          "zirkovan-window 1\nplace 0 0 640 480\nfullscreen no\nmore\n"}) {
+    EXPECT_FALSE(ParseWindowState(bad).has_value()) << bad;
+  }
+}
+
+TEST(WindowStateTest, OnAScreenAndFittingScale) {
+  const std::vector<Rect> screens = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  EXPECT_TRUE(OnAScreen({100, 100, 1280, 960}, screens));
+  EXPECT_TRUE(OnAScreen({2000, 50, 1280, 960}, screens)) << "on the second screen";
+  EXPECT_TRUE(OnAScreen({1800, 50, 1280, 960}, screens)) << "its top left on the first";
+  EXPECT_FALSE(OnAScreen({1900, 50, 640, 480}, screens)) << "its grip across the edge";
+  EXPECT_FALSE(OnAScreen({3300, 50, 640, 480}, screens)) << "beyond every screen";
+  EXPECT_FALSE(OnAScreen({-10, 50, 640, 480}, screens));
+  EXPECT_FALSE(OnAScreen({0, 0, 1920, 1440}, screens)) << "taller than the screen";
+  EXPECT_EQ(FittingScale({0, 0, 1920, 1050}, 3), 2);
+  EXPECT_EQ(FittingScale({0, 0, 1920, 1440}, 3), 3);
+  EXPECT_EQ(FittingScale({0, 0, 600, 400}, 2), 1) << "never below 1";
+  EXPECT_EQ(FittingScale({0, 0, 3840, 2160}, 8), 4);
 }
 
 struct LayoutCase {
