@@ -638,9 +638,20 @@ std::string SettingsText(const Options& options) {
       "# byte-order mark).\n"
       "#\n"
       "# 'zirkovan --print-settings' writes the settings in force this way: those\n"
-      "# at their default commented out, the others saying where they came from.\n"
-      "# Not settings, as they are about one run only: help, version, config,\n"
-      "# no-config, record-input, replay, print-settings.\n";
+      "# at their default commented out, the others saying where they came from.\n";
+  // The options that are no settings, from the table, wrapped as the rest.
+  std::string line = "# Not settings, as they are about one run only:";
+  for (const OptionRow& row : kTable) {
+    if (row.use != Use::Run) continue;
+    const std::string word = Join({" ", row.option.name, ","});
+    if (line.size() + word.size() > 76) {
+      text += line + "\n";
+      line.assign(1, '#');
+    }
+    line += word;
+  }
+  line.back() = '.';
+  text += line + "\n";
   for (const OptionRow& row : kTable) {
     if (row.use == Use::Run || !row.sets.empty()) continue;
     text += Join({"\n# ", row.comment, "\n"});
