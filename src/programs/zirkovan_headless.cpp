@@ -189,8 +189,8 @@ constexpr std::array kTable = {
                 return std::nullopt;
               }},
     OptionRow{{"halt-pictures", 0, "FILE",
-               "write the key of every picture the screen\nshows while the game waits to FILE (a new\n"
-               "file), one a line: the CRC-32 of its pixels'\nRGB bytes, row by row, in hex"},
+               "write the key of every picture the screen\nshows while the game waits, and at its end,\n"
+               "to FILE (a new file), one a line: the CRC-32\nof its pixels' RGB bytes, row by row, in hex"},
               [](Options& o, const char* value) -> std::optional<int> {
                 o.haltPictures = value;
                 return std::nullopt;
@@ -253,10 +253,11 @@ constexpr std::array kTable = {
                 return std::nullopt;
               }},
     OptionRow{{"help", 'h', "", "this text"},
-              [](Options&, const char*) -> std::optional<int> {
-                std::fputs(Usage().c_str(), stdout);
-                return 0;
-              }},
+              [](Options&, const char*) -> std::
+                                            optional<int> {
+                                              std::fputs(Usage().c_str(), stdout);
+                                              return 0;
+                                            }},
     OptionRow{{"version", 0, "", "the version"},
               [](Options&, const char*) -> std::
                                             optional<int> {
@@ -385,6 +386,7 @@ int main(int argc, char** argv) {
     SaveShot(path);
   }
   if (haltPictures) {
+    haltPictures->Look();  // the picture the run leaves
     std::string keys;
     for (const std::uint32_t key : haltPictures->Keys()) {
       char line[16];

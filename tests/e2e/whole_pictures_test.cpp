@@ -150,11 +150,12 @@ std::set<std::uint32_t> HaltViews(GraphicsMode mode) {
 }
 
 // The keys of the pictures the headless machine shows at the halts of the
-// whole game's replay.
+// whole game's replay, and at its end.
 std::set<std::uint32_t> HaltPictureKeys() {
   pc::HeadlessMachine machine;
-  const pc::HaltPictures halts(machine);
+  pc::HaltPictures halts(machine);
   EXPECT_EQ(machine.Run(ZirkovanMain, WholeGameReplay()).exitCode, 0);
+  halts.Look();  // and the picture the run leaves
   return halts.Keys();
 }
 
