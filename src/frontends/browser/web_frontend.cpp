@@ -116,6 +116,11 @@ class WebFrontEnd final : public pc::FrontEnd {
     }
   }
 
+  // A halt without a sleep: a frame that fell due meanwhile is painted.
+  void ShowAtHalt() override {
+    if (frameDue_) Present();
+  }
+
   void WriteStandardOutput(std::uint8_t ch) override {
     if (ch == '\n') {
       ZkWebLogLine(line_.c_str());

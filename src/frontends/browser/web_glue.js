@@ -261,11 +261,33 @@ function zkShow(rgba, width, height, areas, count) {
   for (var i = 0; i < rects.length; i += 4) {
     zkContext.putImageData(zkImage, 0, 0, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
   }
+  if (Module['zkShownKeys']) Module['zkShownKeys'].push(zkPictureKey(zkImage.data));
   if (resized) {
     zkFit();
   } else {
     zkPaintView(rects);
   }
+}
+
+// A picture's key, as the game's PictureKey makes it: the CRC-32 of its
+// pixels' red, green and blue bytes, row by row.
+var zkCrcTable = null;
+function zkPictureKey(rgba) {
+  if (!zkCrcTable) {
+    zkCrcTable = new Int32Array(256);
+    for (var n = 0; n < 256; n++) {
+      var c = n;
+      for (var k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+      zkCrcTable[n] = c;
+    }
+  }
+  var crc = -1;
+  for (var i = 0; i < rgba.length; i += 4) {
+    crc = zkCrcTable[(crc ^ rgba[i]) & 255] ^ (crc >>> 8);
+    crc = zkCrcTable[(crc ^ rgba[i + 1]) & 255] ^ (crc >>> 8);
+    crc = zkCrcTable[(crc ^ rgba[i + 2]) & 255] ^ (crc >>> 8);
+  }
+  return (crc ^ -1) >>> 0;
 }
 
 function zkToggleFullscreen() {
