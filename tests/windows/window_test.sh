@@ -7,11 +7,15 @@
 #   2. keys play a game and "konec" quits with 0, recorded with
 #      --record-input; the recording replays in the Linux runner to the same
 #      final screen and exit code;
-#   3. Ctrl+C in a game ends the program with 255.
+#   3. Ctrl+C in a game ends the program with 255;
+#   4. a recorded game (tests/support/whole_game.rec) replays to its end, and
+#      every picture the window presented (its picture trace) is one the
+#      Linux runner shows at a halt of the same replay.
 # Usage: window_test.sh BUILD_DIR LINUX_RUNNER
 set -euo pipefail
 build="$1"
 linux="$2"
+whole_game="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/support/whole_game.rec"
 scratch="$(mktemp -d)"
 export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb=""
@@ -161,3 +165,22 @@ xdotool keyup ctrl
 wait_status "$scratch/status2"
 [ "$(cat "$scratch/status2")" = 255 ] || fail "Ctrl+C gave $(cat "$scratch/status2")"
 echo "Ctrl+C: exit status 255"
+
+# 4: the whole game replayed, every picture presented one shown at a halt.
+cp "$whole_game" "$scratch/game/whole.rec"
+"$linux" --dir "$scratch" --script "$whole_game" --halt-pictures "$scratch/halts" >/dev/null 2>&1 ||
+  fail "the Linux runner did not replay the whole game"
+(
+  cd "$scratch/game"
+  set +e
+  ZIRKOVAN_TRACE_PICTURES=presented wine zirkovan.exe --scale 1 --replay whole.rec >"$scratch/out" 2>&1
+  echo $? >"$scratch/status3"
+)
+[ "$(cat "$scratch/status3")" = 0 ] || fail "the replay gave $(cat "$scratch/status3"): $(cat "$scratch/out")"
+tr -d '\r' <"$scratch/game/presented" >"$scratch/presented" # written as Windows text
+presented=$(wc -l <"$scratch/presented")
+distinct=$(sort -u "$scratch/presented" | wc -l)
+[ "$distinct" -gt 100 ] || fail "only $distinct pictures presented"
+half=$(grep -cvxF -f "$scratch/halts" "$scratch/presented" || true)
+[ "$half" = 0 ] || fail "$half of $presented pictures presented were never shown at a halt"
+echo "whole game: $presented pictures presented ($distinct different), every one shown at a halt"

@@ -23,7 +23,8 @@ void Start() {
 }
 
 void Presented(const IndexedPicture& picture) {
-  if (path.empty()) return;
+  // A window cleared before the program's first picture shows none.
+  if (path.empty() || picture.indices.empty()) return;
   const std::uint32_t key = PictureKey(picture);
   std::lock_guard lock(mutex);
   if (keys.size() < kMaxPictures) keys.push_back(key);
