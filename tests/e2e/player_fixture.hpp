@@ -160,7 +160,11 @@ class PlayerTest : public XvfbTest {
     const auto until = Clock::now() + 5s;
     while (Clock::now() < until) {
       const auto now = PngsIn(Pictures());
-      if (now.size() > before && Title().starts_with("Zirkovan - snimek")) return now.back();
+      // The title says where it went, in the game's language.
+      const std::string title = Title();
+      if (now.size() > before &&
+          (title.starts_with("Zirkovan - snimek") || title.starts_with("Zirkovan - screenshot")))
+        return now.back();
       std::this_thread::sleep_for(20ms);
     }
     return std::nullopt;

@@ -248,6 +248,39 @@ TEST_F(ReplayTest, AGameSteeredWithChosenKeysInTheTerminalReplaysHeadlessToTheSa
   EXPECT_EQ(Differ(*headless.end, *expected), "") << "the record screen over the terminal run's score";
 }
 
+// A game in English in the window: the English menu the runner shows, the
+// window's own words in English, and a recording that keeps the language,
+// so that the runner, set up for Czech, replays it to the same end.
+TEST_F(ReplayTest, AGameInEnglishInTheWindowReplaysHeadlessInEnglish) {
+  const fs::path record = dir_ / "english.rec";
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--language=en", "--record-input", record.string()}));
+  std::this_thread::sleep_for(500ms);  // faded in whole
+  const auto menu = TakeScreenshot();
+  ASSERT_TRUE(menu.has_value());
+  EXPECT_EQ(Title(), "Zirkovan - screenshot saved: " + menu->string());
+  const fs::path runnerMenu = dir_ / "runner-menu.png";
+  fs::create_directories(dir_ / "runner");
+  RunCommand({ZK_RUNNER_PATH, "--language", "en", "--dir", (dir_ / "runner").string(), "--key", "1s:x",
+              "--shot", "8s:" + runnerMenu.string(), "--limit", "9s"},
+             "", 30s);
+  EXPECT_EQ(Differ(*ReadPng(*menu), *ReadPng(runnerMenu)), "") << "the English menu, window and runner";
+
+  ASSERT_NO_FATAL_FAILURE(PlayAGame());
+  ASSERT_EQ(WaitForScreenshot(
+                Display(), window_, [](const RgbImage& shot) { return MenuShows(shot, 0); }, 10s),
+            "");
+  const auto windowEnd = TakeScreenshot();
+  ASSERT_TRUE(windowEnd.has_value());
+  ASSERT_TRUE(CloseWindow(Display(), window_));
+  ASSERT_EQ(program_->WaitExit(10s), 255) << program_->Output();
+
+  EXPECT_NE(zk_test::ReadText(record).find("\nlanguage en\n"), std::string::npos);
+  const Replayed headless = ReplayHeadless(record, dir_ / "headless", dir_ / "headless-end.png");
+  EXPECT_EQ(headless.exitCode, 255);
+  ASSERT_TRUE(headless.end.has_value());
+  EXPECT_EQ(Differ(*headless.end, *ReadPng(*windowEnd)), "") << "the window's final screen and the runner's";
+}
+
 // A game played in the window by xdotool and recorded, then the menu moved,
 // and the run ended by closing the window; the headless runner plays the
 // record to the same end: the same final screen (the window's own screenshot

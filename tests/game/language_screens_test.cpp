@@ -205,10 +205,13 @@ Session Play(pc::Language language, const std::function<void(const std::string&)
   }
   if (shot) {
     const std::pair<std::int64_t, const char*> shots[] = {
-        {Ms(2000), "splash"},         {Ms(3200), "menu"},
-        {Ms(4800), "record-screen"},  {Ms(8300), "story"},
-        {Ms(11500), "paused"},        {Ms(14800), "ending-fence"},
-        {Ms(18800), "ending-poison"}, {Ms(23800), "ending-body-new-record"},
+        {Ms(3200), "menu"},
+        {Ms(4800), "record-screen"},
+        {Ms(8300), "story"},
+        {Ms(11500), "paused"},
+        {Ms(14800), "ending-fence"},
+        {Ms(18800), "ending-poison"},
+        {Ms(23800), "ending-body-new-record"},
     };
     for (const auto& [at, name] : shots) m.AtTime(at, [&shot, name = std::string(name)] { shot(name); });
   }
