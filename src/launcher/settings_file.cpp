@@ -80,8 +80,8 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 bool Utf16AsUtf8(std::string_view bytes, bool bigEndian, std::string& out) {
   if (bytes.size() % 2 != 0) return false;
   auto unit = [&](std::size_t i) -> std::uint32_t {
-    const auto a = static_cast<unsigned char>(bytes[i]);
-    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    const std::uint32_t a = static_cast<unsigned char>(bytes[i]);
+    const std::uint32_t b = static_cast<unsigned char>(bytes[i + 1]);
     return bigEndian ? (a << 8U) | b : (b << 8U) | a;
   };
   for (std::size_t i = 0; i < bytes.size(); i += 2) {

@@ -239,11 +239,21 @@ std::string InputRecordLine(const TickKey& key) {
 }
 
 std::string InputRecordLine(const FileEvent& event) {
-  std::string line = (event.save ? "save " : "read ") + std::to_string(event.afterTick) + " ";
-  if (event.save) return line + std::string(kSavedWords[static_cast<std::size_t>(event.saved)]) + "\n";
-  line += kFoundWords[static_cast<std::size_t>(event.found)];
-  if (event.found == FileFound::File && !event.bytes.empty()) line += " " + Hex(event.bytes);
-  return line + "\n";
+  // Appended piece by piece: g++ 12 sees a false overlap (-Wrestrict) in a literal's sum.
+  std::string line = event.save ? "save " : "read ";
+  line += std::to_string(event.afterTick);
+  line += ' ';
+  if (event.save) {
+    line += kSavedWords[static_cast<std::size_t>(event.saved)];
+  } else {
+    line += kFoundWords[static_cast<std::size_t>(event.found)];
+    if (event.found == FileFound::File && !event.bytes.empty()) {
+      line += ' ';
+      line += Hex(event.bytes);
+    }
+  }
+  line += '\n';
+  return line;
 }
 
 std::string InputRecordCloseLine(std::uint64_t afterTick) {

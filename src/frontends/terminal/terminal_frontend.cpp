@@ -220,7 +220,10 @@ class Writer {
       std::string bytes = Encode(work);
       // One picture, one synchronised update: a terminal that knows the
       // mode shows it whole, not as its bytes come; others ignore it.
-      if (!bytes.empty()) bytes = kBeginUpdate + bytes + kEndUpdate;
+      if (!bytes.empty()) {
+        bytes.insert(0, kBeginUpdate);
+        bytes += kEndUpdate;
+      }
       host::WriteFully(STDOUT_FILENO, bytes.data(), bytes.size());
       {
         std::lock_guard lock(mutex_);
