@@ -56,7 +56,8 @@ sleep 0.2
 measure busy-wait "$busy_pid"
 wait "$busy_pid"
 
-(cd "$work" && exec "$game" >/dev/null 2>&1) &
+# The window opens as at a first start, whatever a player left (XDG_STATE_HOME).
+(cd "$work" && XDG_STATE_HOME="$work/state" exec "$game" >/dev/null 2>&1) &
 game_pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Zirkovan$' | head -n 1)
 sleep 1

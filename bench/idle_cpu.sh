@@ -29,7 +29,8 @@ trap cleanup EXIT
 start_xvfb "$work" 1600x1200
 
 echo "== idle in the main menu's key wait ($idle_seconds s, display $DISPLAY)"
-(cd "$work" && exec "$game" >/dev/null) &
+# The window opens as at a first start, whatever a player left (XDG_STATE_HOME).
+(cd "$work" && XDG_STATE_HOME="$work/state" exec "$game" >/dev/null) &
 game_pid=$!
 xdotool search --sync --onlyvisible --name '^Zirkovan$' >/dev/null
 sleep 1

@@ -236,6 +236,8 @@ Started Launch(const Program& program) {
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
     if (chdir(dir) != 0) _exit(127);
+    // The window opens as at a first start, whatever a player left.
+    setenv("XDG_STATE_HOME", dir, 1);
     for (const std::string& e : program.env) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv{const_cast<char*>(program.path.c_str())};
     for (const std::string& a : program.args) argv.push_back(const_cast<char*>(a.c_str()));
