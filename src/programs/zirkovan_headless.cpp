@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -325,6 +326,10 @@ bool SaveShot(const std::string& path) {
 
 int main(int argc, char** argv) {
   pc::host::OpenStandardDescriptors();
+#ifdef SIGXFSZ
+  // A file size limit makes a write fail (and be told), not end the run.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   pc::host::ProgramArguments arguments(argc, argv);
   Options options;
   if (auto status = ParseOptions(arguments.Count(), arguments.Values(), options)) return *status;

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -86,6 +87,13 @@ class PtyGame {
     ioctl(master_, TIOCSWINSZ, &size);
   }
   const std::string& Output() const { return output_; }
+  void Signal(int signal) const { kill(pid_, signal); }
+  // The terminal's modes as the program left them (a pty's two sides share them).
+  termios Mode() const {
+    termios mode{};
+    tcgetattr(master_, &mode);
+    return mode;
+  }
   // The most memory the program held at once, once it has ended.
   long PeakKilobytes() const { return peakKilobytes_; }
   // Types bytes as fast as the terminal takes them for a while, reading

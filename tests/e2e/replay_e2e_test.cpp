@@ -693,23 +693,33 @@ TEST(RecordingFile, TheNextRunTakesAwayWhatAKilledRunLeft) {
   EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{living, "game.rec"}));
 }
 
-// A write that fails (here a file size limit of 512 bytes, with its signal
-// ignored, as a full disk fails it) leaves the old recording as it was,
-// says so at the end, and the exit status stays the program's.
-TEST(RecordingFile, AFailedWriteLeavesTheOldRecordingAndSaysSo) {
+// A write that fails (here a file size limit of 512 bytes, its signal
+// ignored by the shell or not: the game ignores it itself, as a full disk
+// fails a write) leaves the old recording as it was, says so at the end,
+// and the exit status stays the program's.
+class FailedRecordingWrite : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FailedRecordingWrite, LeavesTheOldRecordingAndSaysSo) {
   const zk_test::TempDir scratch;
   const fs::path dir = scratch.Path();
   const std::string old = "zirkovan-input 1\n# an older run\n";
   std::ofstream(dir / "game.rec") << old;
   std::ofstream(dir / "keys") << std::string(3000, 'x');  // some 60 KB of lines
-  const CommandResult run =
-      RecordWithoutDisplay(dir, "game.rec", "ulimit -f 1; trap '' XFSZ; ", (dir / "keys").string(), 3s);
+  const CommandResult run = RecordWithoutDisplay(dir, "game.rec", GetParam(), (dir / "keys").string(), 3s);
   EXPECT_EQ(run.exitCode, 255) << run.output;
   EXPECT_EQ(zk_test::ReadText(dir / "game.rec"), old);
   EXPECT_NE(run.output.find("not put in place"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("File too large"), std::string::npos) << run.output;
   EXPECT_EQ(NamesIn(dir), (std::vector<std::string>{"game.rec", "keys"})) << "no temporary file left";
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, FailedRecordingWrite,
+                         ::testing::Values("ulimit -f 1; trap '' XFSZ; ", "ulimit -f 1; "),
+                         [](const ::testing::TestParamInfo<const char*>& c) {
+                           return std::string(c.param).find("trap") != std::string::npos
+                                      ? "SignalIgnoredBefore"
+                                      : "SignalAsItCame";
+                         });
 
 // ------------------------------------------- a record file the run could not use
 

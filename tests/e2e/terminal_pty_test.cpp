@@ -7,11 +7,14 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "frontends/headless/headless.hpp"
@@ -22,6 +25,7 @@
 #include "pty_game.hpp"
 #include "support/case_names.hpp"
 #include "support/terminal_model.hpp"
+#include "support/test_files.hpp"
 
 namespace e2e {
 namespace {
@@ -271,6 +275,86 @@ TEST(PtyQueryTest, AFloodOfKeysDuringTheQueryIsBounded) {
   EXPECT_EQ(game.End(), 255);
   EXPECT_LT(game.PeakKilobytes(), 100 * 1024) << typed << " bytes typed";
   std::filesystem::remove_all(dir);
+}
+
+// ------------------------------------------------------------ signals
+
+// The game's own way out of its screen, and its way in.
+constexpr std::string_view kLeftScreen = "\x1b[?25h\x1b[?1049l";
+constexpr std::string_view kEnteredScreen = "\x1b[?1049h";
+
+bool PlainMode(const termios& mode) {
+  constexpr tcflag_t kPlain = ICANON | ECHO | ISIG;
+  return (mode.c_lflag & kPlain) == kPlain;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+
+class PtySignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+// Every signal whose default would end the program ends it as SIGTERM does:
+// the terminal left as it was found (its modes, the screen, the cursor),
+// exit status 255, and the recording put in place with nothing beside it.
+TEST_P(PtySignalTest, PutsTheTerminalBackAndKeepsTheRecording) {
+  const zk_test::TempDir scratch;
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=blocks", "--record-input", "run.rec"}, scratch.Path(),
+               {kColumns, kRows, kCellWidth, kCellHeight});
+  ASSERT_TRUE(game.Started());
+  game.ReadFor(1500ms);
+  ASSERT_FALSE(PlainMode(game.Mode())) << "the game's own modes while it runs";
+  game.Signal(GetParam().signal);
+  EXPECT_EQ(game.Wait(10s), 255);
+  EXPECT_TRUE(PlainMode(game.Mode()));
+  const std::string& out = game.Output();
+  EXPECT_NE(out.rfind(kLeftScreen), std::string::npos);
+  EXPECT_GT(out.rfind(kLeftScreen), out.rfind(kEnteredScreen));
+  const std::string recording = zk_test::ReadText(std::filesystem::path(scratch.Path()) / "run.rec");
+  EXPECT_TRUE(recording.starts_with("zirkovan-input 2\n")) << recording;
+  EXPECT_NE(recording.find("\nclose "), std::string::npos) << recording;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.Path()), {}), 1) << "no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, PtySignalTest,
+    ::testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Hup", SIGHUP}, SignalCase{"Usr1", SIGUSR1},
+                      SignalCase{"Usr2", SIGUSR2}, SignalCase{"Alrm", SIGALRM}, SignalCase{"Pipe", SIGPIPE},
+                      SignalCase{"Quit", SIGQUIT}, SignalCase{"Vtalrm", SIGVTALRM},
+                      SignalCase{"Prof", SIGPROF}, SignalCase{"Trap", SIGTRAP}, SignalCase{"Sys", SIGSYS},
+                      SignalCase{"Io", SIGIO}, SignalCase{"Stkflt", SIGSTKFLT}, SignalCase{"Xcpu", SIGXCPU},
+                      SignalCase{"RealTimeFirst", SIGRTMIN}, SignalCase{"RealTimeLast", SIGRTMAX}),
+    zk_test::RowNames{});
+
+// A stop (Ctrl+Z, or TSTP, TTIN, TTOU from outside) gives the shell its
+// terminal as it was; back, the game sets its own up again and draws the
+// whole picture. The pty's process group is orphaned, so the stop itself is
+// passed over by the system and the game comes back at once.
+TEST(PtySuspend, GivesTheTerminalBackAndDrawsAgainOnItsReturn) {
+  const zk_test::TempDir scratch;
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=blocks"}, scratch.Path(),
+               {kColumns, kRows, kCellWidth, kCellHeight});
+  ASSERT_TRUE(game.Started());
+  game.ReadFor(1500ms);
+  for (const int stop : {SIGTSTP, SIGTTIN, SIGTTOU, 0}) {
+    const std::size_t before = game.Output().size();
+    if (stop == 0) {
+      game.Type("\x1a");  // Ctrl+Z
+    } else {
+      game.Signal(stop);
+    }
+    game.ReadFor(500ms);
+    const std::string_view after = std::string_view(game.Output()).substr(before);
+    const std::size_t left = after.find(kLeftScreen), entered = after.find(kEnteredScreen);
+    EXPECT_NE(left, std::string_view::npos) << stop;
+    EXPECT_NE(entered, std::string_view::npos) << stop;
+    EXPECT_LT(left, entered) << stop;
+    EXPECT_GT(after.size() - entered, 2000u) << "the whole picture drawn again, " << stop;
+    EXPECT_FALSE(PlainMode(game.Mode())) << "the game's own modes again, " << stop;
+  }
+  EXPECT_EQ(game.End(), 255);
+  EXPECT_TRUE(PlainMode(game.Mode()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PtyGraphicsTest,

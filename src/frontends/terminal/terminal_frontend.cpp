@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "frontends/terminal/terminal_query.hpp"
 #include "frontends/terminal/terminal_screen.hpp"
 #include "host/host_clock.hpp"
+#include "host/posix/ending_signals.hpp"
 #include "host/posix/fd_io.hpp"
 #include "host/posix/sleep_time.hpp"
 #include "host/standard_descriptors.hpp"
@@ -91,6 +93,7 @@ struct TerminalRestore {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t focusReported = 0;
   volatile sig_atomic_t keyboardPushed = 0;
+  volatile sig_atomic_t continued = 0;  // back from a stop: the terminal is to be set up again
   int wakeWrite = -1;
 };
 TerminalRestore restore;
@@ -142,13 +145,38 @@ void OnCrashSignal(int signal) {
   std::raise(signal);
 }
 
+// Ctrl+Z, kill -TSTP, and a read or write from the background: the shell
+// gets its terminal back as it was, the process stops (by the signal's own
+// default, with the handler's mask lifted by SA_NODEFER), and once it is
+// continued the program's thread sets the terminal up again and draws the
+// whole picture.
+void OnSuspend(int signal) {
+  const int savedErrno = errno;
+  struct sigaction mine {};
+  sigaction(signal, nullptr, &mine);
+  RestoreTerminal();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  sigaction(signal, &mine, nullptr);
+  restore.continued = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  restore.continued = 1;
+  Wake();
+}
+
 void OnResize(int) {
   restore.resized = 1;
   Wake();
 }
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSuspendSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// Ctrl+Z as the terminal sends it while its own signal keys are off.
+constexpr std::uint8_t kSuspendKey = 26;
 
 // What the writer thread draws: the text screen as it was, or (graphics)
 // the shared picture.
@@ -366,6 +394,7 @@ class TerminalFrontEnd final : public FrontEnd {
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) restore.modeChanged = 1;
+      rawMode_ = raw;
     }
     drawing_ = isatty(STDOUT_FILENO) == 1;
     graphics_ = term::GraphicsMode::None;
@@ -411,6 +440,9 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     }
     if (keysNote != nullptr) *keysNote = decoder_.KeypadNote();
+    wasRaw_ = restore.modeChanged != 0;
+    wasFocus_ = restore.focusReported != 0;
+    wasKeyboard_ = restore.keyboardPushed != 0;
   }
 
   ~TerminalFrontEnd() override {
@@ -516,8 +548,11 @@ class TerminalFrontEnd final : public FrontEnd {
         savedActions_.push_back(old);
       }
     };
-    for (int s : kStopSignals) install(s, OnStopSignal, SA_RESTART);
+    for (int s : host::EndingSignals()) install(s, OnStopSignal, SA_RESTART);
     for (int s : kCrashSignals) install(s, OnCrashSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER));
+    for (int s : kSuspendSignals) install(s, OnSuspend, static_cast<int>(SA_RESTART | SA_NODEFER));
+    install(SIGCONT, OnContinue, SA_RESTART);
+    install(SIGXFSZ, SIG_IGN, 0);
     install(SIGWINCH, OnResize, SA_RESTART);
   }
 
@@ -611,6 +646,10 @@ class TerminalFrontEnd final : public FrontEnd {
       while (read(wakeRead_, drain, sizeof drain) > 0) {
       }
     }
+    if (restore.continued != 0) {
+      restore.continued = 0;
+      SetUpAgain();
+    }
     if (restore.resized != 0) {
       restore.resized = 0;
       ReadTerminalSize();
@@ -650,6 +689,10 @@ class TerminalFrontEnd final : public FrontEnd {
         if (focusAway_) PushKey(kAllKeysUp);
         continue;
       }
+      if (key.ascii == kSuspendKey && restore.modeChanged != 0 && key.action != KeyAction::Release) {
+        std::raise(SIGTSTP);
+        continue;
+      }
       UpdateHold();
       switch (hold_.OnKey(key)) {
         case AwayHold::Verdict::Pass:
@@ -663,6 +706,31 @@ class TerminalFrontEnd final : public FrontEnd {
       }
     }
     UpdateHold();
+  }
+
+  // Back from a stop: the modes the game set, its screen, its reports and
+  // its keyboard as at the start, and the whole picture drawn again (the
+  // shell drew over the terminal meanwhile).
+  void SetUpAgain() {
+    if (writer_) writer_->Finish();
+    // Only what the stop took back (a SIGSTOP took nothing) is set again.
+    if (wasRaw_ && restore.modeChanged == 0 && tcsetattr(STDIN_FILENO, TCSANOW, &rawMode_) == 0)
+      restore.modeChanged = 1;
+    if (drawing_ && restore.screenEntered == 0) {
+      restore.screenEntered = 1;
+      host::WriteFully(STDOUT_FILENO, kEnterScreen, sizeof kEnterScreen - 1);
+      if (wasFocus_) {
+        restore.focusReported = 1;
+        host::WriteFully(STDOUT_FILENO, kFocusOn, sizeof kFocusOn - 1);
+      }
+      if (wasKeyboard_) {
+        restore.keyboardPushed = 1;
+        const std::string push = "\x1b[>" + std::to_string(term::kKittyKeyboardFlags) + "u";
+        host::WriteFully(STDOUT_FILENO, push.data(), push.size());
+      }
+    }
+    if (drawing_) ReadTerminalSize();
+    redraw_ = true;
   }
 
   // A hold while the player is away: the terminal has lost the focus or is
@@ -761,6 +829,8 @@ class TerminalFrontEnd final : public FrontEnd {
   std::int64_t lastInput_ = 0;
   std::int64_t nextThrottledRead_ = 0;
   bool flooded_ = false;
+  termios rawMode_{};
+  bool wasRaw_ = false, wasFocus_ = false, wasKeyboard_ = false;  // what a stop puts back
   std::array<char, kReadChunk> readBuffer_{};
   std::vector<Key> keys_;
   std::vector<Key> typedDuringQuery_;

@@ -17,8 +17,15 @@ struct sigaction savedAlarm {};
 
 // The program's thread is stuck: its exit procedures cannot run, and buffered
 // output would be written by a thread that may hold the lock of that buffer.
-void OnDeadline(int) {
-  _exit(255);
+// An alarm sent from outside is no deadline: it goes to the handler before
+// (the stop signals' own).
+void OnDeadline(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_TIMER) _exit(255);
+  const auto before = savedAlarm.sa_handler;
+  if ((savedAlarm.sa_flags & SA_SIGINFO) == 0 && before != SIG_DFL && before != SIG_IGN && before != nullptr)
+    before(signal);
+  else if (before == SIG_DFL)
+    _exit(128 + signal);
 }
 
 }  // namespace
@@ -26,7 +33,8 @@ void OnDeadline(int) {
 void InstallExitDeadline() {
   if (installed) return;
   struct sigaction action {};
-  action.sa_handler = OnDeadline;
+  action.sa_sigaction = OnDeadline;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, &savedAlarm);
   sigevent event{};
