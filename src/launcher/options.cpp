@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "host/folders.hpp"
+#include "host/utf8_paths.hpp"
 #include "launcher/option_table.hpp"
 #include "zirkovan_version.hpp"
 
@@ -441,13 +442,13 @@ bool ApplyOptions(Options& options, int argc, char* const* argv, std::string_vie
       // Relative to the folder the program was started in, which may have
       // been deleted since.
       std::error_code error;
-      const std::filesystem::path absolute = std::filesystem::absolute(value, error);
+      const std::filesystem::path absolute = std::filesystem::absolute(pc::host::PathOf(value), error);
       if (error) {
         options = Misused(Join({"cannot use '", value, "' for ", Quoted(row.option),
                                 ": the current folder is gone (", error.message(), ")"}));
         return false;
       }
-      value = absolute.lexically_normal().string();
+      value = pc::host::Utf8Of(absolute.lexically_normal());
     }
     if (std::string problem = row.apply(options, value); !problem.empty()) {
       options = Misused(Join({"bad value '", reader.Value(), "' for ", Quoted(row.option), ": ", problem}));
@@ -559,7 +560,8 @@ SettingLine SettingAsOption(std::string_view name, std::string_view value, std::
     return {Join({"--", row->no}), sets, {}};
   }
   std::string given(value);
-  if (row->path) given = (std::filesystem::path(folder) / given).lexically_normal().string();
+  if (row->path)
+    given = pc::host::Utf8Of((pc::host::PathOf(folder) / pc::host::PathOf(given)).lexically_normal());
   // The option's own rules judge the value, as on the command line.
   std::string word = Join({"--", name, "=", given});
   std::array<char*, 3> argv = {const_cast<char*>("zirkovan"), word.data(), nullptr};

@@ -13,6 +13,7 @@
 
 #include "host/bounded_file.hpp"
 #include "host/folders.hpp"
+#include "host/utf8_paths.hpp"
 
 namespace launcher {
 namespace {
@@ -132,7 +133,7 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
     text = decoded;
   }
   Settings settings;
-  const std::string folder = std::filesystem::path(fileName).parent_path().string();
+  const std::string folder = pc::host::Utf8Of(pc::host::PathOf(fileName).parent_path());
   std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> given;  // setting: line, name
   std::map<pc::host::HostKey, std::pair<std::size_t, std::string>> keyLines;      // key: line, setting
   auto refuse = [&](std::size_t number, std::string_view problem) {
@@ -181,7 +182,8 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
 
 Settings ReadSettingsFile(const std::string& path, bool askedFor) {
   std::string text;
-  const pc::host::FileRead read = pc::host::ReadRegularFile(path, kSettingsFileMaxBytes, text);
+  const pc::host::FileRead read =
+      pc::host::ReadRegularFile(pc::host::PathOf(path), kSettingsFileMaxBytes, text);
   switch (read) {
     case pc::host::FileRead::Read:
       return ReadSettingsText(text, path);
@@ -192,8 +194,11 @@ Settings ReadSettingsFile(const std::string& path, bool askedFor) {
       const int error = errno;
       // A folder on the way that this user may not enter (HOME left at
       // another user's) holds no file of theirs: no settings, as if missing.
-      const std::string folder = std::filesystem::path(path).parent_path().string();
+#ifndef _WIN32
+      // (Windows lets every user pass through folders, so there it is the file's own refusal.)
+      const std::string folder = pc::host::Utf8Of(pc::host::PathOf(path).parent_path());
       if (!askedFor && error == EACCES && access(folder.c_str(), X_OK) != 0) return {};
+#endif
       return {{}, path + ": " + std::strerror(error)};
     }
     case pc::host::FileRead::NotRegular:

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "host/bounded_file.hpp"
+#include "host/utf8_paths.hpp"
 
 namespace pc {
 namespace {
@@ -367,17 +368,24 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
 bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error) {
   std::string text;
   const host::FileRead read = host::ReadRegularFile(path, kMaxRunFileBytes, text);
+  // Appended, not added to a literal: g++ 12 sees a false overlap (-Wrestrict) there.
+  const std::string name = host::Utf8Of(path);
   if (read == host::FileRead::TooLarge) {
     const auto line = std::count(text.begin(), text.end(), '\n') + 1;
-    error = path.string() + ": line " + std::to_string(line) + ": the file goes on beyond " +
-            std::to_string(kMaxRunFileBytes >> 20) + " MB";
+    error = name;
+    error.append(": line ").append(std::to_string(line)).append(": the file goes on beyond ");
+    error.append(std::to_string(kMaxRunFileBytes >> 20)).append(" MB");
     return false;
   }
-  if (read != host::FileRead::Read)
-    return error = "cannot read " + path.string() + ": " + host::FileReadProblem(read, kMaxRunFileBytes),
-           false;
-  if (!ParseInputRecord(std::string_view(text), record, error))
-    return error = path.string() + ": " + error, false;
+  if (read != host::FileRead::Read) {
+    error = "cannot read ";
+    error.append(name).append(": ").append(host::FileReadProblem(read, kMaxRunFileBytes));
+    return false;
+  }
+  if (!ParseInputRecord(std::string_view(text), record, error)) {
+    error = std::string(name).append(": ").append(error);
+    return false;
+  }
   return true;
 }
 

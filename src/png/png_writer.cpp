@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include "host/utf8_paths.hpp"
 
 namespace pc {
 namespace {
@@ -69,10 +75,12 @@ bool SavePng(const std::string& path, const Picture& picture) {
 #ifdef _WIN32
   // Binary, or every '\n' in the picture's bytes would gain a '\r'.
   constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_NOINHERIT;
+  // By its wide name: open() would read the UTF-8 name in the ANSI code page.
+  return SavePng(::_wopen(host::PathOf(path).c_str(), kFlags, _S_IREAD | _S_IWRITE), picture);
 #else
   constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC;
-#endif
   return SavePng(::open(path.c_str(), kFlags, 0644), picture);
+#endif
 }
 
 bool SavePng(int fd, const Picture& picture) {

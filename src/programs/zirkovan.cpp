@@ -10,6 +10,7 @@
 #include "host/program_arguments.hpp"
 #include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
+#include "host/utf8_paths.hpp"
 #include "launcher/options.hpp"
 #include "launcher/settings_file.hpp"
 #include "platform/input_record.hpp"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
   if (!options.replay.empty()) {
     pc::InputRecord record;
     std::string error;
-    if (!pc::ReadInputRecord(options.replay, record, error)) {
+    if (!pc::ReadInputRecord(pc::host::PathOf(options.replay), record, error)) {
       std::fprintf(stderr, "zirkovan: %s\n", error.c_str());
       return launcher::kMisuseStatus;
     }
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
 
   // A recording that may not go where it is asked refuses before anything starts.
   if (!options.recordInput.empty()) {
-    if (auto refusal = pc::host::RecordingFile::Refusal(options.recordInput)) {
+    if (auto refusal = pc::host::RecordingFile::Refusal(pc::host::PathOf(options.recordInput))) {
       std::fprintf(stderr, "zirkovan: cannot record: %s\n", refusal->c_str());
       return launcher::kMisuseStatus;
     }
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
   pc::host::RecordingFile recording;
   if (!options.recordInput.empty()) {
     std::string error;
-    if (!recording.Open(options.recordInput, error)) {
+    if (!recording.Open(pc::host::PathOf(options.recordInput), error)) {
       frontEnd.reset();
       std::fprintf(stderr, "zirkovan: cannot record: %s\n", error.c_str());
       return launcher::kMisuseStatus;

@@ -24,6 +24,7 @@
 #include "host/program_arguments.hpp"
 #include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
+#include "host/utf8_paths.hpp"
 #include "launcher/option_table.hpp"
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
@@ -99,7 +100,8 @@ bool AddKey(Options& options, std::string_view text, char separator, TimeProblem
 
 bool ReadScript(Options& options, const std::string& path) {
   std::string text;
-  const pc::host::FileRead read = pc::host::ReadRegularFile(path, pc::kMaxRunFileBytes, text);
+  const pc::host::FileRead read =
+      pc::host::ReadRegularFile(pc::host::PathOf(path), pc::kMaxRunFileBytes, text);
   if (read == pc::host::FileRead::TooLarge) {
     const auto line = std::count(text.begin(), text.end(), '\n') + 1;
     std::fprintf(stderr, "zirkovan-headless: %s:%lld: the file goes on beyond %zu MB\n", path.c_str(),
@@ -169,7 +171,7 @@ constexpr std::array kTable = {
                "after, to replay it"},
               [](Options& o, const char* value) -> std::optional<int> {
                 std::error_code error;
-                o.recordInput = std::filesystem::absolute(value, error).string();
+                o.recordInput = pc::host::Utf8Of(std::filesystem::absolute(pc::host::PathOf(value), error));
                 if (error || o.recordInput.empty()) return Bad("file", value);
                 return std::nullopt;
               }},
@@ -313,7 +315,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options) {
 bool SaveShot(const std::string& path) {
   pc::host::RecordingFile file(pc::host::RecordingFile::Over::OwnFile);
   std::string error;
-  if (file.Open(path, error)) {
+  if (file.Open(pc::host::PathOf(path), error)) {
     const int fd = file.Descriptor();
     if (!pc::SavePng(::dup(fd), pc::ScreenshotPicture())) file.Abandon(EIO);
     if (const auto problem = file.Finish()) error = *problem;
@@ -339,7 +341,7 @@ int main(int argc, char** argv) {
                  stderr);
       return kUsageError;
     }
-    if (auto refusal = pc::host::RecordingFile::Refusal(options.recordInput)) {
+    if (auto refusal = pc::host::RecordingFile::Refusal(pc::host::PathOf(options.recordInput))) {
       std::fprintf(stderr, "zirkovan-headless: cannot record: %s\n", refusal->c_str());
       return kUsageError;
     }
@@ -355,7 +357,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> shotPaths = options.endShots;
   for (const Options::Shot& shot : options.shots) shotPaths.push_back(shot.path);
   for (const std::string& path : shotPaths) {
-    if (auto refusal = pc::host::RecordingFile::Refusal(path, pc::host::RecordingFile::Over::OwnFile)) {
+    if (auto refusal = pc::host::RecordingFile::Refusal(pc::host::PathOf(path),
+                                                        pc::host::RecordingFile::Over::OwnFile)) {
       std::fprintf(stderr, "zirkovan-headless: cannot write %s\n", refusal->c_str());
       return kUsageError;
     }
@@ -377,7 +380,7 @@ int main(int argc, char** argv) {
   pc::host::RecordingFile recording;
   if (!options.recordInput.empty()) {
     std::string error;
-    if (!recording.Open(options.recordInput, error)) {
+    if (!recording.Open(pc::host::PathOf(options.recordInput), error)) {
       std::fprintf(stderr, "zirkovan-headless: cannot record: %s\n", error.c_str());
       return kUsageError;
     }

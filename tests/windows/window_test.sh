@@ -16,44 +16,15 @@ set -euo pipefail
 build="$1"
 linux="$2"
 whole_game="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/support/whole_game.rec"
-scratch="$(mktemp -d)"
-export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb=""
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+# shellcheck source=tests/windows/wine_session.sh
+source "$(dirname "$0")/wine_session.sh"
 
 # The zip, unpacked.
 (cd "$build" && cpack -G ZIP -B "$scratch/zips" >/dev/null)
 mkdir "$scratch/game"
 unzip -q "$scratch/zips/zirkovan-"[0-9]*"-windows-x64.zip" -d "$scratch/game"
 
-# A display of its own: Xvfb picks a free number and says which.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 3>"$scratch/display" &
-xvfb=$!
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-[ -s "$scratch/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -1 "$scratch/display")"
-export DISPLAY
-begun=$SECONDS
-wine wineboot --init >/dev/null 2>&1
-# Every program in Wine's own desktop (what `wine explorer /desktop=...`
-# gives, but with the program's exit status passed on).
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
-wineserver -w
-echo "fresh prefix: $((SECONDS - begun)) s"
+wine_session_start
 
 # Starts the game in the unpacked folder; its exit status goes to $1.
 start_game() {

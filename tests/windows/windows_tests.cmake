@@ -24,3 +24,12 @@ if(ZK_LINUX_HEADLESS)
                                        ${ZK_LINUX_HEADLESS})
   set_tests_properties(windows_window PROPERTIES LABELS windows TIMEOUT 180)
 endif()
+
+if(ZK_LINUX_HEADLESS)
+  # Czech letters and spaces in every path the game and the runner take.
+  add_test(NAME windows_any_folder
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/any_folder_test.sh $<TARGET_FILE:zirkovan>
+                   $<TARGET_FILE:zirkovan-headless> ${ZK_LINUX_HEADLESS})
+  set_tests_properties(windows_any_folder PROPERTIES LABELS windows TIMEOUT 180)
+endif()
+

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <system_error>
 
+#include "host/utf8_paths.hpp"
 #include "platform/language.hpp"
 #include "png/png_writer.hpp"
 
@@ -11,7 +12,7 @@ namespace pc::sdl {
 
 SavedShot SaveShot(const Picture& picture, const host::PlaceEnvironment& place) {
   const std::filesystem::path folder = host::ScreenshotFolder(place);
-  SavedShot shot{false, folder.string()};
+  SavedShot shot{false, host::Utf8Of(folder)};
   if (picture.width <= 0 || picture.height <= 0) return shot;
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -24,7 +25,7 @@ SavedShot SaveShot(const Picture& picture, const host::PlaceEnvironment& place) 
   const int fd = host::CreateScreenshotFile(folder, host::ScreenshotBaseName(local), path);
   if (fd < 0) return shot;
   if (SavePng(fd, picture)) {
-    shot = {true, path.string()};
+    shot = {true, host::Utf8Of(path)};
   } else {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);  // the file just made, half written

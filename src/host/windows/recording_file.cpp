@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "host/recording_rules.hpp"
+#include "host/utf8_paths.hpp"
 #include "host/windows/wide_names.hpp"
 #include "platform/input_record.hpp"
 
@@ -60,8 +61,8 @@ RecordingFile::~RecordingFile() {
 }
 
 std::optional<std::string> RecordingFile::Refusal(const std::filesystem::path& path, Over over) {
-  if (path.filename().empty()) return recording::NamesNoFile(path.string());
-  return NameRefusal(path.wstring(), path.string(), over);
+  if (path.filename().empty()) return recording::NamesNoFile(Utf8Of(path));
+  return NameRefusal(path.wstring(), Utf8Of(path), over);
 }
 
 bool RecordingFile::Open(const std::filesystem::path& path, std::string& error) {
@@ -70,12 +71,12 @@ bool RecordingFile::Open(const std::filesystem::path& path, std::string& error) 
     return false;
   }
   name_ = Narrow(path.wstring());
-  shownPath_ = path.string();
+  shownPath_ = Utf8Of(path);
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
   for (int attempt = 0; attempt < recording::kMaxTemporaryTries && fd_ < 0; ++attempt) {
     // Appended, not added to a literal: g++ 12 sees a false overlap (-Wrestrict) there.
     std::string hidden = ".";
-    hidden.append(path.filename().string()).append(".").append(std::to_string(_getpid()));
+    hidden.append(Utf8Of(path.filename())).append(".").append(std::to_string(_getpid()));
     hidden.append("-").append(std::to_string(attempt));
     const std::wstring temporary = (folder / Widen(hidden)).wstring();
     temporary_ = Narrow(temporary);

@@ -1,0 +1,42 @@
+# shellcheck shell=bash
+# Sourced by the Wine tests that play the game as a player gets it: a
+# scratch folder, a fresh Wine prefix in it, an X server of its own (Xvfb)
+# and Wine's own desktop (without a window manager a closing window takes
+# seconds). The exit statuses are the game's own: Wine passes them on.
+#   wine_session_start    sets scratch, WINEPREFIX and DISPLAY; cleans up at exit
+#   fail TEXT...          says what failed and ends the test
+scratch="$(mktemp -d)"
+export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=""
+wine_session_cleanup() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap wine_session_cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+wine_session_start() {
+  # A display of its own: Xvfb picks a free number and says which.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 3>"$scratch/display" &
+  xvfb=$!
+  for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$scratch/display" ] || fail "Xvfb did not start"
+  DISPLAY=":$(head -1 "$scratch/display")"
+  export DISPLAY
+  local begun=$SECONDS
+  wine wineboot --init >/dev/null 2>&1
+  # Every program in Wine's own desktop (what `wine explorer /desktop=...`
+  # gives, but with the program's exit status passed on).
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
+  wineserver -w
+  echo "fresh prefix: $((SECONDS - begun)) s"
+}
