@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/program.hpp"
 #include "game/record.hpp"
@@ -24,6 +25,14 @@
 #endif
 
 namespace {
+
+// The window's title, for a message box that says why the game could not start.
+constexpr std::string_view kTitle = "Zirkovan";
+
+int Problem(const std::string& text, int status) {
+  pc::host::SayProblem(text, kTitle);
+  return status;
+}
 
 pc::KeyRepeatMode KeyRepeatOf(launcher::KeyRepeat repeat) {
   switch (repeat) {
@@ -56,15 +65,11 @@ int main(int argc, char** argv) {
       std::fputs(launcher::SettingsText(options).c_str(), stdout);
       return 0;
     case launcher::Action::Misuse:
-      std::fputs(launcher::MisuseText(options).c_str(), stderr);
-      return launcher::kMisuseStatus;
+      return Problem(launcher::MisuseText(options), launcher::kMisuseStatus);
     case launcher::Action::Run:
       break;
   }
-  if (auto error = launcher::EnterFolder(options)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
-    return launcher::kMisuseStatus;
-  }
+  if (auto error = launcher::EnterFolder(options)) return Problem(*error + "\n", launcher::kMisuseStatus);
 
   // The keyboard is the machine's: every front end hands over what the host
   // saw of a key, and this setting decides what repeats a held one.
@@ -77,8 +82,7 @@ int main(int argc, char** argv) {
     pc::InputRecord record;
     std::string error;
     if (!pc::ReadInputRecord(pc::host::PathOf(options.replay), record, error)) {
-      std::fprintf(stderr, "zirkovan: %s\n", error.c_str());
-      return launcher::kMisuseStatus;
+      return Problem("zirkovan: " + error + "\n", launcher::kMisuseStatus);
     }
     input = pc::ReplayOf(std::move(record), kRecordFileName);
   }
@@ -86,8 +90,7 @@ int main(int argc, char** argv) {
   // A recording that may not go where it is asked refuses before anything starts.
   if (!options.recordInput.empty()) {
     if (auto refusal = pc::host::RecordingFile::Refusal(pc::host::PathOf(options.recordInput))) {
-      std::fprintf(stderr, "zirkovan: cannot record: %s\n", refusal->c_str());
-      return launcher::kMisuseStatus;
+      return Problem("zirkovan: cannot record: " + *refusal + "\n", launcher::kMisuseStatus);
     }
   }
 
@@ -114,8 +117,7 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
   // No terminal to fall back on (the launcher refuses one).
   if (!frontEnd) {
-    std::fprintf(stderr, "zirkovan: no window could be opened: %s\n", whyNoWindow.c_str());
-    return 1;
+    return Problem("zirkovan: no window could be opened: " + whyNoWindow + "\n", 1);
   }
 #else
   if (!frontEnd) frontEnd = pc::OpenTerminalFrontEnd(options.terminalGraphics, keys, &keysNote);
@@ -127,8 +129,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!recording.Open(pc::host::PathOf(options.recordInput), error)) {
       frontEnd.reset();
-      std::fprintf(stderr, "zirkovan: cannot record: %s\n", error.c_str());
-      return launcher::kMisuseStatus;
+      return Problem("zirkovan: cannot record: " + error + "\n", launcher::kMisuseStatus);
     }
     input = pc::RecordingTo(recording, kRecordFileName);
   }

@@ -33,3 +33,9 @@ if(ZK_LINUX_HEADLESS)
   set_tests_properties(windows_any_folder PROPERTIES LABELS windows TIMEOUT 180)
 endif()
 
+# A player's view of the errors: the message box the game shows when it has
+# no console, read by a program of the test's own.
+add_executable(message_box_reader windows/message_box_reader.cpp)
+add_test(NAME windows_message_box COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/message_box_test.sh
+                                          $<TARGET_FILE:zirkovan> $<TARGET_FILE:message_box_reader>)
+set_tests_properties(windows_message_box PROPERTIES LABELS windows TIMEOUT 120)
