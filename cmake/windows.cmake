@@ -6,7 +6,8 @@
 set_target_properties(zirkovan PROPERTIES WIN32_EXECUTABLE ON)
 
 # The icon (every size from the drawing, made by rsvg-convert as on Linux,
-# put together by icotool) and the version, as resources of the game.
+# put together by icotool), the version and the manifest (DPI awareness, the
+# Windows versions it knows), as resources of the game.
 enable_language(RC)
 find_program(ZK_ICOTOOL icotool REQUIRED)
 set(ico ${PROJECT_BINARY_DIR}/generated/zirkovan.ico)
@@ -15,9 +16,11 @@ add_custom_command(OUTPUT ${ico}
                            ${ZK_ICON_DIR}/48.png ${ZK_ICON_DIR}/64.png ${ZK_ICON_DIR}/128.png -r ${ZK_ICON_DIR}/256.png
                    DEPENDS zk_icons ${ZK_ICON_DIR}/16.png ${ZK_ICON_DIR}/256.png VERBATIM)
 set(ZK_ICO_PATH ${ico})
+set(ZK_MANIFEST_PATH ${CMAKE_CURRENT_LIST_DIR}/zirkovan.manifest)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zirkovan.rc.in ${PROJECT_BINARY_DIR}/generated/zirkovan.rc @ONLY)
 target_sources(zirkovan PRIVATE ${PROJECT_BINARY_DIR}/generated/zirkovan.rc)
-set_source_files_properties(${PROJECT_BINARY_DIR}/generated/zirkovan.rc PROPERTIES OBJECT_DEPENDS ${ico})
+set_source_files_properties(${PROJECT_BINARY_DIR}/generated/zirkovan.rc PROPERTIES OBJECT_DEPENDS
+                                                                                "${ico};${ZK_MANIFEST_PATH}")
 
 # Two zips, as the Debian packages split them: the game, and the runner.
 # Each holds its executable, the README, the licence and the licences of

@@ -35,7 +35,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export ZK_WINDOWS_PREFIX="$prefix"
 
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 xvfb xdotool
-  x11-apps dpkg-dev librsvg2-bin icoutils zip unzip imagemagick)
+  x11-apps dpkg-dev librsvg2-bin icoutils zip unzip imagemagick libxml2-utils)
 
 # apt-get with the script's own lists and package cache: "update" then fills
 # those, not /var/lib/apt/lists.

@@ -409,6 +409,22 @@ constexpr auto kNames = [] {
   return names;
 }();
 
+// The options the help lists: on Windows not the terminal's, which are
+// there only to be refused with the reason.
+#ifdef _WIN32
+constexpr std::size_t kTerminalOptions = 2;
+#else
+constexpr std::size_t kTerminalOptions = 0;
+#endif
+constexpr auto kListed = [] {
+  std::array<OptionName, kNames.size() - kTerminalOptions> listed{};
+  std::size_t n = 0;
+  for (const OptionName& name : kNames) {
+    if (kTerminalOptions == 0 || !name.name.starts_with("terminal")) listed[n++] = name;
+  }
+  return listed;
+}();
+
 Options Misused(std::string problem) {
   Options o;
   o.action = Action::Misuse;
@@ -584,7 +600,7 @@ std::string HelpText() {
       "fence and your own body. The game speaks Czech, or English with --language=en.\n"
       "\n"
       "Options:\n";
-  text += WithMaxScale(OptionHelp(kNames, 24));
+  text += WithMaxScale(OptionHelp(kListed, 24));
   text +=
       "\n"
       "Keys:\n"

@@ -39,3 +39,5 @@ add_executable(message_box_reader windows/message_box_reader.cpp)
 add_test(NAME windows_message_box COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/message_box_test.sh
                                           $<TARGET_FILE:zirkovan> $<TARGET_FILE:message_box_reader>)
 set_tests_properties(windows_message_box PROPERTIES LABELS windows TIMEOUT 120)
+add_test(NAME windows_manifest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest_test.sh $<TARGET_FILE:zirkovan>)
+set_tests_properties(windows_manifest PROPERTIES LABELS windows TIMEOUT 60 ENVIRONMENT "${zk_wine_environment}")
