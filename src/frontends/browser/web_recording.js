@@ -207,7 +207,7 @@ async function zkShare() {
     button(zkSay('Sdílet hru', 'Share this game'), function () {
       zkShare().catch(function (error) { zkStatus(zkSay('Odkaz nejde vytvořit.', 'No link could be made: ' + error)); });
     });
-    button('Stáhnout záznam · Download the recording', function () {
+    button(zkSay('Stáhnout záznam', 'Download the recording'), function () {
       var link = document.createElement('a');
       link.href = URL.createObjectURL(new Blob(zkRecordedLines, {type: 'text/plain'}));
       link.download = 'zirkovan.rec';
@@ -236,7 +236,7 @@ async function zkShare() {
     });
   });
   document.body.appendChild(picker);
-  button('Přehrát záznam · Replay a recording', function () { picker.click(); });
+  button(zkSay('Přehrát záznam', 'Replay a recording'), function () { picker.click(); });
 
   var replay = parameters.get('replay');
   var shared = location.hash.indexOf(kSharedPrefix) === 0 ? location.hash.slice(kSharedPrefix.length) : null;

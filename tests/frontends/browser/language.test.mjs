@@ -25,7 +25,7 @@ test('a whole game on a phone in English: the runner’s English screens, the pa
     const words = await pageWords(page);
     assert.equal(words.lang, 'en');
     assert.match(words.bar, /swipe or .* steer · tap or Enter choose/);
-    assert.doesNotMatch(words.bar, /směr|volba|Celá/);
+    assert.doesNotMatch(words.bar, /směr|volba|Celá|záznam/);
     assert.equal(words.language, 'Česky', 'the button names the other language');
     const menu = await runnerScreen('12:08:07', [], '9s', null, ['--language', 'en']);
     assert.equal((await differences(page, menu)).count, 0, 'the English menu');
