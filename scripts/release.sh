@@ -50,6 +50,9 @@ quietly() {
 
 ensure_packages cmake g++ git xz-utils libsdl2-dev libpng-dev zlib1g-dev librsvg2-bin dpkg-dev debhelper rpm \
   diffoscope-minimal
+# The page's compiler and compressors; the Windows route installs its own
+# (scripts/windows.sh deps).
+if wants web; then ensure_packages emscripten brotli; fi
 
 # One build of everything into $1.
 build_all() {
