@@ -300,7 +300,8 @@ TEST(SettingsDocs, TheExampleIsPrintSettingsWithNoConfig) {
   const Outcome o = RunCommand(kGame + " --print-settings --no-config");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, zk_test::ReadText(fs::path(ZK_SOURCE_DIR) / "docs/zirkovan.conf.example"));
+  EXPECT_EQ(o.out, zk_test::ReadText(fs::path(ZK_SOURCE_DIR) / "docs/zirkovan.conf.example"))
+      << "scripts/settings_docs.sh writes it anew";
 }
 
 // An ordinary player (nobody) and folders that only root may use.

@@ -196,7 +196,8 @@ TEST(SettingsDocs, TheReadmeAndManPageListEverySetting) {
             std::string(doc.comment) + "\n";
   }
   const std::string readme = zk_test::ReadText(ZK_SOURCE_DIR "/README.md");
-  EXPECT_NE(readme.find("The settings:\n\n" + list + "\n"), std::string::npos) << list;
+  EXPECT_NE(readme.find("The settings:\n\n" + list + "\n"), std::string::npos)
+      << list << "(scripts/settings_docs.sh writes the lists anew)";
   const std::string page = zk_test::ReadText(ZK_SOURCE_DIR "/data/man/zirkovan.6.in");
   const std::size_t files = page.find("\n.SH FILES\n");
   const std::string section = page.substr(files, page.find("\n.SH ", files + 1) - files);
@@ -209,7 +210,7 @@ TEST(SettingsDocs, TheReadmeAndManPageListEverySetting) {
     std::string comment = roff(doc.comment);
     comment[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(comment[0])));
     EXPECT_NE(section.find(".B " + roff(doc.name) + "\n" + comment + "; by default\n"), std::string::npos)
-        << doc.name;
+        << doc.name << " (scripts/settings_docs.sh writes the lists anew)";
   }
 }
 
