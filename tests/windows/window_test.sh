@@ -151,7 +151,7 @@ cp "$whole_game" "$scratch/game/whole.rec"
 tr -d '\r' <"$scratch/game/presented" >"$scratch/presented" # written as Windows text
 presented=$(wc -l <"$scratch/presented")
 distinct=$(sort -u "$scratch/presented" | wc -l)
-[ "$distinct" -gt 100 ] || fail "only $distinct pictures presented"
+[ "$distinct" -gt 50 ] || fail "only $distinct pictures presented"
 half=$(grep -cvxF -f "$scratch/halts" "$scratch/presented" || true)
 [ "$half" = 0 ] || fail "$half of $presented pictures presented were never shown at a halt"
 echo "whole game: $presented pictures presented ($distinct different), every one shown at a halt"

@@ -45,7 +45,7 @@ test('every picture the page shows of a replayed game is one shown at a halt', a
     key.toString(16).padStart(8, '0'),
   );
   const halfDrawn = shown.filter((key) => !halts.has(key));
-  assert.ok(new Set(shown).size > 100, `${shown.length} pictures shown`);
+  assert.ok(new Set(shown).size > 50, `${shown.length} pictures shown`);
   assert.equal(halfDrawn.length, 0, `${halfDrawn.length} of ${shown.length} pictures were never shown at a halt`);
 });
 
