@@ -23,17 +23,31 @@ set_source_files_properties(${PROJECT_BINARY_DIR}/generated/zirkovan.rc PROPERTI
                                                                                 "${ico};${ZK_MANIFEST_PATH}")
 
 # Two zips, as the Debian packages split them: the game, and the runner.
-# Each holds its executable, the README, the licence and the licences of
-# every library linked into it (scripts/windows.sh gathers them).
+# Each holds its executable, the Windows readme, the licence and the
+# licences of every library linked into it (scripts/windows.sh gathers
+# them); the game's also the example settings file.
 set(licences ${ZK_WINDOWS_PREFIX}/licenses)
 install(TARGETS zirkovan RUNTIME DESTINATION . COMPONENT game)
 install(TARGETS zirkovan-headless RUNTIME DESTINATION . COMPONENT headless)
+# The readme is Windows' own, short; it and the example settings file have
+# Windows' line ends, for every Notepad.
+foreach(text IN ITEMS README-Windows.txt zirkovan.conf.example)
+  file(READ ${PROJECT_SOURCE_DIR}/docs/${text} lines)
+  string(CONFIGURE "${lines}" lines @ONLY)
+  string(REPLACE "\n" "\r\n" lines "${lines}")
+  file(WRITE ${PROJECT_BINARY_DIR}/generated/windows/${text} "${lines}")
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/README-Windows.txt
+                                                               ${PROJECT_SOURCE_DIR}/docs/zirkovan.conf.example)
+set(ZK_WINDOWS_TEXTS ${PROJECT_BINARY_DIR}/generated/windows)
 foreach(component IN ITEMS game headless)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT ${component})
+  install(FILES ${ZK_WINDOWS_TEXTS}/README-Windows.txt DESTINATION . RENAME README.txt COMPONENT ${component})
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT ${component})
   install(FILES ${licences}/libpng.txt ${licences}/zlib.txt ${licences}/winpthreads-and-mingw-w64.txt
                 ${licences}/libstdc++-and-libgcc.txt DESTINATION licenses COMPONENT ${component})
 endforeach()
 install(FILES ${licences}/SDL2.txt DESTINATION licenses COMPONENT game)
+install(FILES ${ZK_WINDOWS_TEXTS}/zirkovan.conf.example DESTINATION . RENAME zirkovan.conf.example.txt COMPONENT game)
 
 set(CPACK_PACKAGE_NAME zirkovan)
 set(CPACK_PACKAGE_VENDOR "The Zirkovan developers")

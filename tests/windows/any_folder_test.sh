@@ -82,6 +82,21 @@ play settings "$c/ascii" --replay 'C:\ascii\hra.rec'
 said="$profile_win\\Zirkovan\\zirkovan.conf:1: bad value '9' for 'scale'"
 grep -qF "$said" "$scratch/out.settings" || not_said="no \"$said\""
 row settings "game, a bad line in %APPDATA%\\Zirkovan\\zirkovan.conf" 2 "${not_said:-}"
+
+# The settings file as Notepad saves it (UTF-8 with a byte-order mark) and
+# as PowerShell 5's `>` writes it (UTF-16 with one), with Windows' line
+# ends: the folder it names, with Czech letters, is read as written.
+settings=$'# Žirkování\r\ndir = chybí složka\r\n'
+{ printf '\xef\xbb\xbf'; printf '%s' "$settings"; } >"$profile/Zirkovan/zirkovan.conf"
+play notepad "$c/ascii" --replay 'C:\ascii\hra.rec'
+{ printf '\xff\xfe'; printf '%s' "$settings" | iconv -f UTF-8 -t UTF-16LE; } >"$profile/Zirkovan/zirkovan.conf"
+play powershell "$c/ascii" --replay 'C:\ascii\hra.rec'
+said="cannot use the folder '$profile_win\\Zirkovan\\chybí složka'"
+for editor in notepad powershell; do
+  not_said=""
+  grep -qF "$said" "$scratch/out.$editor" || not_said="no \"$said\""
+  row "$editor" "game, the settings file as $editor writes it" 2 "${not_said:-}"
+done
 rm "$profile/Zirkovan/zirkovan.conf"
 
 # The window's 640 x 480 inside Wine's frame (a border all round, the title above).
