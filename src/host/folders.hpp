@@ -45,4 +45,9 @@ std::optional<std::string> MakeWritableFolder(const std::string& path, const std
 // Makes the folder the current one; the error message when it cannot.
 std::optional<std::string> EnterFolder(const std::string& path);
 
+// Whether a save of the file named in the current folder could succeed: it
+// is a regular file the user may write, or it is missing and the folder
+// takes new files.
+bool SaveCouldSucceed(const std::string& name);
+
 }  // namespace pc::host

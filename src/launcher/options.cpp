@@ -716,4 +716,12 @@ std::optional<std::string> EnterFolder(const Options& options) {
   return std::nullopt;
 }
 
+std::optional<std::string> RecordNote(const Options& options, const std::string& recordFile) {
+  // A replay saves nothing there.
+  if (options.folder != Folder::Given || !options.replay.empty() || pc::host::SaveCouldSucceed(recordFile))
+    return std::nullopt;
+  return Join({"zirkovan: note: the record cannot be saved in '", options.directory, "' (", recordFile,
+               " there is read-only, or missing where no file can be made); the game plays on"});
+}
+
 }  // namespace launcher

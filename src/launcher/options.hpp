@@ -102,5 +102,9 @@ std::string MisuseText(const Options& options);
 // folder (host/folders.hpp) on first use. Returns the error message when the folder
 // cannot be used.
 std::optional<std::string> EnterFolder(const Options& options);
+// Once in a folder --dir gave: a note for standard error when no record
+// could be saved there (the game plays on: a read-only record is the
+// player's right, and the game itself never says).
+std::optional<std::string> RecordNote(const Options& options, const std::string& recordFile);
 
 }  // namespace launcher

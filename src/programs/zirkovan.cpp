@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
       break;
   }
   if (auto error = launcher::EnterFolder(options)) return Problem(*error + "\n", launcher::kMisuseStatus);
+  if (auto note = launcher::RecordNote(options, kRecordFileName)) std::fprintf(stderr, "%s\n", note->c_str());
 
   // The keyboard is the machine's: every front end hands over what the host
   // saw of a key, and this setting decides what repeats a held one.

@@ -217,6 +217,17 @@ TEST(HeadlessOptions, EveryOptionInTheHelpIsKnown) {
   EXPECT_GE(options.size(), 10u);
 }
 
+// The runner's manual gives the largest time the runner takes, as the
+// runner itself says it.
+TEST(HeadlessOptions, TheManualGivesTheRealTimeBound) {
+  const std::string said = RunCommand(kHeadless + " --limit 999999999999s").err;
+  const std::size_t at = said.find("(at most ");
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::string bound = said.substr(at + 9, said.find(')', at) - at - 9);
+  const std::string manual = zk_test::ReadText(fs::path(ZK_BINARY_DIR) / "data/zirkovan-headless.6");
+  EXPECT_NE(manual.find("A time beyond " + bound + ", in any option, is refused"), std::string::npos) << bound;
+}
+
 // The options section of a help text: from "Options:" to the blank line.
 std::string HelpOptionsSection(const std::string& help) {
   const std::size_t from = help.find("Options:\n") + 9;
@@ -330,6 +341,26 @@ TEST_F(PlayerFolderTest, FolderThePlayerMayNotEnter) {
   const Outcome o = AsPlayer("", "--dir " + folder);
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "zirkovan: cannot use the folder '" + folder + "': Permission denied\n");
+}
+
+// --dir to a folder where no record could be saved is said once, and the
+// game plays on (here until its time is up); where one could, nothing is said.
+TEST_F(PlayerFolderTest, FolderWhereNoRecordCanBeSavedIsNoted) {
+  fs::create_directories(root_ / "shared");
+  fs::create_directories(root_ / "readonly");
+  std::ofstream(root_ / "readonly" / "ZIRKOVAN.REK") << "2";
+  chmod((root_ / "readonly" / "ZIRKOVAN.REK").c_str(), 0444);
+  fs::create_directories(root_ / "open");
+  chmod((root_ / "open").c_str(), 0777);
+  for (const char* folder : {"shared", "readonly", "open"}) {
+    const std::string path = (root_ / folder).string();
+    const Outcome o = AsPlayer("-u DISPLAY -u WAYLAND_DISPLAY timeout 2", "--dir " + path + " </dev/null");
+    EXPECT_EQ(o.status, 124) << folder << ": " << o.err;
+    const std::string note = "zirkovan: note: the record cannot be saved in '" + path +
+                             "' (ZIRKOVAN.REK there is read-only, or missing where no file can be made); "
+                             "the game plays on\n";
+    EXPECT_EQ(o.err, std::string(folder) == "open" ? "" : note) << folder;
+  }
 }
 
 TEST_F(PlayerFolderTest, UserFolderThatCannotBeCreated) {

@@ -1,6 +1,7 @@
 #include "frontends/terminal/terminal_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "frontends/terminal/block_encoder.hpp"
@@ -44,6 +45,13 @@ PictureLayout LayoutPicture(GraphicsMode mode, int width, int height, const Term
   if (maxWidth > 0 && maxHeight > 0) {
     roomWidth = std::min(roomWidth, maxWidth);
     roomHeight = std::min(roomHeight, maxHeight);
+  }
+  const long long mostPixels = kMaxPictureBytes / kPictureBytesPerPixel;
+  if (static_cast<long long>(roomWidth) * roomHeight > mostPixels) {
+    const double shrink =
+        std::sqrt(static_cast<double>(mostPixels) / (static_cast<double>(roomWidth) * roomHeight));
+    roomWidth = static_cast<int>(roomWidth * shrink);
+    roomHeight = static_cast<int>(roomHeight * shrink);
   }
   layout.size = known ? FitPicture(width, height, roomWidth, roomHeight) : PictureSize{width, height};
   // The smallest terminal: half the screen each way, and the free row.

@@ -18,6 +18,12 @@ inline constexpr int kAssumedSixelLimit = 1000;
 // claims: beyond an 8K screen, and small enough that the picture stays a
 // few hundred megabytes at most.
 inline constexpr int kMaxRoomPixels = 8192;
+// And the most memory a picture may take: the writer keeps it whole, a raw
+// copy of what changed and its encoded forms, at most about
+// kPictureBytesPerPixel a pixel, so a picture is held to
+// kMaxPictureBytes / kPictureBytesPerPixel pixels (about 2300 x 1730).
+inline constexpr long long kMaxPictureBytes = 64LL << 20;
+inline constexpr long long kPictureBytesPerPixel = 16;
 
 struct PictureLayout {
   PictureSize size;                       // the picture's size in pixels (kitty, sixel)

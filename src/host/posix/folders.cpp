@@ -1,6 +1,7 @@
 // The folders on a POSIX host: the base directory rules' data folder.
 #include "host/folders.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,15 @@ std::optional<std::string> EnterFolder(const std::string& path) {
   close(folder);
   if (!entered) return Failure(path, std::strerror(error));
   return std::nullopt;
+}
+
+bool SaveCouldSucceed(const std::string& name) {
+  struct stat st {};
+  if (lstat(name.c_str(), &st) == 0) {
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 &&
+           faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+  }
+  return errno == ENOENT && faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace pc::host

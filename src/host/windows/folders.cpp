@@ -68,4 +68,13 @@ std::optional<std::string> EnterFolder(const std::string& path) {
   return std::nullopt;
 }
 
+// A read-only record or a folder without the right to make files: a file's
+// attribute is all Windows tells without trying.
+bool SaveCouldSucceed(const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(Widen(name).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+  return true;
+}
+
 }  // namespace pc::host

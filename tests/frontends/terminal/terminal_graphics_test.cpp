@@ -256,7 +256,8 @@ TEST(BlockTest, AHugeTerminalGetsNoLargerPictureThanTheSourceNeeds) {
 }
 
 // A terminal claiming 65535 x 65535 cells of 1024 x 1024 pixels: the
-// picture is enlarged into 8192 pixels at most each way, not into billions.
+// picture is enlarged into 8192 pixels at most each way, not into billions,
+// and into no more pixels than its memory's cap allows.
 TEST(FitPictureTest, AClaimedHugeRoomGivesABoundedPicture) {
   for (const GraphicsMode mode : {GraphicsMode::Kitty, GraphicsMode::Sixel}) {
     const PictureLayout layout =
@@ -264,7 +265,9 @@ TEST(FitPictureTest, AClaimedHugeRoomGivesABoundedPicture) {
     EXPECT_TRUE(layout.fits);
     EXPECT_LE(layout.size.width, kMaxRoomPixels);
     EXPECT_LE(layout.size.height, kMaxRoomPixels);
-    EXPECT_GE(layout.size.width, 640);
+    EXPECT_LE(static_cast<long long>(layout.size.width) * layout.size.height * kPictureBytesPerPixel,
+              kMaxPictureBytes);
+    EXPECT_GE(layout.size.width, 640 * 3);
   }
 }
 
