@@ -29,6 +29,7 @@
 
 #include "game/program.hpp"
 #include "game_script.hpp"
+#include "host/host_files.hpp"
 #include "paced_front_end.hpp"
 #include "stats.hpp"
 
@@ -127,6 +128,7 @@ int ParseInt(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::UseFileStore(&pc::host::ProgramFiles());  // the game\'s record file on disk, as in the program
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];

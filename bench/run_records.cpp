@@ -34,6 +34,7 @@
 #include "game/play_observer.hpp"
 #include "game/program.hpp"
 #include "game_script.hpp"
+#include "host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
 #include "platform/run_input.hpp"
@@ -166,6 +167,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::UseFileStore(&pc::host::ProgramFiles());  // the game\'s record file on disk, as in the program
   int steps = 640, games = 4, rounds = 10;
   static const option options[] = {{"steps", required_argument, nullptr, 's'},
                                    {"games", required_argument, nullptr, 'g'},

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game_script.hpp"
+#include "host/host_files.hpp"
 
 namespace {
 
@@ -35,6 +36,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::UseFileStore(&pc::host::ProgramFiles());  // the game\'s record file on disk, as in the program
   int find = 0, steps = 0;
   bench::RunPlan plan;
   bench::Route route;

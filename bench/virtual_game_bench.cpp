@@ -11,6 +11,7 @@
 #include "game/play.hpp"
 #include "game/play_observer.hpp"
 #include "game/program.hpp"
+#include "host/host_files.hpp"
 #include "replay.hpp"
 
 namespace {
@@ -81,6 +82,7 @@ BENCHMARK(BM_VirtualGame1000Steps)->UseManualTime()->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char** argv) {
+  pc::UseFileStore(&pc::host::ProgramFiles());  // the game\'s record file on disk, as in the program
   // The record file the games write goes into a directory of their own.
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zk-bench-virtual";
   std::filesystem::create_directories(dir);

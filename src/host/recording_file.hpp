@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/run_input.hpp"
+#include "platform/record_writer.hpp"
 
 namespace pc::host {
 

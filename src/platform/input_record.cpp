@@ -8,21 +8,14 @@
 #include <istream>
 #include <sstream>
 
-#include "host/bounded_file.hpp"
-#include "host/utf8_paths.hpp"
+#include "platform/run_text.hpp"
 
 namespace pc {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The next word of text, taken off its front.
 std::string_view NextWord(std::string_view& text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   const std::size_t end = std::min(text.find_first_of(" \t"), text.size());
   const std::string_view word = text.substr(0, end);
   text.remove_prefix(end);
@@ -169,7 +162,7 @@ const HeaderField* FieldOf(std::string_view word, unsigned version) {
 unsigned VersionLine(std::string_view text) {
   if (NextWord(text) != kInputRecordMagic) return 0;
   std::uint64_t version = 0;
-  if (!ParseWholeNumber(Trim(text), version, 255) || version == 0) return 0;
+  if (!ParseWholeNumber(TrimBlanks(text), version, 255) || version == 0) return 0;
   return static_cast<unsigned>(version);
 }
 
@@ -189,35 +182,6 @@ FileEvent FileSaveEvent(std::uint64_t afterTick, FileSaved saved) {
   event.save = true;
   event.saved = saved;
   return event;
-}
-
-bool ParseWholeNumber(std::string_view text, std::uint64_t& value, std::uint64_t limit) {
-  std::uint64_t n = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || n > limit) return false;
-  value = n;
-  return true;
-}
-
-std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text, std::size_t fewestParts) {
-  // Hours, minutes, seconds, hundredths, and the character that ends each.
-  constexpr std::array<char, 3> kEnds = {':', ':', '.'};
-  constexpr std::array<std::uint8_t, 4> kLimits = {23, 59, 59, 99};
-  std::array<std::uint8_t, 4> parts{};
-  std::size_t given = 0;
-  for (;;) {
-    const std::size_t end = given < kEnds.size() ? text.find(kEnds[given]) : std::string_view::npos;
-    if (!ParseNumber(text.substr(0, end), parts[given], kLimits[given])) return std::nullopt;
-    ++given;
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  if (given < fewestParts) return std::nullopt;
-  return TimeOfDay{parts[0], parts[1], parts[2], parts[3]};
-}
-
-std::string_view StripComment(std::string_view line) {
-  return Trim(line.substr(0, line.find('#')));
 }
 
 bool StartsAsInputRecord(std::string_view text) {
@@ -308,7 +272,7 @@ bool ParseInputRecord(std::string_view all, InputRecord& record, std::string& er
     const std::string_view word = NextWord(text);
     if (record.closedAfterTick) return fail("nothing may follow \"close\"");
     if (const HeaderField* field = FieldOf(word, record.version)) {
-      if (!field->read(Trim(text), record)) return fail(std::string("expected ") + field->form);
+      if (!field->read(TrimBlanks(text), record)) return fail(std::string("expected ") + field->form);
       given[static_cast<std::size_t>(field - kHeaderFields.data())] = true;
       continue;
     }
@@ -348,7 +312,7 @@ bool ParseInputRecord(std::string_view all, InputRecord& record, std::string& er
     } else {
       record.closedAfterTick = tick;
     }
-    if (!Trim(text).empty()) return fail("unexpected \"" + std::string(Trim(text)) + "\"");
+    if (!TrimBlanks(text).empty()) return fail("unexpected \"" + std::string(TrimBlanks(text)) + "\"");
   }
   if (record.version == 0) return error = "empty: not an input record", false;
   for (std::size_t i = 0; i < kHeaderFields.size(); ++i) {
@@ -363,30 +327,6 @@ bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error)
   std::ostringstream text;
   text << in.rdbuf();
   return ParseInputRecord(std::string_view(text.str()), record, error);
-}
-
-bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error) {
-  std::string text;
-  const host::FileRead read = host::ReadRegularFile(path, kMaxRunFileBytes, text);
-  // Appended, not added to a literal: g++ 12 sees a false overlap (-Wrestrict) there.
-  const std::string name = host::Utf8Of(path);
-  if (read == host::FileRead::TooLarge) {
-    const auto line = std::count(text.begin(), text.end(), '\n') + 1;
-    error = name;
-    error.append(": line ").append(std::to_string(line)).append(": the file goes on beyond ");
-    error.append(std::to_string(kMaxRunFileBytes >> 20)).append(" MB");
-    return false;
-  }
-  if (read != host::FileRead::Read) {
-    error = "cannot read ";
-    error.append(name).append(": ").append(host::FileReadProblem(read, kMaxRunFileBytes));
-    return false;
-  }
-  if (!ParseInputRecord(std::string_view(text), record, error)) {
-    error = std::string(name).append(": ").append(error);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace pc

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -14,7 +13,8 @@
 #include <vector>
 
 #include "platform/file_outcomes.hpp"
-#include "platform/machine.hpp"
+#include "platform/key.hpp"
+#include "platform/platform.hpp"
 
 namespace pc {
 
@@ -50,16 +50,6 @@ struct InputRecord {
   Language language = Language::Czech;           // the program's; a record without it is Czech
 };
 
-// The pieces the text forms of a run (an input record, the headless
-// runner's options and scripts) are read with:
-// - a whole number, decimal digits only, at most `limit`;
-bool ParseWholeNumber(std::string_view text, std::uint64_t& value, std::uint64_t limit);
-// - a time of day H:MM:SS.hh, of which the first `fewestParts` parts must be
-//   given (the rest are 0 when left off);
-std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text, std::size_t fewestParts);
-// - a line without its '#' comment and the white space around it.
-std::string_view StripComment(std::string_view line);
-
 // The first word of every input record; its version follows.
 inline constexpr std::string_view kInputRecordMagic = "zirkovan-input";
 
@@ -85,9 +75,9 @@ inline constexpr std::size_t kMaxRunFileBytes = std::size_t{64} << 20;
 inline constexpr std::uint64_t kMaxRunTick = std::uint64_t{1} << 32;
 
 // Reads a whole record, from its text or a stream. On failure error says
-// where and why. The text form keeps the streams out of the browser page.
+// where and why. The text form keeps the streams out of the browser page;
+// reading a record's file from disk is the host's (host/input_record_file.hpp).
 bool ParseInputRecord(std::string_view text, InputRecord& record, std::string& error);
 bool ParseInputRecord(std::istream& in, InputRecord& record, std::string& error);
-bool ReadInputRecord(const std::filesystem::path& path, InputRecord& record, std::string& error);
 
 }  // namespace pc

@@ -8,41 +8,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/front_end.hpp"
+#include "platform/key.hpp"
 #include "platform/platform.hpp"
 
 namespace pc {
 
-// What the host saw of a key. A host that tells a key going down from its
-// own auto-repeat and from the key going up says so, and the keyboard's
-// repeat setting decides what the PC gets; a host that cannot tell (a
-// terminal without key events) or a record being played again hands over
-// keystrokes as such.
-enum class KeyAction : std::uint8_t {
-  Typed,    // a keystroke: always typed, never repeated by the keyboard
-  Press,    // the key went down
-  Repeat,   // the host's auto-repeat of a key held down
-  Release,  // the key went up; scan 0: every key (the focus went elsewhere)
-};
-
-// One key as the keyboard controller and BIOS deliver it. A key without a
-// character has ascii 0 and is read as 0, then its scan code.
-struct Key {
-  std::uint8_t ascii = 0;
-  std::uint8_t scan = 0;
-  bool ctrlBreak = false;  // Ctrl+Break: raises the break flag, not a buffered key
-  KeyAction action = KeyAction::Typed;
-};
+// The keys the BIOS keeps typed ahead; a key typed into a full buffer is lost.
 inline constexpr std::size_t kTypeAheadCapacity = 15;
-
-// A key without a character (a cursor or function key, Alt with a key): read
-// as 0, then its scan code. Every front end makes its keys so.
-constexpr Key ExtendedKey(std::uint8_t scan) {
-  return Key{0, scan, false};
-}
-
-// Every key up at once, for a host that will send no key-up events (the
-// window lost the focus).
-inline constexpr Key kAllKeysUp{0, 0, false, KeyAction::Release};
 
 // What repeats a held key: the keyboard's setting, part of the machine as
 // its set-up is, kept from one run to the next.
@@ -61,46 +34,6 @@ inline constexpr std::int64_t kTypematicDelayClocks = kPitInputHz / 2;
 constexpr std::int64_t TypematicRepeatClocks(std::int64_t n) {
   return kTypematicDelayClocks + n * kPitInputHz * 10 / 109;
 }
-
-// What a front end provides. Time is counted in interval-timer input clocks
-// (1 193 182 Hz) since the front end started: exact for a virtual clock.
-class FrontEnd {
- public:
-  virtual ~FrontEnd() = default;
-  virtual bool HasGraphicsDisplay() const = 0;
-  // False for a display that exists but cannot be switched to 640 x 480 x 16.
-  virtual bool CanSetVgaMode() const { return HasGraphicsDisplay(); }
-  virtual std::int64_t NowClocks() = 0;
-  // What is shown: only what the program shows while it waits. The machine
-  // decides where it waits (a halt: a wait for the timer with time left, a
-  // wait for a key with none there, a poll repeated with nothing changed)
-  // and calls SleepUntil or ShowAtHalt there and nowhere else. A front end
-  // shows the screen only in these two, when its pace allows (a change the
-  // pace holds back goes out later in the sleep, or at the next halt),
-  // never in Service: between two halts the program may be halfway through
-  // a picture.
-  //
-  // A halt with a sleep: until deadline (in clocks, still to come), or until
-  // input has arrived when wakeOnInput, or until a close is wanted that
-  // CloseRequested has not yet reported (a recorded run ends only at the
-  // next tick, so the machine may sleep on after one). Input is handed to
-  // the machine with PushKey.
-  virtual void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) = 0;
-  // A halt without a sleep: the program polls again and nothing has changed.
-  virtual void ShowAtHalt() {}
-  // Called on every call into the platform: pump events. Shows nothing.
-  // Must be cheap when nothing is to be done.
-  virtual void Service() {}
-  virtual void WriteStandardOutput(std::uint8_t ch) = 0;
-  virtual bool StandardInputEnded() const { return false; }
-  // The front end wants the program to end like the break key (window
-  // closed, a stop signal).
-  virtual bool CloseRequested() { return false; }
-  virtual TimeOfDay StartTimeOfDay() = 0;
-  // Whether console output is also written onto the text screen at the
-  // cursor, as DOS's character output did.
-  virtual bool EchoConsoleToTextScreen() const { return true; }
-};
 
 // Runs programMain on a fresh machine (devices at their power-on state) on
 // the given front end and returns its exit code. A program that returns

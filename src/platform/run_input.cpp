@@ -6,7 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_host.hpp"
+#include "platform/file_store.hpp"
+#include "platform/machine.hpp"
 
 namespace pc {
 namespace {
@@ -186,7 +187,9 @@ std::optional<std::int64_t> WakeClocks() {
 std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> bytes) {
   if (S.mode != InputMode::Replay) {
     std::size_t length = 0;
-    FileEvent event = FileReadEvent(0, host::ReadFile(name, bytes, length));
+    FileStore* store = CurrentFileStore();
+    FileEvent event =
+        FileReadEvent(0, store != nullptr ? store->Read(name, bytes, length) : FileFound::Missing);
     const bool read = event.found == FileFound::File;
     if (read) event.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     WriteFileEvent(name, std::move(event));
@@ -203,7 +206,8 @@ std::optional<std::size_t> ReadFile(const std::string& name, std::span<std::uint
 
 bool SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   if (S.mode != InputMode::Replay) {
-    const FileSaved saved = host::SaveFile(name, bytes);
+    FileStore* store = CurrentFileStore();
+    const FileSaved saved = store != nullptr ? store->Save(name, bytes) : FileSaved::Refused;
     WriteFileEvent(name, FileSaveEvent(0, saved));
     return saved == FileSaved::Written;
   }

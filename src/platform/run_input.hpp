@@ -26,18 +26,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/front_end.hpp"
 #include "platform/input_record.hpp"
-#include "platform/machine.hpp"
+#include "platform/key.hpp"
+#include "platform/record_writer.hpp"
 
 namespace pc {
-
-// Where a recording's lines go, each as soon as it is known, so a run that
-// ends badly still leaves its keys behind.
-class RecordWriter {
- public:
-  virtual ~RecordWriter() = default;
-  virtual void WriteLine(std::string_view line) = 0;
-};
 
 enum class InputMode : std::uint8_t { Live, Record, Replay };
 

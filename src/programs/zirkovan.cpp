@@ -8,6 +8,8 @@
 
 #include "game/program.hpp"
 #include "game/record.hpp"
+#include "host/host_files.hpp"
+#include "host/input_record_file.hpp"
 #include "host/program_arguments.hpp"
 #include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
   // Before any front end makes a descriptor that a closed 0, 1 or 2 would get.
   pc::host::OpenStandardDescriptors();
   pc::host::ProgramArguments arguments(argc, argv);
+  pc::UseFileStore(&pc::host::ProgramFiles());
   const launcher::Options options =
       launcher::ParseCommandLineAndSettings(arguments.Count(), arguments.Values());
   switch (options.action) {
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
   if (!options.replay.empty()) {
     pc::InputRecord record;
     std::string error;
-    if (!pc::ReadInputRecord(pc::host::PathOf(options.replay), record, error)) {
+    if (!pc::host::ReadInputRecord(pc::host::PathOf(options.replay), record, error)) {
       return Problem("zirkovan: " + error + "\n", launcher::kMisuseStatus);
     }
     input = pc::ReplayOf(std::move(record), kRecordFileName);

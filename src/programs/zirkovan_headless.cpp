@@ -21,6 +21,7 @@
 #include "game/record.hpp"
 #include "host/bounded_file.hpp"
 #include "host/folders.hpp"
+#include "host/host_files.hpp"
 #include "host/program_arguments.hpp"
 #include "host/recording_file.hpp"
 #include "host/standard_descriptors.hpp"
@@ -29,6 +30,7 @@
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
 #include "platform/run_input.hpp"
+#include "platform/run_text.hpp"
 #include "png/png_writer.hpp"
 #include "zirkovan_version.hpp"
 
@@ -333,6 +335,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
   pc::host::ProgramArguments arguments(argc, argv);
+  pc::UseFileStore(&pc::host::ProgramFiles());
   Options options;
   if (auto status = ParseOptions(arguments.Count(), arguments.Values(), options)) return *status;
   if (!options.recordInput.empty()) {

@@ -23,6 +23,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game_screens.hpp"
+#include "host/input_record_file.hpp"
 #include "platform/input_record.hpp"
 #include "platform/render.hpp"
 #include "player_fixture.hpp"
@@ -152,7 +153,7 @@ TEST_F(PlayerTest, MinimisedTheClockStandsStill) {
 
   pc::InputRecord run;
   std::string error;
-  ASSERT_TRUE(pc::ReadInputRecord(record, run, error)) << error;
+  ASSERT_TRUE(pc::host::ReadInputRecord(record, run, error)) << error;
   std::vector<std::uint64_t> ticks;
   for (const pc::TickKey& key : run.keys) {
     if (key.key.ascii == 'x') ticks.push_back(key.afterTick);
@@ -287,7 +288,7 @@ TEST_P(HeldUpRecordTest, TheRecordHoldsTheKeysTheSettingGives) {
   ASSERT_EQ(program_->WaitExit(5s), 255);
   pc::InputRecord run;
   std::string error;
-  ASSERT_TRUE(pc::ReadInputRecord(record, run, error)) << error;
+  ASSERT_TRUE(pc::host::ReadInputRecord(record, run, error)) << error;
   std::vector<std::uint64_t> ups;
   for (const pc::TickKey& key : run.keys) {
     if (key.key.ascii == 0 && key.key.scan == 72) ups.push_back(key.afterTick);

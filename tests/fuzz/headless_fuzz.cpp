@@ -16,6 +16,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game/program.hpp"
+#include "host/host_files.hpp"
 
 namespace {
 
@@ -55,6 +56,7 @@ void WriteRecordFile(const std::uint8_t* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  pc::UseFileStore(&pc::host::ProgramFiles());
   // The record file lives in the current directory: give the runs their own.
   char dir[] = "/tmp/zk-fuzz-XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::perror("zk-fuzz");

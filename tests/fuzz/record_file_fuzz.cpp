@@ -14,7 +14,7 @@
 
 #include "frontends/headless/headless.hpp"
 #include "game/record.hpp"
-#include "platform/file_host.hpp"
+#include "host/host_files.hpp"
 #include "platform/platform.hpp"
 
 namespace {
@@ -32,6 +32,7 @@ void WriteRecordFile(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char dir[] = "/tmp/zk-fuzz-record-XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::perror("zk-fuzz");
+  pc::UseFileStore(&pc::host::ProgramFiles());
   return 0;
 }
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteRecordFile(data, size);
   const std::uint16_t expected = size >= 2 ? static_cast<std::uint16_t>(data[0] | (data[1] << 8)) : 0;
 
-  const auto snapshot = pc::host::SnapshotFile(kRecordFileName);
+  const auto snapshot = pc::SnapshotFile(pc::host::ProgramFiles(), kRecordFileName);
   if (!snapshot) __builtin_trap();  // the player's own regular file
   const std::size_t kept = size < pc::kSmallFileBytes ? size : pc::kSmallFileBytes;
   if (snapshot->size() != kept || !std::equal(snapshot->begin(), snapshot->end(), data)) __builtin_trap();
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A better score saved is the whole file now: two bytes, low first.
   if (expected < 0xFFFF) {
-    const auto saved = pc::host::SnapshotFile(kRecordFileName);
+    const auto saved = pc::SnapshotFile(pc::host::ProgramFiles(), kRecordFileName);
     const auto score = static_cast<std::uint16_t>(expected + 1);
     if (!saved || *saved != std::vector<std::uint8_t>{static_cast<std::uint8_t>(score & 0xFF),
                                                       static_cast<std::uint8_t>(score >> 8)})

@@ -31,7 +31,7 @@
 #include "graphics/palette.hpp"
 #include "graphics/text_helpers.hpp"
 #include "gtest/gtest.h"
-#include "platform/file_host.hpp"
+#include "host/host_files.hpp"
 #include "support/case_names.hpp"
 #include "timing/keyboard.hpp"
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
-#include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 #include "platform/run_input.hpp"
 #include "support/case_names.hpp"
@@ -177,8 +176,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 4: ticks must not go back"}),
     zk_test::RowNames{});
 
-// The record file as a run finds it, by the host's file rules: what the
-// program cannot use is no file.
 // Recordings made before the game had a language, or that do not say it, are Czech.
 TEST(InputRecordLanguage, IsCzechUnlessTheRecordSaysOtherwise) {
   const std::pair<const char*, pc::Language> cases[] = {
@@ -194,28 +191,6 @@ TEST(InputRecordLanguage, IsCzechUnlessTheRecordSaysOtherwise) {
     ASSERT_TRUE(pc::ParseInputRecord(std::string_view(text), record, error)) << error;
     EXPECT_EQ(record.language, language) << text;
   }
-}
-
-TEST(InputRecordFile, SnapshotsWhatTheProgramCanReadOfTheRecordFile) {
-  const zk_test::TempDir scratch;
-  const std::filesystem::path dir = scratch.Path();
-  const std::string file = (dir / "ZIRKOVAN.REK").string();
-  const std::vector<std::uint8_t> bytes = {0x34, 0x12};
-
-  EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt) << "no file yet";
-  ASSERT_EQ(pc::host::SaveFile(file, bytes), pc::FileSaved::Written);
-  EXPECT_EQ(pc::host::SnapshotFile(file), bytes);
-
-#ifndef _WIN32  // Windows follows no link at all (tests/host/windows)
-  // A link of the player's leads to its target.
-  const std::string link = (dir / "link").string();
-  std::filesystem::create_symlink(file, link);
-  EXPECT_EQ(pc::host::SnapshotFile(link), bytes);
-#endif
-
-  // A read-only file is no record to the program.
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
-  EXPECT_EQ(pc::host::SnapshotFile(file), std::nullopt);
 }
 
 // ------------------------------------------------ a replay's own record file

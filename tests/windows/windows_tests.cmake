@@ -1,11 +1,11 @@
 # The Windows build's tests, run under Wine (scripts/windows.sh test): the
 # suites that hold on every host, and the Windows host's own.
-zk_test_suite(platform zk_headless PNG::PNG)
+zk_test_suite(platform zk_headless zk_host PNG::PNG)
 zk_test_suite(frontends/shared zk_frontend_shared)
 zk_test_suite(timing zk_timing zk_headless)
 zk_test_suite(textmode zk_textmode zk_headless)
 zk_test_suite(graphics zk_graphics zk_headless)
-zk_test_suite(host/windows zk_host zk_platform)  # SnapshotFile is the machine side of the file service
+zk_test_suite(host/windows zk_host)
 
 # The runner's screens against the Linux runner's, and the window's: both
 # need a Linux build of the runner, which scripts/windows.sh names in

@@ -11,13 +11,13 @@
 #include <cerrno>
 
 #include "host/posix/fd_io.hpp"
-#include "platform/file_host.hpp"
+#include "platform/file_store.hpp"
 #include "platform/platform.hpp"
 
 EM_ASYNC_JS(void, ZkWebLoadFile, (const char* name), { await zkLoadFile(UTF8ToString(name)); });
 EM_ASYNC_JS(void, ZkWebStoreFile, (const char* name), { await zkStoreFile(UTF8ToString(name)); });
 
-namespace pc::host {
+namespace pc::web {
 namespace {
 
 // Only a regular file with a write permission bit is the program's file.
@@ -28,19 +28,25 @@ FileFound Look(const std::string& name) {
   return (st.st_mode & 0222) == 0 ? FileFound::ReadOnly : FileFound::File;
 }
 
+class PageFiles final : public FileStore {
+ public:
+  FileFound Read(const std::string& name, std::span<std::uint8_t> bytes, std::size_t& length) override;
+  FileSaved Save(const std::string& name, std::span<const std::uint8_t> bytes) override;
+};
+
 }  // namespace
 
-FileFound ReadFile(const std::string& name, std::span<std::uint8_t> bytes, std::size_t& length) {
+FileFound PageFiles::Read(const std::string& name, std::span<std::uint8_t> bytes, std::size_t& length) {
   ZkWebLoadFile(name.c_str());
   if (const FileFound found = Look(name); found != FileFound::File) return found;
   const int fd = ::open(name.c_str(), O_RDWR);
   if (fd < 0) return FileFound::Unusable;
-  length = ReadFullyAt(fd, bytes.data(), bytes.size(), 0);
+  length = host::ReadFullyAt(fd, bytes.data(), bytes.size(), 0);
   ::close(fd);
   return FileFound::File;
 }
 
-FileSaved SaveFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+FileSaved PageFiles::Save(const std::string& name, std::span<const std::uint8_t> bytes) {
   if (bytes.size() > kSmallFileBytes) return FileSaved::Refused;
   ZkWebLoadFile(name.c_str());  // as the storage has it now: read-only there stays so
   const FileFound found = Look(name);
@@ -55,4 +61,9 @@ FileSaved SaveFile(const std::string& name, std::span<const std::uint8_t> bytes)
   return saved ? FileSaved::Written : FileSaved::Failed;
 }
 
-}  // namespace pc::host
+FileStore& PageFileStore() {
+  static PageFiles files;
+  return files;
+}
+
+}  // namespace pc::web

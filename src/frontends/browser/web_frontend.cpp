@@ -362,6 +362,7 @@ int RunInBrowser(const std::function<void()>& programMain, const std::string& re
   // Files are created as a shell would create them; the browser's file
   // system otherwise starts with every permission masked off.
   ::umask(022);
+  pc::UseFileStore(&pc::web::PageFileStore());
   const int repeat = ZkWebKeyRepeat();
   pc::SetKeyRepeat(repeat == 1   ? pc::KeyRepeatMode::Pc
                    : repeat == 2 ? pc::KeyRepeatMode::Host

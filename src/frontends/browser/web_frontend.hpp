@@ -5,7 +5,13 @@
 #include <string>
 
 #include "frontends/shared/host_keys.hpp"
+#include "platform/file_store.hpp"
 #include "platform/machine.hpp"
+
+namespace pc::web {
+// The program's files in the page's storage (web_files.cpp).
+FileStore& PageFileStore();
+}  // namespace pc::web
 
 // Returns the program's exit code; the page is told of the end as well. The
 // page may ask for the run to be recorded or replayed (web_recording.js);

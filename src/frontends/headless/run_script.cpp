@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/pc_scancodes.hpp"
+#include "platform/run_text.hpp"
 
 namespace pc {
 namespace {

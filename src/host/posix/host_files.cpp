@@ -20,6 +20,8 @@
 // Directories, FIFOs, sockets and devices are never opened for more than a
 // look, and nothing waits on them.
 
+#include "host/host_files.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +34,6 @@
 #include <vector>
 
 #include "host/posix/fd_io.hpp"
-#include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 
 namespace pc::host {

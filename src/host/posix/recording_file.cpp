@@ -18,6 +18,7 @@
 #include "host/posix/folder_walk.hpp"
 #include "host/recording_rules.hpp"
 #include "platform/input_record.hpp"
+#include "platform/run_text.hpp"
 
 namespace pc::host {
 namespace {

@@ -10,6 +10,8 @@
 // missing file is created with CREATE_NEW, so never through a dangling link.
 // Names are UTF-8 inside the program and passed to Windows as UTF-16.
 
+#include "host/host_files.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "host/windows/wide_names.hpp"
-#include "platform/file_host.hpp"
 #include "platform/platform.hpp"
 
 namespace pc::host {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_files.hpp"
 #include "host/windows/wide_names.hpp"
-#include "platform/file_host.hpp"
 #include "support/test_files.hpp"
 
 namespace {

@@ -2,6 +2,8 @@
 // what the program may read and save, what it leaves alone, names with
 // Czech letters, the bytes written exactly as given, and the bounded reader.
 
+#include "host/host_files.hpp"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,7 +16,6 @@
 
 #include "host/bounded_file.hpp"
 #include "host/windows/wide_names.hpp"
-#include "platform/file_host.hpp"
 #include "support/case_names.hpp"
 #include "support/test_files.hpp"
 
@@ -24,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 using zk_test::PrintTo;
 
 std::optional<Bytes> Read(const std::string& name) {
-  return pc::host::SnapshotFile(name);
+  return pc::SnapshotFile(pc::host::ProgramFiles(), name);
 }
 
 bool Save(const std::string& name, const Bytes& bytes) {
