@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The checks that read the sources without running them: formatting
-# (clang-format, the project's .clang-format), shell scripts (shellcheck) and
-# clang-tidy (.clang-tidy) over the sources, with the default build's
+# (clang-format, the project's .clang-format), shell scripts (shellcheck),
+# the layers' includes (scripts/include_layers.sh) and clang-tidy
+# (.clang-tidy) over the sources, with the default build's
 # compile_commands.json. Every check runs; the exit status says whether all
 # of them were clean. Rerun it after a merge.
 #
@@ -35,7 +36,10 @@ mapfile -t files < <(sources)
 if ! clang-format --dry-run --Werror "${files[@]}"; then failed+=(clang-format); fi
 
 echo "==> shellcheck"
-if ! shellcheck scripts/*.sh bench/*.sh cmake/*.sh .ci/run; then failed+=(shellcheck); fi
+if ! shellcheck scripts/*.sh bench/*.sh cmake/*.sh tests/scripts/*.sh .ci/run; then failed+=(shellcheck); fi
+
+echo "==> include layers"
+if ! scripts/include_layers.sh; then failed+=(include-layers); fi
 
 echo "==> clang-tidy"
 if [ ! -f "$build/compile_commands.json" ]; then
@@ -55,4 +59,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "==> lint failed: ${failed[*]}"
   exit 1
 fi
-echo "==> lint clean: clang-format, shellcheck, clang-tidy"
+echo "==> lint clean: clang-format, shellcheck, include layers, clang-tidy"
