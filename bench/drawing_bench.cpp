@@ -7,12 +7,12 @@
 #include <cstdint>
 
 #include "frontends/headless/headless.hpp"
-#include "game/garden.hpp"
-#include "graphics/drawing.hpp"
-#include "graphics/palette.hpp"
-#include "graphics/startup.hpp"
-#include "graphics/text_helpers.hpp"
 #include "platform/render.hpp"
+#include "program/game/garden.hpp"
+#include "program/graphics/drawing.hpp"
+#include "program/graphics/palette.hpp"
+#include "program/graphics/startup.hpp"
+#include "program/graphics/text_helpers.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "game/garden.hpp"
-#include "game/program.hpp"
 #include "platform/pc_scancodes.hpp"
 #include "platform/run_input.hpp"
+#include "program/game/garden.hpp"
+#include "program/game/program.hpp"
 #include "replay.hpp"
 
 namespace bench {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/play.hpp"
 #include "paced_front_end.hpp"
+#include "program/game/play.hpp"
 
 namespace bench {
 

@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "game/program.hpp"
 #include "game_script.hpp"
 #include "host/host_files.hpp"
 #include "paced_front_end.hpp"
+#include "program/game/program.hpp"
 #include "stats.hpp"
 
 namespace {

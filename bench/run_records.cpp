@@ -31,13 +31,13 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
-#include "game/play_observer.hpp"
-#include "game/program.hpp"
 #include "game_script.hpp"
 #include "host/host_files.hpp"
 #include "platform/input_record.hpp"
 #include "platform/pc_scancodes.hpp"
 #include "platform/run_input.hpp"
+#include "program/game/play_observer.hpp"
+#include "program/game/program.hpp"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "frontends/terminal/kitty_encoder.hpp"
 #include "frontends/terminal/sixel_encoder.hpp"
 #include "frontends/terminal/terminal_picture.hpp"
-#include "graphics/drawing.hpp"
-#include "graphics/palette.hpp"
-#include "graphics/startup.hpp"
-#include "graphics/text_helpers.hpp"
 #include "platform/render.hpp"
+#include "program/graphics/drawing.hpp"
+#include "program/graphics/palette.hpp"
+#include "program/graphics/startup.hpp"
+#include "program/graphics/text_helpers.hpp"
 
 namespace {
 

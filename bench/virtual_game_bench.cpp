@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "game/play.hpp"
-#include "game/play_observer.hpp"
-#include "game/program.hpp"
 #include "host/host_files.hpp"
+#include "program/game/play.hpp"
+#include "program/game/play_observer.hpp"
+#include "program/game/program.hpp"
 #include "replay.hpp"
 
 namespace {

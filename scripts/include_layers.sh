@@ -2,7 +2,7 @@
 # The layers' one way down, checked on the sources: every #include "dir/..."
 # in src/ must name a header of the file's own folder or of one the table
 # below lets it use. A header of a layer above (the machine reaching into the
-# host, the game into a front end) or beside (one front end into another)
+# host, the program/game into a front end) or beside (one front end into another)
 # fails the check, with the file, the line and the rule it breaks.
 # scripts/lint.sh runs it; tests/scripts/include_layers_test.sh plants a
 # wrong include to see it fail.
@@ -15,10 +15,10 @@ root=${1:-"$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"}
 # folder), and the folders it may include besides its own, lowest first.
 declare -A may_use=(
   [platform]=""
-  [timing]="platform"
-  [textmode]="platform timing"
-  [graphics]="platform timing textmode"
-  [game]="platform timing textmode graphics"
+  [program/timing]="platform"
+  [program/textmode]="platform program/timing"
+  [program/graphics]="platform program/timing program/textmode"
+  [program/game]="platform program/timing program/textmode program/graphics"
   [png]="platform host"
   [host]="platform"
   [frontends/shared]="platform"
@@ -28,7 +28,7 @@ declare -A may_use=(
   [frontends/window]="platform host png frontends/shared"
   [frontends/browser]="platform host frontends/shared"
   [launcher]="platform host frontends/shared frontends/terminal"
-  [programs]="platform timing textmode graphics game png host
+  [programs]="platform program/timing program/textmode program/graphics program/game png host
               frontends/shared frontends/headless frontends/no-window frontends/terminal frontends/window
               frontends/browser launcher"
 )

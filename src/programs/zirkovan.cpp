@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "game/program.hpp"
-#include "game/record.hpp"
 #include "host/host_files.hpp"
 #include "host/input_record_file.hpp"
 #include "host/program_arguments.hpp"
@@ -19,6 +17,8 @@
 #include "platform/input_record.hpp"
 #include "platform/machine.hpp"
 #include "platform/run_input.hpp"
+#include "program/game/program.hpp"
+#include "program/game/record.hpp"
 #ifdef ZK_HAVE_SDL
 #include "frontends/window/sdl_frontend.hpp"
 #endif

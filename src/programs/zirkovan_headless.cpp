@@ -17,8 +17,6 @@
 #include "frontends/headless/halt_pictures.hpp"
 #include "frontends/headless/headless.hpp"
 #include "frontends/headless/run_script.hpp"
-#include "game/program.hpp"
-#include "game/record.hpp"
 #include "host/bounded_file.hpp"
 #include "host/folders.hpp"
 #include "host/host_files.hpp"
@@ -32,6 +30,8 @@
 #include "platform/run_input.hpp"
 #include "platform/run_text.hpp"
 #include "png/png_writer.hpp"
+#include "program/game/program.hpp"
+#include "program/game/record.hpp"
 #include "zirkovan_version.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The game in the browser page.
 #include "frontends/browser/web_frontend.hpp"
-#include "game/program.hpp"
-#include "game/record.hpp"
+#include "program/game/program.hpp"
+#include "program/game/record.hpp"
 
 int main() {
   return RunInBrowser(ZirkovanMain, kRecordFileName);

@@ -29,13 +29,13 @@
 #include <string>
 
 #include "frontends/terminal/terminal_frontend.hpp"
-#include "graphics/palette.hpp"
-#include "graphics/startup.hpp"
 #include "platform/machine.hpp"
 #include "platform/platform.hpp"
+#include "program/graphics/palette.hpp"
+#include "program/graphics/startup.hpp"
+#include "program/timing/console_keys.hpp"
+#include "program/timing/timer.hpp"
 #include "test_screens.hpp"
-#include "timing/keyboard.hpp"
-#include "timing/timer.hpp"
 #ifdef ZK_HAVE_SDL
 #include <SDL.h>
 

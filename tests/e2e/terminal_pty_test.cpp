@@ -18,10 +18,10 @@
 #include <string>
 
 #include "frontends/headless/headless.hpp"
-#include "game/program.hpp"
 #include "platform/away_hold.hpp"
 #include "platform/render.hpp"
 #include "process.hpp"
+#include "program/game/program.hpp"
 #include "pty_game.hpp"
 #include "support/case_names.hpp"
 #include "support/terminal_model.hpp"

@@ -15,8 +15,8 @@
 #include <cstdio>
 
 #include "frontends/headless/headless.hpp"
-#include "game/program.hpp"
 #include "host/host_files.hpp"
+#include "program/game/program.hpp"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "frontends/headless/headless.hpp"
-#include "game/record.hpp"
 #include "host/host_files.hpp"
 #include "platform/platform.hpp"
+#include "program/game/record.hpp"
 
 namespace {
 

@@ -31,7 +31,7 @@ while IFS='|' read -r file header expected; do
 done <<'CASES'
 platform/input_record.cpp|host/bounded_file.hpp|platform may not include host/bounded_file.hpp
 platform/machine.hpp|frontends/headless/headless.hpp|platform may not include frontends/headless/headless.hpp
-timing/timer.cpp|game/play.hpp|timing may not include game/play.hpp
+program/timing/timer.cpp|program/game/play.hpp|program/timing may not include program/game/play.hpp
 frontends/terminal/terminal_screen.cpp|frontends/window/sdl_keys.hpp|frontends/terminal may not include frontends/window/sdl_keys.hpp
 host/screenshot_place.cpp|launcher/options.hpp|host may not include launcher/options.hpp
 CASES

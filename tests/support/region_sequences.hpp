@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawing.hpp"
-#include "graphics/palette.hpp"
-#include "graphics/startup.hpp"
 #include "platform/platform.hpp"
-#include "timing/timer.hpp"
+#include "program/graphics/drawing.hpp"
+#include "program/graphics/palette.hpp"
+#include "program/graphics/startup.hpp"
+#include "program/timing/timer.hpp"
 
 namespace zk_test {
 

@@ -1,10 +1,11 @@
 # The Windows build's tests, run under Wine (scripts/windows.sh test): the
 # suites that hold on every host, and the Windows host's own.
-zk_test_suite(platform zk_headless zk_host PNG::PNG)
-zk_test_suite(frontends/shared zk_frontend_shared)
-zk_test_suite(timing zk_timing zk_headless)
-zk_test_suite(textmode zk_textmode zk_headless)
-zk_test_suite(graphics zk_graphics zk_headless)
+zk_test_suite(platform zk_headless zk_graphics zk_host PNG::PNG)
+# Without the whole program run on a host that lapses (its harness is POSIX).
+zk_test_suite(frontends/shared EXCLUDE "/lapsed_keys_test[.]cpp$" zk_frontend_shared)
+zk_test_suite(program/timing zk_timing zk_headless)
+zk_test_suite(program/textmode zk_textmode zk_headless)
+zk_test_suite(program/graphics zk_graphics zk_headless)
 zk_test_suite(host/windows zk_host)
 
 # The runner's screens against the Linux runner's, and the window's: both

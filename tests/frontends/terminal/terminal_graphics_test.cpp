@@ -16,8 +16,8 @@
 #include "frontends/terminal/terminal_layout.hpp"
 #include "frontends/terminal/terminal_picture.hpp"
 #include "frontends/terminal/terminal_query.hpp"
-#include "game/program.hpp"
 #include "platform/render.hpp"
+#include "program/game/program.hpp"
 #include "support/case_names.hpp"
 #include "support/terminal_model.hpp"
 
