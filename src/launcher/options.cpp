@@ -134,18 +134,18 @@ std::string ApplyScaling(Options& o, std::string_view value) {
 
 // keys-up and the others: further keys for one of the game's keys. A key
 // may go to one game key only.
-template <pc::host::GameKey kGame>
+template <pc::shared::GameKey kGame>
 std::string ApplyKeys(Options& o, std::string_view value) {
-  pc::host::KeyList list = pc::host::ParseKeyList(value);
+  pc::shared::KeyList list = pc::shared::ParseKeyList(value);
   if (!list.problem.empty()) return list.problem;
   constexpr auto kMine = static_cast<std::size_t>(kGame);
   for (std::size_t other = 0; other < o.keys.size(); ++other) {
     if (other == kMine) continue;
-    for (pc::host::HostKey key : list.keys) {
+    for (pc::shared::HostKey key : list.keys) {
       if (std::find(o.keys[other].begin(), o.keys[other].end(), key) == o.keys[other].end()) continue;
-      const std::string name = Join({"keys-", pc::host::kGameKeyNames[other]});
+      const std::string name = Join({"keys-", pc::shared::kGameKeyNames[other]});
       const auto from = o.origin.find(name);
-      return Join({"'", pc::host::NameOfKey(key), "' is given to ", name, " already",
+      return Join({"'", pc::shared::NameOfKey(key), "' is given to ", name, " already",
                    from != o.origin.end() ? Join({" (", from->second, ")"}) : std::string()});
     }
   }
@@ -153,9 +153,9 @@ std::string ApplyKeys(Options& o, std::string_view value) {
   return {};
 }
 
-template <pc::host::GameKey kGame>
+template <pc::shared::GameKey kGame>
 std::string ShowKeys(const Options& o) {
-  return pc::host::KeyListText(o.keys[static_cast<std::size_t>(kGame)]);
+  return pc::shared::KeyListText(o.keys[static_cast<std::size_t>(kGame)]);
 }
 
 // Every option of the game, in the order of the help text. A new option is
@@ -310,47 +310,47 @@ constexpr std::array kTable = {
         .sets = "pause-when-inactive",
         .no = "pause-when-inactive"},
     OptionRow{.option = {"keys-up", 0, "KEYS", "further keys for Up, apart by commas (W, KP_8)"},
-              .apply = ApplyKeys<pc::host::GameKey::Up>,
+              .apply = ApplyKeys<pc::shared::GameKey::Up>,
               .use = Use::Value,
               .comment = "further keys that steer up, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::host::GameKey::Up>},
+              .show = ShowKeys<pc::shared::GameKey::Up>},
     OptionRow{.option = {"keys-down", 0, "KEYS", "further keys for Down, apart by commas"},
-              .apply = ApplyKeys<pc::host::GameKey::Down>,
+              .apply = ApplyKeys<pc::shared::GameKey::Down>,
               .use = Use::Value,
               .comment = "further keys that steer down, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::host::GameKey::Down>},
+              .show = ShowKeys<pc::shared::GameKey::Down>},
     OptionRow{.option = {"keys-left", 0, "KEYS", "further keys for Left, apart by commas"},
-              .apply = ApplyKeys<pc::host::GameKey::Left>,
+              .apply = ApplyKeys<pc::shared::GameKey::Left>,
               .use = Use::Value,
               .comment = "further keys that steer left, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::host::GameKey::Left>},
+              .show = ShowKeys<pc::shared::GameKey::Left>},
     OptionRow{.option = {"keys-right", 0, "KEYS", "further keys for Right, apart by commas"},
-              .apply = ApplyKeys<pc::host::GameKey::Right>,
+              .apply = ApplyKeys<pc::shared::GameKey::Right>,
               .use = Use::Value,
               .comment = "further keys that steer right, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::host::GameKey::Right>},
+              .show = ShowKeys<pc::shared::GameKey::Right>},
     OptionRow{.option = {"keys-enter", 0, "KEYS", "further keys for Enter, apart by commas"},
-              .apply = ApplyKeys<pc::host::GameKey::Enter>,
+              .apply = ApplyKeys<pc::shared::GameKey::Enter>,
               .use = Use::Value,
               .comment = "further keys to choose in the menu (Enter): key names (SPACE, PAD_X), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::host::GameKey::Enter>},
+              .show = ShowKeys<pc::shared::GameKey::Enter>},
     OptionRow{.option = {"keys-esc", 0, "KEYS", "further keys for Esc, apart by commas"},
-              .apply = ApplyKeys<pc::host::GameKey::Esc>,
+              .apply = ApplyKeys<pc::shared::GameKey::Esc>,
               .use = Use::Value,
               .comment = "further keys to end the game (Esc): key names (SPACE, PAD_Y), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::host::GameKey::Esc>},
+              .show = ShowKeys<pc::shared::GameKey::Esc>},
     OptionRow{.option = {"keys-pause", 0, "KEYS", "further keys for P, apart by commas"},
-              .apply = ApplyKeys<pc::host::GameKey::Pause>,
+              .apply = ApplyKeys<pc::shared::GameKey::Pause>,
               .use = Use::Value,
               .comment = "further keys to pause the game (P): key names (SPACE, PAD_Y), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::host::GameKey::Pause>},
+              .show = ShowKeys<pc::shared::GameKey::Pause>},
     OptionRow{.option = {"record-input", 0, "FILE",
                          "write the run's keys to FILE, each\nwith the tick it came after, to replay it"},
               .path = true,

@@ -37,12 +37,12 @@ struct Options {
   KeyRepeat keyRepeat = KeyRepeat::Off;
   Scaling scaling = Scaling::Sharp;
   pc::Language language = pc::Language::Czech;  // never the host's locale: the player chooses
-  std::string recordInput;    // a file to write the run's input to, made absolute; "" for none
-  std::string replay;         // a recorded run to play again, made absolute; "" for none
-  std::string config;         // the settings file to read instead of the usual one, made absolute
-  bool noConfig = false;      // read no settings file
-  pc::host::KeyChoice keys;   // further keys for the game's keys
-  bool forgetWindow = false;  // start afresh, not as the window was left
+  std::string recordInput;     // a file to write the run's input to, made absolute; "" for none
+  std::string replay;          // a recorded run to play again, made absolute; "" for none
+  std::string config;          // the settings file to read instead of the usual one, made absolute
+  bool noConfig = false;       // read no settings file
+  pc::shared::KeyChoice keys;  // further keys for the game's keys
+  bool forgetWindow = false;   // start afresh, not as the window was left
   // Where each setting not at its default was given, by the setting's name
   // ("FILE:LINE", or "the command line"); the later place wins.
   std::map<std::string, std::string, std::less<>> origin;

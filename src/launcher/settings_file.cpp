@@ -135,7 +135,7 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
   Settings settings;
   const std::string folder = pc::host::Utf8Of(pc::host::PathOf(fileName).parent_path());
   std::map<std::string, std::pair<std::size_t, std::string>, std::less<>> given;  // setting: line, name
-  std::map<pc::host::HostKey, std::pair<std::size_t, std::string>> keyLines;      // key: line, setting
+  std::map<pc::shared::HostKey, std::pair<std::size_t, std::string>> keyLines;    // key: line, setting
   auto refuse = [&](std::size_t number, std::string_view problem) {
     // A file with a bad line gives nothing at all.
     settings.problem = fileName;
@@ -158,17 +158,17 @@ Settings ReadSettingsText(std::string_view text, const std::string& fileName) {
       const auto& [firstLine, firstName] = before->second;
       const std::string lines = std::to_string(firstLine) + " and " + std::to_string(number);
       return refuse(number, firstName == name
-                                ? pc::host::QuotedKey(name) + " is given twice, on lines " + lines
-                                : pc::host::QuotedKey(firstName) + " and " + pc::host::QuotedKey(name) +
+                                ? pc::shared::QuotedKey(name) + " is given twice, on lines " + lines
+                                : pc::shared::QuotedKey(firstName) + " and " + pc::shared::QuotedKey(name) +
                                       " set the same, on lines " + lines);
     }
     given.emplace(setting->sets, std::pair{number, name});
     if (setting->sets.starts_with("keys-")) {
       // A key goes to one game key only.
-      for (pc::host::HostKey key : pc::host::ParseKeyList(ValueOf(line)).keys) {
+      for (pc::shared::HostKey key : pc::shared::ParseKeyList(ValueOf(line)).keys) {
         const auto [at, isNew] = keyLines.try_emplace(key, number, setting->sets);
         if (!isNew) {
-          return refuse(number, pc::host::QuotedKey(pc::host::NameOfKey(key)) + " is given to " +
+          return refuse(number, pc::shared::QuotedKey(pc::shared::NameOfKey(key)) + " is given to " +
                                     setting->sets + " here and to " + at->second.second + " on line " +
                                     std::to_string(at->second.first));
         }

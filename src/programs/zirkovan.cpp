@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
   }
 
   // The player's keys, which every front end gives as the game's keys.
-  const pc::host::KeyMap keys = pc::host::MapOf(options.keys);
+  const pc::shared::KeyMap keys = pc::shared::MapOf(options.keys);
   std::unique_ptr<pc::FrontEnd> frontEnd;
   std::string whyNoWindow;
   std::string keysNote;

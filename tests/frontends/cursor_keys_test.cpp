@@ -120,12 +120,12 @@ TEST(ChosenKeyNames, AreTheSameKeysInEveryFrontEnd) {
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto key = pc::host::KeyOfName(c.name);
+    const auto key = pc::shared::KeyOfName(c.name);
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(pc::web::HostKeyOfCode(c.code), *key);
-    pc::host::KeyChoice choice;
+    pc::shared::KeyChoice choice;
     choice[0] = {*key};
-    const pc::host::KeyMap map = pc::host::MapOf(choice);
+    const pc::shared::KeyMap map = pc::shared::MapOf(choice);
     pc::term::InputDecoder decoder;
     decoder.Choose(map);
     decoder.SetKeyEvents(true);
@@ -140,22 +140,22 @@ TEST(ChosenKeyNames, AreTheSameKeysInEveryFrontEnd) {
   }
   EXPECT_EQ(pc::web::HostKeyOfCode("ArrowUp"), 0);
   EXPECT_EQ(pc::web::HostKeyOfCode("F11"), 0) << "the program's own key";
-  EXPECT_EQ(pc::web::HostKeyOfCode("F10"), *pc::host::KeyOfName("F10"));
+  EXPECT_EQ(pc::web::HostKeyOfCode("F10"), *pc::shared::KeyOfName("F10"));
 }
 
 // The page's ?keys-up=w: a bad one is passed over with a line that says why.
 TEST(ChosenKeyNames, ThePagesParameters) {
-  std::array<const char*, pc::host::kGameKeyCount> given{};
+  std::array<const char*, pc::shared::kGameKeyCount> given{};
   given[0] = "w,kp_8";
   given[1] = "F12";
   given[2] = "KP_8";
   given[6] = "space";
   std::string problems;
-  const pc::host::KeyChoice choice = pc::web::KeysOfParameters(given, &problems);
-  EXPECT_EQ(pc::host::KeyListText(choice[0]), "W, KP_8");
-  EXPECT_EQ(pc::host::KeyListText(choice[1]), "none");
-  EXPECT_EQ(pc::host::KeyListText(choice[2]), "none");
-  EXPECT_EQ(pc::host::KeyListText(choice[6]), "SPACE");
+  const pc::shared::KeyChoice choice = pc::web::KeysOfParameters(given, &problems);
+  EXPECT_EQ(pc::shared::KeyListText(choice[0]), "W, KP_8");
+  EXPECT_EQ(pc::shared::KeyListText(choice[1]), "none");
+  EXPECT_EQ(pc::shared::KeyListText(choice[2]), "none");
+  EXPECT_EQ(pc::shared::KeyListText(choice[6]), "SPACE");
   EXPECT_EQ(problems,
             "?keys-down=F12 passed over: 'F12' is the program's screenshot key, which cannot be given\n"
             "?keys-left=KP_8 passed over: 'KP_8' is given to keys-up already\n");

@@ -49,7 +49,8 @@ std::string Effect(const Options& o) {
   if (o.folder == Folder::Given) s += "dir " + o.directory + " ";
   for (std::size_t g = 0; g < o.keys.size(); ++g) {
     if (!o.keys[g].empty()) {
-      s += "keys-" + std::string(pc::host::kGameKeyNames[g]) + " " + pc::host::KeyListText(o.keys[g]) + " ";
+      s += "keys-" + std::string(pc::shared::kGameKeyNames[g]) + " " + pc::shared::KeyListText(o.keys[g]) +
+           " ";
     }
   }
   return s.empty() ? "defaults" : s.substr(0, s.size() - 1);
@@ -220,7 +221,7 @@ TEST(SettingsDocs, TheManPageListsEveryKeyName) {
   const std::size_t at = page.find("\n.SH KEY NAMES\n");
   ASSERT_NE(at, std::string::npos);
   std::string names;
-  for (const pc::host::KeyName& key : pc::host::kKeyNames) {
+  for (const pc::shared::KeyName& key : pc::shared::kKeyNames) {
     names += std::string(names.empty() ? "" : ", ") + std::string(key.name);
   }
   EXPECT_NE(page.find("in any case:\n" + names + ".\n", at), std::string::npos) << names;

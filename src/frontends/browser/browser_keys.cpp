@@ -33,7 +33,7 @@ std::optional<Key> DosKey(std::string_view key, bool ctrl, bool shift) {
   return Key{static_cast<std::uint8_t>(c), scan::ForAscii(c), false};
 }
 
-host::HostKey HostKeyOfCode(std::string_view code) {
+shared::HostKey HostKeyOfCode(std::string_view code) {
   // The codes of the keys that are named for their signs or place.
   struct Named {
     std::string_view code, name;
@@ -79,21 +79,21 @@ host::HostKey HostKeyOfCode(std::string_view code) {
       if (n.code == code) name = n.name;
     }
   }
-  return name.empty() ? 0 : host::KeyOfName(name).value_or(0);
+  return name.empty() ? 0 : shared::KeyOfName(name).value_or(0);
 }
 
-host::KeyChoice KeysOfParameters(const std::array<const char*, host::kGameKeyCount>& parameters,
-                                 std::string* problems) {
-  host::KeyChoice choice;
+shared::KeyChoice KeysOfParameters(const std::array<const char*, shared::kGameKeyCount>& parameters,
+                                   std::string* problems) {
+  shared::KeyChoice choice;
   for (std::size_t g = 0; g < parameters.size(); ++g) {
     if (parameters[g] == nullptr) continue;
-    const std::string name = std::string("keys-").append(host::kGameKeyNames[g]);
-    host::KeyList list = host::ParseKeyList(parameters[g]);
+    const std::string name = std::string("keys-").append(shared::kGameKeyNames[g]);
+    shared::KeyList list = shared::ParseKeyList(parameters[g]);
     for (std::size_t other = 0; other < g && list.problem.empty(); ++other) {
-      for (host::HostKey key : list.keys) {
+      for (shared::HostKey key : list.keys) {
         if (std::find(choice[other].begin(), choice[other].end(), key) != choice[other].end()) {
-          list.problem = host::QuotedKey(host::NameOfKey(key)) + " is given to keys-" +
-                         std::string(host::kGameKeyNames[other]) + " already";
+          list.problem = shared::QuotedKey(shared::NameOfKey(key)) + " is given to keys-" +
+                         std::string(shared::kGameKeyNames[other]) + " already";
         }
       }
     }

@@ -21,13 +21,13 @@ std::optional<Key> DosKey(std::string_view key, bool ctrl, bool shift);
 
 // The host key (host_keys.hpp) of a KeyboardEvent.code: the physical key,
 // as the window tells them apart ("KeyW", "Numpad8", "Space"); 0 for none.
-host::HostKey HostKeyOfCode(std::string_view code);
+shared::HostKey HostKeyOfCode(std::string_view code);
 
 // The page's ?keys-up=w and the others, each the text of its parameter
 // (nullptr where it is not given), as the player's keys; a parameter with
 // a bad name or a key another one took is passed over, with its line in
 // *problems.
-host::KeyChoice KeysOfParameters(const std::array<const char*, host::kGameKeyCount>& parameters,
-                                 std::string* problems);
+shared::KeyChoice KeysOfParameters(const std::array<const char*, shared::kGameKeyCount>& parameters,
+                                   std::string* problems);
 
 }  // namespace pc::web

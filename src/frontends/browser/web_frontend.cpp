@@ -142,7 +142,7 @@ class WebFrontEnd final : public pc::FrontEnd {
     if (event.altKey || event.metaKey) return false;
     // The player's keys by the physical key, as in the window.
     std::optional<Key> key =
-        event.ctrlKey ? std::nullopt : pc::host::ChosenKey(PageKeys(), pc::web::HostKeyOfCode(event.code));
+        event.ctrlKey ? std::nullopt : pc::shared::ChosenKey(PageKeys(), pc::web::HostKeyOfCode(event.code));
     if (!key) key = pc::web::DosKey(event.key, event.ctrlKey, event.shiftKey);
     if (!key) return false;
     key->action = !down          ? pc::KeyAction::Release
@@ -215,7 +215,7 @@ class WebFrontEnd final : public pc::FrontEnd {
     }
     const pc::VideoTiles converted = pc::ApplyIndexed(indexed_, changed, applied_, rgba_);
     areas_.clear();
-    for (const pc::host::Area& a : pc::host::TileAreas(converted, rgba_.width, rgba_.height)) {
+    for (const pc::shared::Area& a : pc::shared::TileAreas(converted, rgba_.width, rgba_.height)) {
       areas_.insert(areas_.end(), {a.x, a.y, a.width, a.height});
     }
     if (areas_.empty()) return;  // the same picture again: a DAC written with what it held
@@ -327,21 +327,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPressKey(const char* name) {
   if (const std::optional<Key> key = pc::web::DosKey(name, false, false)) running->TypeKey(*key);
 }
 
-const pc::host::KeyMap& PageKeys() {
-  static const pc::host::KeyMap keys = [] {
-    std::array<std::string, pc::host::kGameKeyCount> texts;
-    std::array<const char*, pc::host::kGameKeyCount> given{};
+const pc::shared::KeyMap& PageKeys() {
+  static const pc::shared::KeyMap keys = [] {
+    std::array<std::string, pc::shared::kGameKeyCount> texts;
+    std::array<const char*, pc::shared::kGameKeyCount> given{};
     for (std::size_t g = 0; g < texts.size(); ++g) {
       char value[256];
-      const std::string name = "keys-" + std::string(pc::host::kGameKeyNames[g]);
+      const std::string name = "keys-" + std::string(pc::shared::kGameKeyNames[g]);
       if (ZkWebParameter(name.c_str(), value, sizeof value) == 0) continue;
       texts[g] = value;
       given[g] = texts[g].c_str();
     }
     std::string problems;
-    const pc::host::KeyChoice choice = pc::web::KeysOfParameters(given, &problems);
+    const pc::shared::KeyChoice choice = pc::web::KeysOfParameters(given, &problems);
     if (!problems.empty()) ZkWebLogLine(("zirkovan: " + problems.substr(0, problems.size() - 1)).c_str());
-    return pc::host::MapOf(choice);
+    return pc::shared::MapOf(choice);
   }();
   return keys;
 }

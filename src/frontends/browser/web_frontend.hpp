@@ -23,4 +23,4 @@ int RunInBrowser(const std::function<void()>& programMain, const std::string& re
 void TypeFromPage(const pc::Key& key);
 
 // The player's keys the page asks for (?keys-up=w and the others).
-const pc::host::KeyMap& PageKeys();
+const pc::shared::KeyMap& PageKeys();

@@ -13,7 +13,7 @@
 
 namespace {
 
-using pc::host::PadButton;
+using pc::shared::PadButton;
 
 // The buttons of the Gamepad API's standard layout that give keys, by index.
 constexpr std::array<std::pair<int, PadButton>, 12> kStandardButtons = {{
@@ -31,12 +31,12 @@ constexpr std::array<std::pair<int, PadButton>, 12> kStandardButtons = {{
     {15, PadButton::Right},
 }};
 
-std::map<int, pc::host::PadKeys> pads;  // by the Gamepad API's index
+std::map<int, pc::shared::PadKeys> pads;  // by the Gamepad API's index
 
 // A pad as it is first seen: with the buttons the page's keys choose.
-pc::host::PadKeys& Pad(int index) {
+pc::shared::PadKeys& Pad(int index) {
   const auto [at, isNew] = pads.try_emplace(index);
-  if (isNew) pc::host::ChooseButtons(at->second, PageKeys());
+  if (isNew) pc::shared::ChooseButtons(at->second, PageKeys());
   return at->second;
 }
 
@@ -52,9 +52,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPadButton(int pad, int button, int pre
     if (index != button) continue;
     std::vector<pc::Key> keys;
     if (pressed) {
-      pc::host::PressButton(Pad(pad), padButton, 0, keys);
+      pc::shared::PressButton(Pad(pad), padButton, 0, keys);
     } else {
-      pc::host::ReleaseButton(Pad(pad), padButton, 0, keys);
+      pc::shared::ReleaseButton(Pad(pad), padButton, 0, keys);
     }
     TypeAll(keys);
   }
@@ -64,7 +64,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPadButton(int pad, int button, int pre
 extern "C" EMSCRIPTEN_KEEPALIVE void ZkWebPadAxis(int pad, int axis, double value) {
   if (axis != 0 && axis != 1) return;
   std::vector<pc::Key> keys;
-  pc::host::MoveStick(Pad(pad), axis, static_cast<int>(value * 32767.0), 0, keys);
+  pc::shared::MoveStick(Pad(pad), axis, static_cast<int>(value * 32767.0), 0, keys);
   TypeAll(keys);
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pc::host {
+namespace pc::shared {
 namespace {
 
 // Changed tiles in a row of tiles join into
@@ -116,4 +116,4 @@ VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, Inde
   return changed;
 }
 
-}  // namespace pc::host
+}  // namespace pc::shared

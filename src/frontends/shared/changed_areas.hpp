@@ -8,7 +8,7 @@
 #include "platform/machine.hpp"
 #include "platform/render.hpp"
 
-namespace pc::host {
+namespace pc::shared {
 
 struct Area {
   int x = 0, y = 0, width = 0, height = 0;
@@ -26,4 +26,4 @@ std::vector<Area> TileAreas(const VideoTiles& tiles, int width, int height);
 // colours or the size changed.
 VideoTiles CopyChangedTiles(const IndexedPicture& from, VideoTiles changed, IndexedPicture& to);
 
-}  // namespace pc::host
+}  // namespace pc::shared

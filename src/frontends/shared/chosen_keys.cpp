@@ -2,7 +2,7 @@
 
 #include "platform/pc_scancodes.hpp"
 
-namespace pc::host {
+namespace pc::shared {
 
 Key GameKeyOf(GameKey key) {
   switch (key) {
@@ -58,4 +58,4 @@ KeyMap FoldKeypad(const KeyMap& map, std::string& note) {
   return folded;
 }
 
-}  // namespace pc::host
+}  // namespace pc::shared

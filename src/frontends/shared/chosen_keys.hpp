@@ -9,7 +9,7 @@
 #include "frontends/shared/host_keys.hpp"
 #include "platform/machine.hpp"
 
-namespace pc::host {
+namespace pc::shared {
 
 // The PC key a game key is: an arrow, Enter, Esc or P.
 Key GameKeyOf(GameKey key);
@@ -24,4 +24,4 @@ std::optional<Key> ChosenKey(const KeyMap& map, HostKey key);
 // moved, or stays empty.
 KeyMap FoldKeypad(const KeyMap& map, std::string& note);
 
-}  // namespace pc::host
+}  // namespace pc::shared

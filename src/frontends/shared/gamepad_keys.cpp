@@ -4,7 +4,7 @@
 #include "frontends/shared/chosen_keys.hpp"
 #include "platform/pc_scancodes.hpp"
 
-namespace pc::host {
+namespace pc::shared {
 namespace {
 
 constexpr std::size_t Index(PadDirection d) {
@@ -139,4 +139,4 @@ std::optional<std::int64_t> NextRepeat(const PadKeys& pad) {
   return pad.nextRepeatNanos;
 }
 
-}  // namespace pc::host
+}  // namespace pc::shared

@@ -16,7 +16,7 @@
 #include "frontends/shared/host_keys.hpp"
 #include "platform/machine.hpp"
 
-namespace pc::host {
+namespace pc::shared {
 
 // Numbered as host_keys.hpp counts them (PAD_A is kPad + 4).
 enum class PadButton : std::uint8_t {
@@ -83,4 +83,4 @@ void RepeatDue(PadKeys& pad, std::int64_t nowNanos, std::vector<Key>& out);
 // When the next repeat is due, or nothing while no direction is held.
 std::optional<std::int64_t> NextRepeat(const PadKeys& pad);
 
-}  // namespace pc::host
+}  // namespace pc::shared

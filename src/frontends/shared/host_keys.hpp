@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pc::host {
+namespace pc::shared {
 
 // The game's keys: the four directions, Enter, Esc and P. Their own keys
 // always keep working; these are further keys for them.
@@ -253,4 +253,4 @@ inline KeyMap MapOf(const KeyChoice& choice) {
   return map;
 }
 
-}  // namespace pc::host
+}  // namespace pc::shared

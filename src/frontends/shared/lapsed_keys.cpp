@@ -1,6 +1,6 @@
 #include "frontends/shared/lapsed_keys.hpp"
 
-namespace pc::host {
+namespace pc::shared {
 
 void LapsedKeys::SleepPast(std::int64_t askedClocks) {
   if (lapsing_) return;
@@ -33,4 +33,4 @@ int LapsedKeys::Release() {
   return typed;
 }
 
-}  // namespace pc::host
+}  // namespace pc::shared

@@ -18,7 +18,7 @@
 
 #include "platform/machine.hpp"
 
-namespace pc::host {
+namespace pc::shared {
 
 class LapsedKeys {
  public:
@@ -50,4 +50,4 @@ class LapsedKeys {
   bool lapsing_ = false;
 };
 
-}  // namespace pc::host
+}  // namespace pc::shared

@@ -367,7 +367,7 @@ class Writer {
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  TerminalFrontEnd(term::GraphicsMode requested, const host::KeyMap& keys, std::string* keysNote) {
+  TerminalFrontEnd(term::GraphicsMode requested, const shared::KeyMap& keys, std::string* keysNote) {
     decoder_.Choose(keys);
     host::OpenStandardDescriptors();
     host::UseFineTimerSlack();
@@ -838,7 +838,7 @@ class TerminalFrontEnd final : public FrontEnd {
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> OpenTerminalFrontEnd(term::GraphicsMode graphics, const host::KeyMap& keys,
+std::unique_ptr<FrontEnd> OpenTerminalFrontEnd(term::GraphicsMode graphics, const shared::KeyMap& keys,
                                                std::string* keysNote) {
   return std::make_unique<TerminalFrontEnd>(graphics, keys, keysNote);
 }

@@ -16,6 +16,6 @@ namespace pc {
 // apart, *keysNote says so (one line, for standard error once the
 // terminal is itself again).
 std::unique_ptr<FrontEnd> OpenTerminalFrontEnd(term::GraphicsMode graphics = term::GraphicsMode::Auto,
-                                               const host::KeyMap& keys = {},
+                                               const shared::KeyMap& keys = {},
                                                std::string* keysNote = nullptr);
 }  // namespace pc

@@ -145,22 +145,22 @@ bool KittyKey(int code, int modifiers, int text, Key& key) {
 // The host key of a kitty key without Ctrl or Alt: the keypad's apart, by
 // the PC code of the keypad key (its moves with Num Lock off are the same
 // keys as its digits), the others by their character's key. 0 for none.
-host::HostKey KittyHostKey(int code, int modifiers) {
+shared::HostKey KittyHostKey(int code, int modifiers) {
   const int held = modifiers > 0 ? modifiers - 1 : 0;
   if ((held & 6) != 0) return 0;
   constexpr std::uint8_t kKeypadDigits[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
   constexpr std::uint8_t kKeypadSigns[] = {0x53, 0x35, 0x37, 0x4A, 0x4E};  // . / * - +
   constexpr std::uint8_t kKeypadMoves[] = {0x4B, 0x4D, 0x48, 0x50, 0x49, 0x51, 0x47, 0x4F, 0x52, 0x53, 0x4C};
-  if (code >= 57399 && code <= 57408) return host::kKeypad + kKeypadDigits[code - 57399];
-  if (code >= 57409 && code <= 57413) return host::kKeypad + kKeypadSigns[code - 57409];
-  if (code >= 57417 && code <= 57427) return host::kKeypad + kKeypadMoves[code - 57417];
+  if (code >= 57399 && code <= 57408) return shared::kKeypad + kKeypadDigits[code - 57399];
+  if (code >= 57409 && code <= 57413) return shared::kKeypad + kKeypadSigns[code - 57409];
+  if (code >= 57417 && code <= 57427) return shared::kKeypad + kKeypadMoves[code - 57417];
   if (code >= 9 && code <= 127) return scan::ForByte(static_cast<unsigned char>(code));
   return 0;
 }
 
 // The host key of a byte outside a sequence: a printable character's key,
 // Tab or Backspace; 0 for the others (Ctrl with a letter among them).
-host::HostKey ByteHostKey(unsigned char c) {
+shared::HostKey ByteHostKey(unsigned char c) {
   return (c >= 0x20 && c <= 0x7E) || c == 9 || c == 8 || c == 127 ? scan::ForByte(c) : 0;
 }
 
@@ -170,10 +170,10 @@ KeyAction EventAction(int event) {
 
 }  // namespace
 
-void InputDecoder::Choose(const host::KeyMap& keys) {
+void InputDecoder::Choose(const shared::KeyMap& keys) {
   keys_ = keys;
   note_.clear();
-  folded_ = host::FoldKeypad(keys, note_);
+  folded_ = shared::FoldKeypad(keys, note_);
 }
 
 void InputDecoder::Feed(const char* bytes, std::size_t count, std::vector<Key>& out) {
@@ -217,7 +217,7 @@ void InputDecoder::Decode(Until until, std::vector<Key>& out) {
     }
     if (c != 27) {
       Key key;
-      if (const auto chosen = host::ChosenKey(keyEvents_ ? keys_ : folded_, ByteHostKey(c))) {
+      if (const auto chosen = shared::ChosenKey(keyEvents_ ? keys_ : folded_, ByteHostKey(c))) {
         out.push_back(*chosen);
       } else if (ByteKey(c, key)) {
         out.push_back(key);
@@ -244,7 +244,7 @@ void InputDecoder::Decode(Until until, std::vector<Key>& out) {
       const char letter = pending_[i + 2];
       const bool ctrl = letter >= 'a' && letter <= 'd';
       if (std::uint8_t code = LetterKey(ctrl ? static_cast<char>(letter - 'a' + 'A') : letter)) {
-        const auto chosen = ctrl ? std::nullopt : host::ChosenKey(keys_, code);
+        const auto chosen = ctrl ? std::nullopt : shared::ChosenKey(keys_, code);
         out.push_back(chosen ? *chosen : ExtendedKey(ctrl ? scan::WithCtrl(code) : code));
       }
       i += 3;
@@ -289,7 +289,7 @@ void InputDecoder::Decode(Until until, std::vector<Key>& out) {
         found = true;
       } else if (plain && last == 'u') {
         found = KittyKey(number, modifiers, fields[2][0], key);
-        if (const auto chosen = host::ChosenKey(keys_, KittyHostKey(number, modifiers))) {
+        if (const auto chosen = shared::ChosenKey(keys_, KittyHostKey(number, modifiers))) {
           key = *chosen;
           found = true;
         }
@@ -302,7 +302,7 @@ void InputDecoder::Decode(Until until, std::vector<Key>& out) {
           found = true;
         }
         // F1 to F10 and the cursor block's others, without modifiers.
-        const auto chosen = modifiers <= 1 && last != '^' ? host::ChosenKey(keys_, code) : std::nullopt;
+        const auto chosen = modifiers <= 1 && last != '^' ? shared::ChosenKey(keys_, code) : std::nullopt;
         if (code != 0 && chosen) key = *chosen;
       }
       if (found && keyEvents_ && !IsFocusReport(key)) key.action = EventAction(fields[1][1]);

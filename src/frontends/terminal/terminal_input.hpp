@@ -36,7 +36,7 @@ class InputDecoder {
   // chosen for. Without key events (no kitty keyboard protocol) the keypad
   // is seen only as the characters it types; KeypadNote says what that
   // changes, or is empty.
-  void Choose(const host::KeyMap& keys);
+  void Choose(const shared::KeyMap& keys);
   std::string KeypadNote() const { return keyEvents_ ? std::string() : note_; }
   // Decodes what can be decoded of the bytes so far. An escape byte that may
   // begin a sequence is held back until more bytes arrive or Flush is called.
@@ -59,7 +59,7 @@ class InputDecoder {
   std::string pending_;
   int skipContinuation_ = 0;  // bytes of a UTF-8 character still to drop
   bool keyEvents_ = false;
-  host::KeyMap keys_{}, folded_{};
+  shared::KeyMap keys_{}, folded_{};
   std::string note_;
 };
 

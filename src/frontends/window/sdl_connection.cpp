@@ -99,8 +99,8 @@ void ShowBlackUntilDrawn(SDL_Window* window) {
 #endif
 }
 
-host::KeyRepeat HeldKeyRepeat(SDL_Window* window) {
-  host::KeyRepeat repeat;
+shared::KeyRepeat HeldKeyRepeat(SDL_Window* window) {
+  shared::KeyRepeat repeat;
 #if defined(SDL_VIDEO_DRIVER_X11)
   const Xlib xlib = FindXlib(window, "XkbGetAutoRepeatRate");
   if (xlib.function == nullptr) return repeat;

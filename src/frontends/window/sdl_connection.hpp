@@ -28,7 +28,7 @@ class QueuedEvents {
 
 // The delay and rate at which a held key repeats in the window, as the X
 // server's keyboard sets them; the usual desktop values elsewhere.
-host::KeyRepeat HeldKeyRepeat(SDL_Window* window);
+shared::KeyRepeat HeldKeyRepeat(SDL_Window* window);
 
 // Makes the X server paint the window black whenever it shows a part the
 // window has not drawn, such as the whole window at the moment it is mapped,

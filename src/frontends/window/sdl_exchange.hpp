@@ -90,7 +90,7 @@ struct Exchange {
   // The window as it was left (sdl_window_state.hpp): restored and kept;
   // forgotten first; its size or mode given by the player instead.
   bool keepWindow = false, forgetWindow = false, sizeGiven = false, modeGiven = false;
-  host::KeyMap chosenKeys{};  // the player's keys (host_keys.hpp)
+  shared::KeyMap chosenKeys{};  // the player's keys (host_keys.hpp)
   std::string openError;
 
   Exchange();

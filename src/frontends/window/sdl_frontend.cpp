@@ -278,7 +278,7 @@ class SdlFrontEnd final : public FrontEnd {
   bool outputPending_ = false;
   bool busy_ = false;  // inside our own work: nested platform calls do nothing here
   std::uint64_t keysTaken_ = 0;
-  host::LapsedKeys lapsed_;
+  shared::LapsedKeys lapsed_;
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ struct WindowOptions {
   // Hold the machine still while the window has lost the focus (it always
   // holds while minimised or hidden).
   bool pauseWhenInactive = true;
-  host::KeyMap keys{};  // the player's further keys for the game's keys
+  shared::KeyMap keys{};  // the player's further keys for the game's keys
   // The window as it was left: opened so and kept for the next start (the
   // game's window; a probe's keeps nothing), the file removed first, or the
   // size and the full-screen mode the player gave instead of it.

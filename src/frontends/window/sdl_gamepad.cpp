@@ -6,32 +6,32 @@
 namespace pc::sdl {
 namespace {
 
-std::optional<host::PadButton> PadButtonOf(std::uint8_t button) {
+std::optional<shared::PadButton> PadButtonOf(std::uint8_t button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return host::PadButton::Up;
+      return shared::PadButton::Up;
     case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return host::PadButton::Down;
+      return shared::PadButton::Down;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return host::PadButton::Left;
+      return shared::PadButton::Left;
     case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return host::PadButton::Right;
+      return shared::PadButton::Right;
     case SDL_CONTROLLER_BUTTON_A:
-      return host::PadButton::A;
+      return shared::PadButton::A;
     case SDL_CONTROLLER_BUTTON_B:
-      return host::PadButton::B;
+      return shared::PadButton::B;
     case SDL_CONTROLLER_BUTTON_X:
-      return host::PadButton::X;
+      return shared::PadButton::X;
     case SDL_CONTROLLER_BUTTON_Y:
-      return host::PadButton::Y;
+      return shared::PadButton::Y;
     case SDL_CONTROLLER_BUTTON_START:
-      return host::PadButton::Start;
+      return shared::PadButton::Start;
     case SDL_CONTROLLER_BUTTON_BACK:
-      return host::PadButton::Back;
+      return shared::PadButton::Back;
     case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-      return host::PadButton::LeftShoulder;
+      return shared::PadButton::LeftShoulder;
     case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-      return host::PadButton::RightShoulder;
+      return shared::PadButton::RightShoulder;
     default:
       return std::nullopt;
   }
@@ -39,7 +39,7 @@ std::optional<host::PadButton> PadButtonOf(std::uint8_t button) {
 
 }  // namespace
 
-bool Gamepads::Start(const host::KeyRepeat& repeat, const host::KeyMap& keys) {
+bool Gamepads::Start(const shared::KeyRepeat& repeat, const shared::KeyMap& keys) {
   if (started_) return true;
   repeat_ = repeat;
   keys_ = keys;
@@ -76,7 +76,7 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<Key>
       }
       Pad pad{controller, id, {}};
       pad.keys.repeat = repeat_;
-      host::ChooseButtons(pad.keys, keys_);
+      shared::ChooseButtons(pad.keys, keys_);
       pads_.push_back(pad);
       return true;
     }
@@ -92,9 +92,9 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<Key>
       const auto button = PadButtonOf(event.cbutton.button);
       if (pad == nullptr || !button) return true;
       if (event.type == SDL_CONTROLLERBUTTONDOWN) {
-        host::PressButton(pad->keys, *button, now, out);
+        shared::PressButton(pad->keys, *button, now, out);
       } else {
-        host::ReleaseButton(pad->keys, *button, now, out);
+        shared::ReleaseButton(pad->keys, *button, now, out);
       }
       return true;
     }
@@ -102,8 +102,8 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<Key>
       Pad* pad = Find(event.caxis.which);
       if (pad == nullptr) return true;
       if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX || event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-        host::MoveStick(pad->keys, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1, event.caxis.value,
-                        now, out);
+        shared::MoveStick(pad->keys, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1, event.caxis.value,
+                          now, out);
       }
       return true;
     }
@@ -113,13 +113,13 @@ bool Gamepads::Handle(const SDL_Event& event, std::int64_t now, std::vector<Key>
 }
 
 void Gamepads::RepeatDue(std::int64_t now, std::vector<Key>& out) {
-  for (Pad& pad : pads_) host::RepeatDue(pad.keys, now, out);
+  for (Pad& pad : pads_) shared::RepeatDue(pad.keys, now, out);
 }
 
 std::optional<std::int64_t> Gamepads::NextRepeat() const {
   std::optional<std::int64_t> next;
   for (const Pad& pad : pads_) {
-    if (const auto at = host::NextRepeat(pad.keys)) next = next ? std::min(*next, *at) : *at;
+    if (const auto at = shared::NextRepeat(pad.keys)) next = next ? std::min(*next, *at) : *at;
   }
   return next;
 }

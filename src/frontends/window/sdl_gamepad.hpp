@@ -1,5 +1,5 @@
 // Gamepads in the window: SDL's game controllers, plugged in and out at any
-// time, as the keys of host::PadKeys. Runs on the display thread.
+// time, as the keys of shared::PadKeys. Runs on the display thread.
 #pragma once
 
 #include <SDL.h>
@@ -22,7 +22,7 @@ class Gamepads {
 
   // Starts SDL's controller subsystem; controllers present already arrive
   // as device events like those plugged in later. False when it cannot start.
-  bool Start(const host::KeyRepeat& repeat, const host::KeyMap& keys = {});
+  bool Start(const shared::KeyRepeat& repeat, const shared::KeyMap& keys = {});
   void Stop();
   bool Started() const { return started_; }
   bool AnyOpen() const { return !pads_.empty(); }
@@ -38,12 +38,12 @@ class Gamepads {
   struct Pad {
     SDL_GameController* controller;
     SDL_JoystickID id;
-    host::PadKeys keys;
+    shared::PadKeys keys;
   };
   Pad* Find(SDL_JoystickID id);
   bool started_ = false;
-  host::KeyRepeat repeat_;
-  host::KeyMap keys_{};
+  shared::KeyRepeat repeat_;
+  shared::KeyMap keys_{};
   std::vector<Pad> pads_;
 };
 

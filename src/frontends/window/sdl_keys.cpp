@@ -81,9 +81,9 @@ std::uint8_t PcScanCode(SDL_Scancode scancode) {
   return scancode >= 0 && scancode < SDL_NUM_SCANCODES ? kScanTable[scancode] : 0;
 }
 
-host::HostKey HostKeyOf(SDL_Scancode scancode) {
+shared::HostKey HostKeyOf(SDL_Scancode scancode) {
   const bool keypad = scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD;
-  return static_cast<host::HostKey>(PcScanCode(scancode) + (keypad ? host::kKeypad : 0));
+  return static_cast<shared::HostKey>(PcScanCode(scancode) + (keypad ? shared::kKeypad : 0));
 }
 
 bool IsFullscreenToggle(SDL_Keycode sym, std::uint16_t mod) {
@@ -188,7 +188,7 @@ KeyEvents::Press KeyEvents::KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std:
     return press;
   }
   const bool ctrlOrAlt = (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
-  press.key = ctrlOrAlt ? std::nullopt : host::ChosenKey(keys_, HostKeyOf(scancode));
+  press.key = ctrlOrAlt ? std::nullopt : shared::ChosenKey(keys_, HostKeyOf(scancode));
   if (!press.key) press.key = TranslateKeyDown(scancode, sym, mod);
   if (press.key) press.key->action = textAction_;
   if (scancode >= 0 && scancode < SDL_NUM_SCANCODES)

@@ -41,7 +41,7 @@ class KeyEvents {
   };
   // The player's keys, which give the game's key they were chosen for
   // (without Ctrl or Alt; with Num Lock on or off).
-  void Choose(const host::KeyMap& keys) { keys_ = keys; }
+  void Choose(const shared::KeyMap& keys) { keys_ = keys; }
   Press KeyDown(SDL_Scancode scancode, SDL_Keycode sym, std::uint16_t mod, bool repeat);
   // The keys of a text event, as TranslateText gives them, marked as the
   // press they belong to (Press or Repeat).
@@ -54,10 +54,10 @@ class KeyEvents {
   KeyAction textAction_ = KeyAction::Typed;
   std::array<std::uint8_t, SDL_NUM_SCANCODES> downScan_{};  // each key's code while it is down
   bool textTaken_ = false;
-  host::KeyMap keys_{};
+  shared::KeyMap keys_{};
 };
 
 // The host key (host_keys.hpp) a physical key is.
-host::HostKey HostKeyOf(SDL_Scancode scancode);
+shared::HostKey HostKeyOf(SDL_Scancode scancode);
 
 }  // namespace pc::sdl

@@ -21,9 +21,9 @@
 namespace pc::sdl {
 
 // The changed tiles as rectangles, shared with the page.
-using host::Area;
-using host::CopyChangedTiles;
-using host::TileAreas;
+using shared::Area;
+using shared::CopyChangedTiles;
+using shared::TileAreas;
 
 class PictureScaler {
  public:

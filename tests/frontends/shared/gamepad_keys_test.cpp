@@ -12,8 +12,8 @@
 
 namespace {
 
-using pc::host::PadButton;
-using pc::host::PadDirection;
+using pc::shared::PadButton;
+using pc::shared::PadDirection;
 
 // ---------------------------------------------------------------- gamepad
 
@@ -81,22 +81,22 @@ using zk_test::PrintTo;
 class Gamepad : public ::testing::TestWithParam<PadCase> {};
 
 TEST_P(Gamepad, GivesTheKeysOfAKeyboard) {
-  pc::host::PadKeys pad;
+  pc::shared::PadKeys pad;
   pad.repeat = {400 * kMs, 50 * kMs};
   std::vector<pc::Key> keys;
   std::int64_t now = 0;
   for (const Event& e : GetParam().events) {
     // Time passes to each event in 1 ms steps, with the repeats due on the way.
-    for (; now < e.at; now += kMs) pc::host::RepeatDue(pad, now, keys);
+    for (; now < e.at; now += kMs) pc::shared::RepeatDue(pad, now, keys);
     switch (e.kind) {
       case Event::Press:
-        pc::host::PressButton(pad, static_cast<PadButton>(e.a), e.at, keys);
+        pc::shared::PressButton(pad, static_cast<PadButton>(e.a), e.at, keys);
         break;
       case Event::Release:
-        pc::host::ReleaseButton(pad, static_cast<PadButton>(e.a), e.at, keys);
+        pc::shared::ReleaseButton(pad, static_cast<PadButton>(e.a), e.at, keys);
         break;
       case Event::Stick:
-        pc::host::MoveStick(pad, e.a, e.b, e.at, keys);
+        pc::shared::MoveStick(pad, e.a, e.b, e.at, keys);
         break;
       case Event::Time:
         break;
@@ -148,16 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
 // Buttons the player chose (keys-esc = PAD_Y, keys-pause = PAD_LB) replace
 // what they give; the others and the D-pad are as before.
 TEST(Gamepad, ChosenButtonsGiveTheirGameKeys) {
-  pc::host::KeyChoice choice;
-  choice[5] = {*pc::host::KeyOfName("PAD_Y")};
-  choice[6] = {*pc::host::KeyOfName("pad_lb")};
-  pc::host::PadKeys pad;
-  pc::host::ChooseButtons(pad, pc::host::MapOf(choice));
+  pc::shared::KeyChoice choice;
+  choice[5] = {*pc::shared::KeyOfName("PAD_Y")};
+  choice[6] = {*pc::shared::KeyOfName("pad_lb")};
+  pc::shared::PadKeys pad;
+  pc::shared::ChooseButtons(pad, pc::shared::MapOf(choice));
   std::vector<pc::Key> keys;
   for (PadButton b : {PadButton::Y, PadButton::LeftShoulder, PadButton::X, PadButton::A,
                       PadButton::RightShoulder, PadButton::Up}) {
-    pc::host::PressButton(pad, b, 0, keys);
-    pc::host::ReleaseButton(pad, b, 0, keys);
+    pc::shared::PressButton(pad, b, 0, keys);
+    pc::shared::ReleaseButton(pad, b, 0, keys);
   }
   EXPECT_EQ(Spell(keys), "X.P.P.E.U.");
 }

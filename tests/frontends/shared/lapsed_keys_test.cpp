@@ -121,7 +121,7 @@ class PacedHost final : public pc::FrontEnd {
   std::vector<TimedKey> keys_;
   std::size_t next_ = 0;
   bool ordered_;
-  pc::host::LapsedKeys lapsed_;
+  pc::shared::LapsedKeys lapsed_;
   std::int64_t now_ = 0;
   std::int64_t nextPresent_ = 0;
   std::uint64_t shown_ = ~std::uint64_t{0};

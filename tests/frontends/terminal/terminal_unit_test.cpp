@@ -114,11 +114,11 @@ TEST(InputDecoderTest, FocusReportsAndTheKittyKeyboardProtocolsEvents) {
 // keypad is told apart; without it the keypad is the characters it types,
 // which the decoder says once. Ctrl with a chosen letter stays itself.
 TEST(InputDecoderTest, ChosenKeysGiveTheGamesKeys) {
-  host::KeyChoice choice;
-  choice[0] = {*host::KeyOfName("W"), *host::KeyOfName("KP_8")};
-  choice[1] = {*host::KeyOfName("S"), *host::KeyOfName("KP_2")};
-  choice[5] = {*host::KeyOfName("Q")};
-  choice[6] = {*host::KeyOfName("SPACE"), *host::KeyOfName("F2")};
+  shared::KeyChoice choice;
+  choice[0] = {*shared::KeyOfName("W"), *shared::KeyOfName("KP_8")};
+  choice[1] = {*shared::KeyOfName("S"), *shared::KeyOfName("KP_2")};
+  choice[5] = {*shared::KeyOfName("Q")};
+  choice[6] = {*shared::KeyOfName("SPACE"), *shared::KeyOfName("F2")};
   struct Case {
     std::string bytes;
     bool keyEvents;
@@ -133,7 +133,7 @@ TEST(InputDecoderTest, ChosenKeysGiveTheGamesKeys) {
   };
   for (const Case& c : cases) {
     InputDecoder decoder;
-    decoder.Choose(host::MapOf(choice));
+    decoder.Choose(shared::MapOf(choice));
     decoder.SetKeyEvents(c.keyEvents);
     std::vector<Key> keys;
     decoder.Feed(c.bytes.data(), c.bytes.size(), keys);
@@ -145,10 +145,10 @@ TEST(InputDecoderTest, ChosenKeysGiveTheGamesKeys) {
                     "KP_2, '8' for KP_8");
   }
   // A digit chosen itself hides the keypad key of its character.
-  choice[2] = {*host::KeyOfName("8")};
-  choice[0] = {*host::KeyOfName("KP_8")};
+  choice[2] = {*shared::KeyOfName("8")};
+  choice[0] = {*shared::KeyOfName("KP_8")};
   InputDecoder decoder;
-  decoder.Choose(host::MapOf(choice));
+  decoder.Choose(shared::MapOf(choice));
   EXPECT_EQ(
       decoder.KeypadNote(),
       "this terminal cannot tell the keypad's keys from the others, so it takes '2' for KP_2; it sees no "

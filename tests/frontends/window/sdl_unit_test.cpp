@@ -153,12 +153,12 @@ TEST(KeyEventsTest, TextTakesThePressBeforeItUnlessThePressGaveItsCode) {
 // dropped), the keypad's 8 with Num Lock on or off, Space for P; Ctrl+W
 // stays Ctrl+W, and a chosen key's release is the game key's.
 TEST(KeyEventsTest, ChosenKeysGiveTheGamesKeys) {
-  host::KeyChoice choice;
-  choice[0] = {*host::KeyOfName("W"), *host::KeyOfName("KP_8")};
-  choice[6] = {*host::KeyOfName("SPACE")};
-  choice[5] = {*host::KeyOfName("PAD_A")};  // a button, not a key: nothing here
+  shared::KeyChoice choice;
+  choice[0] = {*shared::KeyOfName("W"), *shared::KeyOfName("KP_8")};
+  choice[6] = {*shared::KeyOfName("SPACE")};
+  choice[5] = {*shared::KeyOfName("PAD_A")};  // a button, not a key: nothing here
   KeyEvents events;
-  events.Choose(host::MapOf(choice));
+  events.Choose(shared::MapOf(choice));
   EXPECT_EQ(Feed(events,
                  {Down(SDL_SCANCODE_W, SDLK_w), Text("w"), Down(SDL_SCANCODE_W, SDLK_w, 0, true), Text("w")}),
             "0/72 0/72");

@@ -18,8 +18,8 @@ int QueuedEvents::Count() const {
 
 // The keyboard's repeat as the control panel sets it: a delay of 0 to 3
 // (250 ms to 1 s) and a speed of 0 to 31 (about 2.5 to 30 a second).
-host::KeyRepeat HeldKeyRepeat(SDL_Window*) {
-  host::KeyRepeat repeat;
+shared::KeyRepeat HeldKeyRepeat(SDL_Window*) {
+  shared::KeyRepeat repeat;
   int delay = 0;
   DWORD speed = 0;
   if (SystemParametersInfoW(SPI_GETKEYBOARDDELAY, 0, &delay, 0)) {
