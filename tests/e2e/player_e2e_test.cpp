@@ -421,5 +421,21 @@ TEST_F(WindowStateTest, LeftFullScreenItComesBackFullScreen) {
       << zk_test::ReadText(StateFile());
 }
 
+// Under a window manager, which puts the frame where the window asks to
+// open, the window comes back where it was, start after start, not moved
+// by its frame each time.
+TEST_F(WindowStateTest, UnderAWindowManagerItStaysWhereItWasLeft) {
+  ASSERT_NO_FATAL_FAILURE(WithWindowManager());
+  if (IsSkipped()) return;
+  const std::string kept = "zirkovan-window 1\nplace 100 100 960 720\nfullscreen no\n";
+  Keep(kept);
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    Opened();
+    ASSERT_NO_FATAL_FAILURE(Close());
+    EXPECT_EQ(zk_test::ReadText(StateFile()), kept);
+  }
+}
+
 }  // namespace
 }  // namespace e2e

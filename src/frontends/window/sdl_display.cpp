@@ -610,11 +610,21 @@ class Display final : public Presenter {
     Send(keys, keyEvents_.Text(e.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE));
   }
 
-  // The window's inside in desktop coordinates.
+  // Where the window is, as SDL_CreateWindow takes it: its inside's size,
+  // and on X the place of its frame, which is where a window manager puts
+  // a window asked to open at a place (Windows places the inside itself).
+  // Kept otherwise, the window would creep by its frame at every start.
   Rect WindowPlace() const {
     Rect place;
     SDL_GetWindowPosition(window_, &place.x, &place.y);
     SDL_GetWindowSize(window_, &place.width, &place.height);
+#ifndef _WIN32
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+      place.x -= left;
+      place.y -= top;
+    }
+#endif
     return place;
   }
 
