@@ -60,3 +60,34 @@ set(CPACK_COMPONENTS_ALL game headless)
 set(CPACK_ARCHIVE_GAME_FILE_NAME zirkovan-${PROJECT_VERSION}-windows-x64)
 set(CPACK_ARCHIVE_HEADLESS_FILE_NAME zirkovan-headless-${PROJECT_VERSION}-windows-x64)
 include(CPack)
+
+# The installer beside the zips: zirkovan-VERSION-windows-x64-setup.exe,
+# made by makensis (Debian's nsis; scripts/windows.sh installs it) from the
+# game's install tree, stripped as in the zip. The licences are listed one
+# by one, in a fixed order, for the installer and for the uninstaller.
+find_program(ZK_MAKENSIS makensis REQUIRED)
+set(licence_names SDL2.txt libpng.txt libstdc++-and-libgcc.txt winpthreads-and-mingw-w64.txt zlib.txt)
+set(ZK_NSIS_LICENCE_FILES "")
+set(ZK_NSIS_LICENCE_DELETES "")
+foreach(name IN LISTS licence_names)
+  string(APPEND ZK_NSIS_LICENCE_FILES "  File \"licenses\\${name}\"\n")
+  string(APPEND ZK_NSIS_LICENCE_DELETES "  Delete \"$INSTDIR\\licenses\\${name}\"\n")
+endforeach()
+set(ZK_SETUP_EXE ${PROJECT_BINARY_DIR}/zirkovan-${PROJECT_VERSION}-windows-x64-setup.exe)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/zirkovan.nsi.in ${PROJECT_BINARY_DIR}/generated/zirkovan.nsi @ONLY)
+set(stage ${PROJECT_BINARY_DIR}/installer-stage)
+# Stripped as the zip's are; strip puts the time in a PE header unless
+# SOURCE_DATE_EPOCH names one.
+set(strip "")
+if(CPACK_STRIP_FILES)
+  set(strip --strip)
+endif()
+add_custom_command(OUTPUT ${ZK_SETUP_EXE}
+                   COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+                   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR}
+                           --component game --prefix ${stage} ${strip}
+                   COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${ZK_MAKENSIS} -V2 -NOCD
+                           ${PROJECT_BINARY_DIR}/generated/zirkovan.nsi
+                   DEPENDS zirkovan ${PROJECT_BINARY_DIR}/generated/zirkovan.nsi ${ico}
+                   COMMENT "Making the installer" VERBATIM)
+add_custom_target(zk_installer ALL DEPENDS ${ZK_SETUP_EXE})

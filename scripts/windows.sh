@@ -4,7 +4,8 @@
 #   scripts/windows.sh deps     the toolchain, Wine, and the libraries built once into the cache
 #   scripts/windows.sh build    the game, the runner and the tests (build/windows)
 #   scripts/windows.sh test     the tests under Wine (ctest label windows)
-#   scripts/windows.sh package  zirkovan-VERSION-windows-x64.zip and zirkovan-headless-VERSION-windows-x64.zip
+#   scripts/windows.sh package  zirkovan-VERSION-windows-x64.zip, zirkovan-headless-VERSION-windows-x64.zip
+#                               and the installer zirkovan-VERSION-windows-x64-setup.exe
 #   scripts/windows.sh bench [ARG...]  the pace on the real clock (zk-bench-pace), under Wine here:
 #                               on real Windows, run build/windows/bench/zk-bench-pace.exe there
 #   scripts/windows.sh all      (the default) all four in turn
@@ -35,7 +36,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export ZK_WINDOWS_PREFIX="$prefix"
 
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine wine64 xvfb xdotool
-  x11-apps dpkg-dev librsvg2-bin icoutils zip unzip imagemagick libxml2-utils)
+  x11-apps dpkg-dev librsvg2-bin icoutils zip unzip imagemagick libxml2-utils nsis)
 
 # apt-get with the script's own lists and package cache: "update" then fills
 # those, not /var/lib/apt/lists.
@@ -153,8 +154,9 @@ bench_all() {
 package_all() {
   cd "$build"
   cpack -G ZIP -C Release
-  for zip in zirkovan-*-windows-x64.zip; do
-    echo "$zip: $(stat -c %s "$zip") bytes"
+  cmake --build . --target zk_installer >/dev/null
+  for made in zirkovan-*-windows-x64.zip zirkovan-*-windows-x64-setup.exe; do
+    echo "$made: $(stat -c %s "$made") bytes"
   done
 }
 

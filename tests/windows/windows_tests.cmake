@@ -42,3 +42,14 @@ add_test(NAME windows_message_box COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windo
 set_tests_properties(windows_message_box PROPERTIES LABELS windows TIMEOUT 120)
 add_test(NAME windows_manifest COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/manifest_test.sh $<TARGET_FILE:zirkovan>)
 set_tests_properties(windows_manifest PROPERTIES LABELS windows TIMEOUT 60 ENVIRONMENT "${zk_wine_environment}")
+
+# The installer: a silent install, the game from its Start menu entry, an
+# install over it and a silent uninstall, in a fresh prefix.
+add_executable(shortcut_reader windows/shortcut_reader.cpp)
+target_link_libraries(shortcut_reader PRIVATE ole32 uuid)
+if(ZK_LINUX_HEADLESS)
+  add_test(NAME windows_installer
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows/installer_test.sh ${ZK_SETUP_EXE}
+                   $<TARGET_FILE:shortcut_reader> ${ZK_LINUX_HEADLESS})
+  set_tests_properties(windows_installer PROPERTIES LABELS windows TIMEOUT 180)
+endif()
