@@ -48,7 +48,7 @@ tar -xJf "$debian/zirkovan_$version.orig.tar.xz" -C "$work"
 echo "== lintian --pedantic on the .dsc, the .changes and the packages"
 deb=$(ls "$debian"/zirkovan_"$version"-*_amd64.deb)
 headless_deb=$(ls "$debian"/zirkovan-headless_"$version"-*_amd64.deb)
-lintian --pedantic --info --fail-on error,warning "$debian"/*.dsc "$debian"/*.changes "$deb" "$headless_deb" ||
+lintian --pedantic --display-info --fail-on error,warning "$debian"/*.dsc "$debian"/*.changes "$deb" "$headless_deb" ||
   fail "lintian reports errors or warnings"
 
 echo "== what the packages hold"

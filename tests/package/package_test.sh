@@ -66,7 +66,7 @@ desktop-file-validate "$work/unpacked/usr/share/applications/io.github.zirkovan.
 appstreamcli validate --no-net "$work/unpacked/usr/share/metainfo/io.github.zirkovan.Zirkovan.metainfo.xml" ||
   fail "appstreamcli found faults in the metainfo"
 # Errors and warnings fail the test; an override in the package says why.
-lintian --fail-on error,warning "$deb" "$headless_deb" || fail "lintian reports errors or warnings"
+lintian --pedantic --display-info --fail-on error,warning "$deb" "$headless_deb" || fail "lintian reports errors or warnings"
 
 echo "== install them"
 dpkg -i "$deb" "$headless_deb" >/dev/null
