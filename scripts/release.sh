@@ -37,6 +37,15 @@ version=$(sed -n 's/^project(zirkovan VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLi
 name=zirkovan-$version
 
 wants() { [[ " $routes " == *" $1 "* ]]; }
+for route in $routes; do
+  case $route in
+    deb | debian | rpm | windows | web) ;;
+    *)
+      echo "error: no route $route (deb debian rpm windows web)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 # A step's output goes to its log, shown only when the step fails.
 quietly() {
@@ -54,75 +63,95 @@ ensure_packages cmake g++ git xz-utils libsdl2-dev libpng-dev zlib1g-dev librsvg
 # (scripts/windows.sh deps).
 if wants web; then ensure_packages emscripten brotli; fi
 
-# One build of everything into $1.
+# The routes, each from the tarball into $dest, with its scratch in $work
+# (set by build_all). Each writes its tools' output to its own log.
+route_deb() {
+  quietly "$work/deb.log" cmake -S "$source" -B "$work/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF \
+    -DZK_STATIC_RUNTIME=ON
+  quietly "$work/deb.log" cmake --build "$work/release" -j "$jobs"
+  (cd "$work/release" && quietly "$work/deb.log" cpack -G DEB)
+  mkdir -p "$dest/deb"
+  cp "$work/release"/*.deb "$dest/deb/"
+}
+
+route_debian() {
+  mkdir -p "$work/debian" "$dest/debian"
+  cp "$tarball" "$work/debian/zirkovan_$version.orig.tar.xz"
+  tar -xJf "$tarball" -C "$work/debian"
+  (cd "$work/debian/$name" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck \
+    quietly "$work/debian.log" dpkg-buildpackage -us -uc)
+  # The .buildinfo and .changes say when this build was made: kept, not compared.
+  cp "$work/debian"/*.dsc "$work/debian"/*.debian.tar.xz "$work/debian"/*.deb "$work/debian"/*.buildinfo \
+    "$work/debian"/*.changes "$work/debian"/*.orig.tar.xz "$dest/debian/"
+}
+
+route_rpm() {
+  mkdir -p "$dest/rpm"
+  quietly "$work/rpm.log" rpmbuild --load "$root/tests/package/fedora.macros" --define "_topdir $work/rpm" \
+    --define "_smp_mflags -j$jobs" --nodeps --nocheck --without check -tb "$tarball"
+  cp "$work/rpm/RPMS"/*/*.rpm "$dest/rpm/"
+}
+
+route_windows() {
+  quietly "$work/windows.log" "$root/scripts/windows.sh" deps
+  local cache="${ZK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zirkovan-windows}"
+  WINEPREFIX="$cache/wine" ZK_WINDOWS_PREFIX="$cache/prefix" quietly "$work/windows.log" cmake -S "$source" \
+    -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DZK_BUILD_TESTS=OFF
+  quietly "$work/windows.log" cmake --build "$work/windows" -j "$jobs"
+  (cd "$work/windows" && quietly "$work/windows.log" cpack -C Release)
+  mkdir -p "$dest/windows"
+  find "$work/windows" -maxdepth 1 -name "zirkovan*-$version-windows-*" -exec cp {} "$dest/windows/" \;
+}
+
+route_web() {
+  (cd "$source" && quietly "$work/web.log" cmake --preset web &&
+    quietly "$work/web.log" cmake --build --preset web -j "$jobs")
+  mkdir -p "$dest/web"
+  local file compressed
+  for file in zirkovan.html zirkovan.js zirkovan.wasm zirkovan-sw.js manifest.webmanifest zirkovan.svg \
+    zirkovan-192.png zirkovan-512.png; do
+    cp "$source/build/web/$file" "$dest/web/"
+    # Its precompressed forms, for servers that send them in its place.
+    for compressed in "$source/build/web/$file.gz" "$source/build/web/$file.br"; do
+      if [ -f "$compressed" ]; then cp "$compressed" "$dest/web/"; fi
+    done
+  done
+}
+
+# One build of everything into $1: the tarball, then every route from it,
+# side by side (their serial parts, configuring and packing, overlap).
 build_all() {
-  local dest=$1 work=$1/work
+  dest=$1 work=$1/work
   rm -rf "$dest"
   mkdir -p "$work"
   echo "== the source tarball ($dest)"
   quietly "$work/dist.log" cmake -S "$root" -B "$work/dist" -DZK_BUILD_TESTS=OFF
   quietly "$work/dist.log" cmake --build "$work/dist" --target dist
-  local tarball=$work/dist/$name.tar.xz
+  tarball=$work/dist/$name.tar.xz
   cp "$tarball" "$dest/"
   tar -xJf "$tarball" -C "$work"
-  local source=$work/$name
+  source=$work/$name
 
-  if wants deb; then
-    echo "== the download packages"
-    quietly "$work/deb.log" cmake -S "$source" -B "$work/release" -DCMAKE_BUILD_TYPE=Release -DZK_BUILD_TESTS=OFF \
-      -DZK_STATIC_RUNTIME=ON
-    quietly "$work/deb.log" cmake --build "$work/release" -j "$jobs"
-    (cd "$work/release" && quietly "$work/deb.log" cpack -G DEB)
-    mkdir -p "$dest/deb"
-    cp "$work/release"/*.deb "$dest/deb/"
-  fi
-
-  if wants debian; then
-    echo "== the Debian source package and its packages"
-    mkdir -p "$work/debian" "$dest/debian"
-    cp "$tarball" "$work/debian/zirkovan_$version.orig.tar.xz"
-    tar -xJf "$tarball" -C "$work/debian"
-    (cd "$work/debian/$name" && DEB_BUILD_OPTIONS="nocheck parallel=$jobs" DEB_BUILD_PROFILES=nocheck \
-      quietly "$work/debian.log" dpkg-buildpackage -us -uc)
-    # The .buildinfo and .changes say when this build was made: kept, not compared.
-    cp "$work/debian"/*.dsc "$work/debian"/*.debian.tar.xz "$work/debian"/*.deb "$work/debian"/*.buildinfo \
-      "$work/debian"/*.changes "$work/debian"/*.orig.tar.xz "$dest/debian/"
-  fi
-
-  if wants rpm; then
-    echo "== the RPMs"
-    mkdir -p "$dest/rpm"
-    quietly "$work/rpm.log" rpmbuild --load "$root/tests/package/fedora.macros" --define "_topdir $work/rpm" \
-      --define "_smp_mflags -j$jobs" --nodeps --nocheck --without check -tb "$tarball"
-    cp "$work/rpm/RPMS"/*/*.rpm "$dest/rpm/"
-  fi
-
-  if wants windows; then
-    echo "== the Windows zips and installer"
-    quietly "$work/windows.log" "$root/scripts/windows.sh" deps
-    local cache="${ZK_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zirkovan-windows}"
-    WINEPREFIX="$cache/wine" ZK_WINDOWS_PREFIX="$cache/prefix" quietly "$work/windows.log" cmake -S "$source" \
-      -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-      -DZK_BUILD_TESTS=OFF
-    quietly "$work/windows.log" cmake --build "$work/windows" -j "$jobs"
-    (cd "$work/windows" && quietly "$work/windows.log" cpack -C Release)
-    mkdir -p "$dest/windows"
-    find "$work/windows" -maxdepth 1 -name "zirkovan*-$version-windows-*" -exec cp {} "$dest/windows/" \;
-  fi
-
-  if wants web; then
-    echo "== the page"
-    (cd "$source" && quietly "$work/web.log" cmake --preset web && quietly "$work/web.log" cmake --build --preset web -j "$jobs")
-    mkdir -p "$dest/web"
-    local file
-    for file in zirkovan.html zirkovan.js zirkovan.wasm zirkovan-sw.js manifest.webmanifest zirkovan.svg \
-      zirkovan-192.png zirkovan-512.png; do
-      cp "$source/build/web/$file" "$dest/web/"
-      # Its precompressed forms, for servers that send them in its place.
-      for compressed in "$source/build/web/$file.gz" "$source/build/web/$file.br"; do
-        if [ -f "$compressed" ]; then cp "$compressed" "$dest/web/"; fi
-      done
-    done
+  local route failed=()
+  declare -A pids=()
+  for route in $routes; do
+    echo "== route $route"
+    case $route in
+      deb) route_deb & ;;
+      debian) route_debian & ;;
+      rpm) route_rpm & ;;
+      windows) route_windows & ;;
+      web) route_web & ;;
+    esac
+    pids[$route]=$!
+  done
+  for route in $routes; do
+    wait "${pids[$route]}" || failed+=("$route")
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAIL: the routes ${failed[*]} (their logs are in $work)" >&2
+    return 1
   fi
 
   rm -rf "$work"
