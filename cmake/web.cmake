@@ -23,13 +23,11 @@ endif()
 function(zk_web_page)
   set(web_dir ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/browser)
   file(GLOB web_sources CONFIGURE_DEPENDS ${web_dir}/*.cpp)
+  add_executable(zirkovan ${CMAKE_CURRENT_SOURCE_DIR}/src/programs/zirkovan_web.cpp ${web_sources})
   # The gamepad's keys come from the same table as the window's, the changed
-  # rectangles from the same joining of tiles.
-  add_executable(zirkovan ${CMAKE_CURRENT_SOURCE_DIR}/src/programs/zirkovan_web.cpp ${web_sources}
-                          ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/shared/gamepad_keys.cpp
-                          ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/shared/chosen_keys.cpp
-                          ${CMAKE_CURRENT_SOURCE_DIR}/src/frontends/shared/changed_areas.cpp)
-  target_link_libraries(zirkovan PRIVATE zk_game)
+  # rectangles from the same joining of tiles: the library the desktop's
+  # front ends link.
+  target_link_libraries(zirkovan PRIVATE zk_game zk_frontend_shared)
   set_target_properties(zirkovan PROPERTIES SUFFIX ".html")
   target_link_options(zirkovan PRIVATE
     # The program's blocking waits suspend it and give the page back to the browser.
