@@ -29,6 +29,17 @@ function(zk_web_page)
   # front ends link.
   target_link_libraries(zirkovan PRIVATE zk_game zk_frontend_shared)
   set_target_properties(zirkovan PROPERTIES SUFFIX ".html")
+  # The words of the page's settings, written from the options table by a
+  # small program run under Node.js (the toolchain's emulator) at build time.
+  add_executable(zk-page-options ${CMAKE_CURRENT_SOURCE_DIR}/src/programs/zirkovan_page_options.cpp)
+  target_include_directories(zk-page-options PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # One file, the WebAssembly inside: Node.js then reads no second file.
+  target_link_options(zk-page-options PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1)
+  set(option_words ${CMAKE_CURRENT_BINARY_DIR}/generated/zirkovan_options.js)
+  add_custom_command(OUTPUT ${option_words} COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+                     COMMAND zk-page-options ${option_words} DEPENDS zk-page-options VERBATIM)
+  add_custom_target(zk_page_options DEPENDS ${option_words})
+  add_dependencies(zirkovan zk_page_options)
   target_link_options(zirkovan PRIVATE
     # The program's blocking waits suspend it and give the page back to the browser.
     -sASYNCIFY
@@ -44,10 +55,11 @@ function(zk_web_page)
     -sEXPORTED_RUNTIME_METHODS=ccall
     "SHELL:--shell-file ${web_dir}/shell.html"
     # Each with its own flag: CMake would merge repeated flags into one.
+    "SHELL:--pre-js ${option_words}"
     "SHELL:--pre-js ${web_dir}/web_glue.js"
     "SHELL:--pre-js ${web_dir}/web_input.js"
     "SHELL:--pre-js ${web_dir}/web_recording.js")
-  set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${web_dir}/shell.html ${web_dir}/web_glue.js
+  set_property(TARGET zirkovan APPEND PROPERTY LINK_DEPENDS ${option_words} ${web_dir}/shell.html ${web_dir}/web_glue.js
                                                             ${web_dir}/web_input.js ${web_dir}/web_recording.js)
 
   # The project's icon beside the page, as drawn and at the sizes an

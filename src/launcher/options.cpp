@@ -14,6 +14,7 @@
 #include "host/folders.hpp"
 #include "host/utf8_paths.hpp"
 #include "launcher/option_table.hpp"
+#include "launcher/option_words.hpp"
 #include "zirkovan_version.hpp"
 
 namespace launcher {
@@ -103,18 +104,6 @@ std::string_view WordOf(const std::array<std::pair<std::string_view, Value>, N>&
   }
   return {};
 }
-
-constexpr std::array<std::pair<std::string_view, KeyRepeat>, 3> kKeyRepeatWords = {{
-    {"off", KeyRepeat::Off},
-    {"pc", KeyRepeat::Pc},
-    {"host", KeyRepeat::Host},
-}};
-
-constexpr std::array<std::pair<std::string_view, Scaling>, 3> kScalingWords = {{
-    {"sharp", Scaling::Sharp},
-    {"integer", Scaling::Integer},
-    {"smooth", Scaling::Smooth},
-}};
 
 std::string ApplyKeyRepeat(Options& o, std::string_view value) {
   return ApplyWord(kKeyRepeatWords, o.keyRepeat, value, "off, pc or host");

@@ -64,17 +64,23 @@ function zkShowHeld(held) {
   zkFit();
 }
 
-// The page's settings, as the game's options name them: ?key-repeat=off|pc|host
-// and ?scaling=sharp|integer|smooth.
-function zkKeyRepeat() {
-  var setting = ['off', 'pc', 'host'].indexOf(Module.zkKeyRepeat || 'off');
-  return setting < 0 ? 0 : setting;
+// The page's settings, as the game's options name them (kZkOptionWords,
+// written from the options table when the page is built): ?key-repeat=,
+// ?scaling= and ?language= (or the page's language button). The number of
+// a setting's value is its word's place in the list; a word the list does
+// not have is the first, the default.
+function zkOptionValue(name, word) {
+  var value = kZkOptionWords[name].indexOf(word);
+  return value < 0 ? 0 : value;
 }
 
-// The game's language, as the options name it: ?language=cs|en or the
-// page's language button; 0 Czech, 1 English.
+function zkKeyRepeat() {
+  return zkOptionValue('key-repeat', Module.zkKeyRepeat);
+}
+
+// 0 Czech, 1 English.
 function zkLanguageCode() {
-  return Module.zkLanguage === 'en' ? 1 : 0;
+  return zkOptionValue('language', Module.zkLanguage);
 }
 
 // A line of the page's own: in English alone on the English page, both
@@ -106,7 +112,7 @@ var kSnapToWholeScale = 0.05;
 function zkLayout(roomWidth, roomHeight, pictureWidth, pictureHeight) {
   var layout = {width: 0, height: 0, stageWidth: 0, stageHeight: 0};
   if (roomWidth <= 0 || roomHeight <= 0) return layout;
-  var scaling = Module.zkScaling || 'sharp';
+  var scaling = kZkOptionWords.scaling[zkOptionValue('scaling', Module.zkScaling)];
   var n = Math.floor(Math.min(roomWidth / pictureWidth, roomHeight / pictureHeight));
   if (scaling === 'integer' && n >= 1) {
     layout.width = layout.stageWidth = pictureWidth * n;
