@@ -1,3 +1,10 @@
+// How the settings are read: ParseCommandLineAndSettings parses the
+// command line, then reads the file it names (--config) or the default one
+// (settings_file.hpp says where) unless --no-config, with the host's
+// bounded reader (a regular file, at most kSettingsFileMaxBytes). Each
+// "name = value" line becomes the option's words (a flag takes yes or no),
+// each value judged alone by the option's own rules, and the file's words
+// are parsed before the command line's, so the command line wins.
 #include "launcher/settings_file.hpp"
 
 #include <unistd.h>
