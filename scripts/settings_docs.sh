@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Writes the documents' lists of settings anew from the options table, as the
-# game prints it with --print-settings --no-config: the shipped example
+# Writes the documents' lists anew from the options table: the manual's
+# OPTIONS (as zk-docs prints them), and the settings, as the game prints them
+# with --print-settings --no-config: the shipped example
 # (docs/zirkovan.conf.example, that output itself), the README's list after
 # "The settings:" and the manual's list in FILES. The launcher's tests hold
-# all three to the table; run this after changing a setting, then rebuild.
+# them all to the table; run this after changing an option, then rebuild.
 #
 # Usage: scripts/settings_docs.sh [build-dir]   (default build/default, built)
 set -euo pipefail
@@ -11,6 +12,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build=${1:-$root/build/default}
 game="$build/zirkovan"
 [ -x "$game" ] || { echo "settings_docs.sh: no $game; build it first" >&2; exit 1; }
+cmake --build "$build" --target zk-docs >/dev/null
 
 printed=$(mktemp)
 trap 'rm -f "$printed" "$printed".*' EXIT
@@ -50,4 +52,6 @@ splice() {
 }
 splice "$root/README.md" "The settings:" "^[^-]" "$printed.readme"
 splice "$root/data/man/zirkovan.6.in" "The settings:" "^\\.RE$" "$printed.man"
+"$build/zk-docs" >"$printed.options"
+splice "$root/data/man/zirkovan.6.in" ".SH OPTIONS" "^\\.SH " "$printed.options"
 echo "settings_docs.sh: docs/zirkovan.conf.example, README.md and data/man/zirkovan.6.in written"

@@ -42,6 +42,7 @@ struct OptionRow {
   std::string_view comment = {};    // a printed setting's one line: what it does and its values
   std::string_view byDefault = {};  // its default, or what the default means
   Show show = nullptr;
+  std::string_view manual = {};  // the man page's text after the option's line (roff)
 };
 
 std::string YesNo(bool yes) {
@@ -150,20 +151,25 @@ std::string ShowKeys(const Options& o) {
 // Every option of the game, in the order of the help text. A new option is
 // one row here and a field in Options; a setting also says how the
 // settings file writes it, which gives the file, --print-settings and the
-// documents their lists.
+// documents their lists. Each row's manual text is its entry in the man
+// page's OPTIONS (scripts/settings_docs.sh writes them there).
 constexpr std::array kTable = {
     OptionRow{.option = {"help", 'h', "", "show this text and exit"},
               .apply =
                   [](Options& o, std::string_view) {
                     o.action = Action::ShowHelp;
                     return std::string();
-                  }},
+                  },
+              .manual = R"zk(Show a summary of the options, the keys and the exit status, and exit.
+)zk"},
     OptionRow{.option = {"version", 0, "", "show the version and exit"},
               .apply =
                   [](Options& o, std::string_view) {
                     o.action = Action::ShowVersion;
                     return std::string();
-                  }},
+                  },
+              .manual = R"zk(Show the version and exit.
+)zk"},
     OptionRow{.option = {"fullscreen", 'f', "", "start full screen"},
               .apply =
                   [](Options& o, std::string_view) {
@@ -175,7 +181,9 @@ constexpr std::array kTable = {
               .comment = "start full screen: yes or no (window = yes is fullscreen = no; F11 and Alt+Enter "
                          "switch)",
               .byDefault = "no",
-              .show = [](const Options& o) { return YesNo(o.windowMode == WindowMode::Fullscreen); }},
+              .show = [](const Options& o) { return YesNo(o.windowMode == WindowMode::Fullscreen); },
+              .manual = R"zk(Start full screen.
+)zk"},
     OptionRow{.option = {"window", 'w', "", "start in a window (the default)"},
               .apply =
                   [](Options& o, std::string_view) {
@@ -184,7 +192,9 @@ constexpr std::array kTable = {
                   },
               .use = Use::Flag,
               .sets = "fullscreen",
-              .no = "fullscreen"},
+              .no = "fullscreen",
+              .manual = R"zk(Start in a window (the default).
+)zk"},
     OptionRow{
         .option = {"scale", 0, "N",
                    "make the window N times 640 x 480 (1 to {max-scale}; the default\nis the largest that "
@@ -193,7 +203,12 @@ constexpr std::array kTable = {
         .use = Use::Value,
         .comment = "the window's size in multiples of 640 x 480: a whole number from 1 to 8",
         .byDefault = "the largest that fits the screen",
-        .show = [](const Options& o) { return o.scale == 0 ? std::string() : std::to_string(o.scale); }},
+        .show = [](const Options& o) { return o.scale == 0 ? std::string() : std::to_string(o.scale); },
+        .manual = R"zk(Make the window
+.I N
+times 640 by 480 pixels, 1 to 8.
+The default is the largest whole multiple that fits the screen.
+)zk"},
     OptionRow{
         .option =
             {"scaling", 0, "HOW",
@@ -204,7 +219,18 @@ constexpr std::array kTable = {
         .comment = "how the picture is enlarged: sharp (4:3, the pixels' edges blended), integer (whole "
                    "multiples) or smooth",
         .byDefault = "sharp",
-        .show = [](const Options& o) { return std::string(WordOf(kScalingWords, o.scaling)); }},
+        .show = [](const Options& o) { return std::string(WordOf(kScalingWords, o.scaling)); },
+        .manual = R"zk(Enlarge the picture in the window, full screen and the browser
+.IR HOW :
+.B sharp
+(the default: the 4:3 size that fills the room, only the edges of the
+pixels blended),
+.B integer
+(the largest whole multiple, centred on black, every pixel a square of
+palette colour) or
+.B smooth
+(linear filtering throughout).
+)zk"},
     OptionRow{
         .option = {"key-repeat", 0, "WHO",
                    "what repeats a held key: off (nothing: one key\nper press; the default), pc (the PC's "
@@ -214,14 +240,39 @@ constexpr std::array kTable = {
         .comment = "what repeats a held key: off (nothing), pc (the PC's keyboard: 500 ms, then 10.9 a "
                    "second) or host",
         .byDefault = "off",
-        .show = [](const Options& o) { return std::string(WordOf(kKeyRepeatWords, o.keyRepeat)); }},
+        .show = [](const Options& o) { return std::string(WordOf(kKeyRepeatWords, o.keyRepeat)); },
+        .manual = R"zk(What repeats a held key.
+The keyboard belongs to the emulated PC, so this is one of its settings:
+.B off
+(the default: a held key is one key press, in every front end and for the
+gamepad),
+.B pc
+(the emulated keyboard repeats by itself as a PC keyboard does after
+power\-on: first after 500 ms, then 10.9 keys a second) or
+.B host
+(the system's own repeat, as it comes).
+Repeats the emulated keyboard makes are written by
+.B \-\-record\-input
+as keys.
+The terminal can tell a held key from a repeated one only where it reports
+key events; elsewhere it hands over every key it reads.
+)zk"},
     OptionRow{.option = {"language", 0, "LANG",
                          "the game's language: cs (Czech, the game as\nit is; the default) or en (English)"},
               .apply = ApplyLanguage,
               .use = Use::Value,
               .comment = "the game's language: cs (Czech, the game as it is) or en (English)",
               .byDefault = "cs",
-              .show = [](const Options& o) { return std::string(pc::LanguageName(o.language)); }},
+              .show = [](const Options& o) { return std::string(pc::LanguageName(o.language)); },
+              .manual = R"zk(The game's language:
+.B cs
+(Czech, the game as it is; the default) or
+.B en
+(English: every text of the game translated to fit the same places, the
+front end's own words in English alone).
+The system's locale is not followed.
+A recording keeps the language it was made in, and its replay shows it.
+)zk"},
     OptionRow{.option = {"terminal", 0, "", "play in the terminal even where a display exists"},
               .apply =
                   [](Options& o, std::string_view) {
@@ -231,7 +282,9 @@ constexpr std::array kTable = {
               .use = Use::Flag,
               .comment = "play in the terminal even where a display exists: yes or no",
               .byDefault = "no",
-              .show = [](const Options& o) { return YesNo(o.terminal); }},
+              .show = [](const Options& o) { return YesNo(o.terminal); },
+              .manual = R"zk(Play in the terminal even where a display exists.
+)zk"},
     OptionRow{
         .option = {"terminal-graphics", 0, "MODE",
                    "play in the terminal, drawn as MODE:\nauto (ask the terminal; the default), kitty,\n"
@@ -246,7 +299,20 @@ constexpr std::array kTable = {
                 if (mode == o.terminalGraphics) return std::string(name);
               }
               return std::string();
-            }},
+            },
+        .manual = R"zk(Play in the terminal, the 640 x 480 picture drawn as
+.IR MODE :
+.B auto
+(ask the terminal, the default),
+.B kitty
+(the kitty graphics protocol),
+.B sixel
+(sixel images),
+.B blocks
+(Unicode half blocks in 24-bit or 256 colours, at least 80 x 30 cells) or
+.B none
+(no graphics: the game says so and ends after a key).
+)zk"},
     OptionRow{
         .option = {"dir", 0, "DIR",
                    "run in DIR, where the record file is kept\n(default: the current folder)"},
@@ -261,7 +327,17 @@ constexpr std::array kTable = {
         .clears = "user-dir",
         .comment = "the folder the record file is kept in (relative to this file's folder)",
         .byDefault = "the current folder",
-        .show = [](const Options& o) { return o.folder == Folder::Given ? o.directory : std::string(); }},
+        .show = [](const Options& o) { return o.folder == Folder::Given ? o.directory : std::string(); },
+        .manual = R"zk(Run in the folder
+.IR DIR ,
+as if the game were started there: the record file is kept in it.
+The folder must exist.
+Where no record could be saved there (the record file is read\-only, or
+missing and no file can be made), the game says so once on standard error
+and plays on.
+Paths given to other options are taken relative to the folder the program was
+started in.
+)zk"},
     OptionRow{.option = {"user-dir", 0, "",
                          "run in the per-user folder " ZK_USER_FOLDER_NAME "\n(" ZK_USER_FOLDER_USUALLY
                          "), created when missing"},
@@ -274,7 +350,15 @@ constexpr std::array kTable = {
               .clears = "dir",
               .comment = "keep the record file in " ZK_USER_FOLDER_NAME ", created when missing: yes or no",
               .byDefault = "no",
-              .show = [](const Options& o) { return YesNo(o.folder == Folder::User); }},
+              .show = [](const Options& o) { return YesNo(o.folder == Folder::User); },
+              .manual = R"zk(Run in the per\-user data folder
+.IR $XDG_DATA_HOME/zirkovan ,
+by default
+.IR ~/.local/share/zirkovan ,
+which is created with mode 0700 on first use (the home folder itself is
+never made).
+The desktop menu entry starts the game this way.
+)zk"},
     OptionRow{.option = {"pause-when-inactive", 0, "",
                          "hold still while the window has lost the focus\n(the default)"},
               .apply =
@@ -286,7 +370,10 @@ constexpr std::array kTable = {
               .no = "no-pause-when-inactive",
               .comment = "hold still while the window has lost the focus (always while minimised): yes or no",
               .byDefault = "yes",
-              .show = [](const Options& o) { return YesNo(o.pauseWhenInactive); }},
+              .show = [](const Options& o) { return YesNo(o.pauseWhenInactive); },
+              .manual = R"zk(Hold still while the window has lost the focus, the default (see
+.BR \-\-no\-pause\-when\-inactive ).
+)zk"},
     OptionRow{
         .option = {"no-pause-when-inactive", 0, "",
                    "go on while the window has lost the\nfocus (it always holds still while minimised)"},
@@ -297,49 +384,99 @@ constexpr std::array kTable = {
             },
         .use = Use::Flag,
         .sets = "pause-when-inactive",
-        .no = "pause-when-inactive"},
+        .no = "pause-when-inactive",
+        .manual = R"zk(Let the game go on while its window has lost the keyboard focus.
+Without it, the emulated PC holds still while another window has the focus
+(once the game's window has had it); it always holds still while the window is
+minimised or hidden.
+Back, it holds on until a key press or a click, which only ends the hold: the
+game neither gets nor records it.
+Meanwhile the title says
+\(lqZirkovan \- zastaveno \- stisknete klavesu / paused \- press a key\(rq.
+Ctrl+C, Ctrl+Break and closing the window still end the game.
+)zk"},
     OptionRow{.option = {"keys-up", 0, "KEYS", "further keys for Up, apart by commas (W, KP_8)"},
               .apply = ApplyKeys<pc::shared::GameKey::Up>,
               .use = Use::Value,
               .comment = "further keys that steer up, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::shared::GameKey::Up>},
+              .show = ShowKeys<pc::shared::GameKey::Up>,
+              .manual = R"zk(Further keys that steer up, as the Up arrow does:
+.I KEYS
+are key names apart by commas (see
+.BR "KEY NAMES" ),
+such as
+.BR "W, KP_8" ,
+or
+.B none
+for no further key.
+The arrows, Enter, Esc and P always keep working and cannot be given to
+another game key; F11, F12 and the break key are the program's and cannot be
+given at all; a key given to two game keys is a misuse (in the settings file,
+naming its line).
+A recording holds the PC keys the game got, so a run recorded with chosen keys
+replays anywhere.
+)zk"},
     OptionRow{.option = {"keys-down", 0, "KEYS", "further keys for Down, apart by commas"},
               .apply = ApplyKeys<pc::shared::GameKey::Down>,
               .use = Use::Value,
               .comment = "further keys that steer down, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::shared::GameKey::Down>},
+              .show = ShowKeys<pc::shared::GameKey::Down>,
+              .manual = R"zk(As
+.BR \-\-keys\-up ,
+further keys for Down.
+)zk"},
     OptionRow{.option = {"keys-left", 0, "KEYS", "further keys for Left, apart by commas"},
               .apply = ApplyKeys<pc::shared::GameKey::Left>,
               .use = Use::Value,
               .comment = "further keys that steer left, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::shared::GameKey::Left>},
+              .show = ShowKeys<pc::shared::GameKey::Left>,
+              .manual = R"zk(As
+.BR \-\-keys\-up ,
+further keys for Left.
+)zk"},
     OptionRow{.option = {"keys-right", 0, "KEYS", "further keys for Right, apart by commas"},
               .apply = ApplyKeys<pc::shared::GameKey::Right>,
               .use = Use::Value,
               .comment = "further keys that steer right, as the arrow does: key names (W, KP_8), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::shared::GameKey::Right>},
+              .show = ShowKeys<pc::shared::GameKey::Right>,
+              .manual = R"zk(As
+.BR \-\-keys\-up ,
+further keys for Right.
+)zk"},
     OptionRow{.option = {"keys-enter", 0, "KEYS", "further keys for Enter, apart by commas"},
               .apply = ApplyKeys<pc::shared::GameKey::Enter>,
               .use = Use::Value,
               .comment = "further keys to choose in the menu (Enter): key names (SPACE, PAD_X), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::shared::GameKey::Enter>},
+              .show = ShowKeys<pc::shared::GameKey::Enter>,
+              .manual = R"zk(As
+.BR \-\-keys\-up ,
+further keys for Enter.
+)zk"},
     OptionRow{.option = {"keys-esc", 0, "KEYS", "further keys for Esc, apart by commas"},
               .apply = ApplyKeys<pc::shared::GameKey::Esc>,
               .use = Use::Value,
               .comment = "further keys to end the game (Esc): key names (SPACE, PAD_Y), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::shared::GameKey::Esc>},
+              .show = ShowKeys<pc::shared::GameKey::Esc>,
+              .manual = R"zk(As
+.BR \-\-keys\-up ,
+further keys for Esc.
+)zk"},
     OptionRow{.option = {"keys-pause", 0, "KEYS", "further keys for P, apart by commas"},
               .apply = ApplyKeys<pc::shared::GameKey::Pause>,
               .use = Use::Value,
               .comment = "further keys to pause the game (P): key names (SPACE, PAD_Y), or none",
               .byDefault = "none",
-              .show = ShowKeys<pc::shared::GameKey::Pause>},
+              .show = ShowKeys<pc::shared::GameKey::Pause>,
+              .manual = R"zk(As
+.BR \-\-keys\-up ,
+further keys for P.
+)zk"},
     OptionRow{.option = {"record-input", 0, "FILE",
                          "write the run's keys to FILE, each\nwith the tick it came after, to replay it"},
               .path = true,
@@ -347,7 +484,25 @@ constexpr std::array kTable = {
                   [](Options& o, std::string_view value) {
                     o.recordInput = value;
                     return std::string();
-                  }},
+                  },
+              .manual = R"zk(Write what makes the run repeatable to
+.IR FILE :
+the time of day it started at, every key with the timer tick after which the
+game got it, and what every read and save of the record file came to, in the
+window or in the terminal (see
+.BR RECORDINGS ).
+.I FILE
+must be missing or an earlier recording of the player's own that is not
+read\-only: anything else (a link, the record file, other files) is refused
+before the game starts.
+Its folder is reached through links of the player's or root's only, never
+through a link another user planted on the way.
+The lines go to a temporary file beside it, which takes its place when the
+run ends; if a write fails (a full disk) the old file stays and the game
+says so on standard error at the end.
+A temporary file that a killed run left is taken away by the next recording
+of the name.
+)zk"},
     OptionRow{
         .option = {"replay", 0, "FILE",
                    "play a run recorded with --record-input again; the\nkeyboard then only ends it (Ctrl+C)"},
@@ -356,7 +511,19 @@ constexpr std::array kTable = {
             [](Options& o, std::string_view value) {
               o.replay = value;
               return std::string();
-            }},
+            },
+        .manual = R"zk(Play a run recorded with
+.B \-\-record\-input
+again, in the window or in the terminal, from the same time of day and
+against a record file of its own, kept in memory, which behaves as the run's
+did: each read finds what the run's read found and each save comes to what
+the run's did (a read\-only record reads as 0 and is never written, a failed
+save fails again).
+The player's record file is neither read nor written.
+The keyboard then only ends the run (Ctrl+C, Ctrl+Break, closing the window).
+.B zirkovan\-headless \-\-script
+plays the same record on a virtual clock.
+)zk"},
     OptionRow{.option = {"config", 0, "FILE",
                          "read the settings from FILE instead of\n" ZK_SETTINGS_FILE_NAME
                          " (of this and\n--no-config the last one given counts)"},
@@ -366,21 +533,45 @@ constexpr std::array kTable = {
                     o.config = value;
                     o.noConfig = false;
                     return std::string();
-                  }},
+                  },
+              .manual = R"zk(Read the settings from
+.I FILE
+instead of
+.I $XDG_CONFIG_HOME/zirkovan/zirkovan.conf
+(see
+.BR FILES );
+a missing
+.I FILE
+is a misuse.
+Of
+.B \-\-config
+and
+.B \-\-no\-config
+the last one given counts.
+)zk"},
     OptionRow{.option = {"no-config", 0, "", "read no settings file"},
               .apply =
                   [](Options& o, std::string_view) {
                     o.noConfig = true;
                     o.config.clear();
                     return std::string();
-                  }},
+                  },
+              .manual = R"zk(Read no settings file.
+)zk"},
     OptionRow{.option = {"forget-window", 0, "",
                          "open the window afresh, not as it was left\n(" ZK_WINDOW_STATE_NAME " is removed)"},
               .apply =
                   [](Options& o, std::string_view) {
                     o.forgetWindow = true;
                     return std::string();
-                  }},
+                  },
+              .manual = R"zk(Open the window afresh, centred at the scale that fits, not as it was left:
+the file
+.I $XDG_STATE_HOME/zirkovan/window
+(see
+.BR FILES )
+is removed first, and written anew when the game ends.
+)zk"},
     OptionRow{.option = {"print-settings", 0, "",
                          "print the settings in force as a settings file\n(those at their default commented "
                          "out) and exit"},
@@ -388,7 +579,17 @@ constexpr std::array kTable = {
                   [](Options& o, std::string_view) {
                     o.action = Action::PrintSettings;
                     return std::string();
-                  }},
+                  },
+              .manual = R"zk(Print the settings in force, from the settings file and the command line,
+as a settings file (see
+.BR FILES )
+and exit: every setting with a line saying what it does and its values,
+those at their default commented out, the others each saying where it came
+from.
+So
+.B "zirkovan \-\-print\-settings \-\-no\-config"
+writes a file that changes nothing.
+)zk"},
 };
 
 // The names alone, for the reader and the help.
@@ -668,6 +869,33 @@ std::string SettingsText(const Options& options) {
     } else {
       text += Join({row.option.name, " = ", row.show(options), "  # from ", from->second, "\n"});
     }
+  }
+  return text;
+}
+
+std::string ManualOptions() {
+  auto roff = [](std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '-') out += '\\';
+      out += c;
+    }
+    return out;
+  };
+  std::string text;
+  for (const OptionRow& row : kTable) {
+    const OptionName& o = row.option;
+    const std::string name = Join({"\\-\\-", roff(o.name)});
+    text += ".TP\n";
+    if (o.shortName != 0) {
+      text += Join({".BR \\-", std::string(1, o.shortName), " \", \" ", name});
+      if (!o.valueName.empty()) text += Join({" \" ", o.valueName, "\""});
+    } else if (o.valueName.empty()) {
+      text += Join({".B ", name});
+    } else {
+      text += Join({".BI ", name, " \" ", o.valueName, "\""});
+    }
+    text += Join({"\n", row.manual});
   }
   return text;
 }

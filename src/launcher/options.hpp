@@ -94,6 +94,9 @@ std::string HelpText();
 // setting with its comment, those at their default commented out, the
 // others saying where they came from.
 std::string SettingsText(const Options& options);
+// The man page's OPTIONS section after its heading, made from the table as
+// the help is (roff): each option's line, then its text.
+std::string ManualOptions();
 std::string VersionText();
 // The two lines for standard error after a misuse.
 std::string MisuseText(const Options& options);

@@ -215,6 +215,16 @@ TEST(SettingsDocs, TheReadmeAndManPageListEverySetting) {
   }
 }
 
+// The manual's OPTIONS are made from the table, as the help is.
+TEST(SettingsDocs, TheManPagesOptionsAreTheTables) {
+  const std::string page = zk_test::ReadText(ZK_SOURCE_DIR "/data/man/zirkovan.6.in");
+  const std::size_t at = page.find("\n.SH OPTIONS\n");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t from = at + 13;
+  EXPECT_EQ(page.substr(from, page.find("\n.SH ", from) + 1 - from), ManualOptions())
+      << "scripts/settings_docs.sh writes them anew";
+}
+
 // The manual lists the key names the settings take, all of them.
 TEST(SettingsDocs, TheManPageListsEveryKeyName) {
   const std::string page = zk_test::ReadText(ZK_SOURCE_DIR "/data/man/zirkovan.6.in");
