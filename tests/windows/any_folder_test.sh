@@ -99,23 +99,6 @@ for editor in notepad powershell; do
 done
 rm "$profile/Zirkovan/zirkovan.conf"
 
-# The window's 640 x 480 inside Wine's frame (a border all round, the title above).
-grab() {
-  local width height border
-  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
-  height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
-  border=$(((width - 640) / 2))
-  import -window "$window" -crop "640x480+$border+$((height - 480 - border))" +repage "$1" 2>/dev/null
-}
-# Waits until the window shows the runner's screen $1.
-wait_screen() {
-  for _ in $(seq 60); do
-    grab "$scratch/window.png" &&
-      [ "$(compare -metric AE "$scratch/window.png" "$1" null: 2>&1 || true)" = 0 ] && return 0
-    sleep 0.25
-  done
-  return 1
-}
 # Plays in the window by keys: the title hurried, any keys of $3 at the
 # menu, then "konec".
 play_by_keys() {

@@ -60,21 +60,6 @@ done
 registered | grep -q '^EstimatedSize    REG_DWORD    0x0*[1-9a-f]' || fail "the key gives no size"
 
 # 2. The game from the Start menu entry.
-grab() {
-  local width height border
-  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
-  height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
-  border=$(((width - 640) / 2))
-  import -window "$window" -crop "640x480+$border+$((height - 480 - border))" +repage "$1" 2>/dev/null
-}
-wait_screen() {
-  for _ in $(seq 60); do
-    grab "$scratch/window.png" &&
-      [ "$(compare -metric AE "$scratch/window.png" "$1" null: 2>&1 || true)" = 0 ] && return 0
-    sleep 0.25
-  done
-  fail "the window never showed $(basename "$1")"
-}
 # What the entry starts, read as Explorer reads it, is started so (`start`
 # would not wait for a shortcut's program, nor give its exit status).
 wine "$reader" "$shortcut_win" | tr -d '\r' >"$scratch/shortcut"
@@ -93,7 +78,7 @@ window=$(xdotool search --sync --onlyvisible --name '^Zirkovan$' | head -1)
 xdotool windowfocus "$window"
 sleep 1
 xdotool key Return
-wait_screen "$scratch/linux/menu.png"
+wait_screen "$scratch/linux/menu.png" || fail "the window never showed the menu"
 echo "menu: the same pixels as the Linux runner's"
 xdotool key F12
 for _ in $(seq 40); do
@@ -101,7 +86,7 @@ for _ in $(seq 40); do
   sleep 0.25
 done
 xdotool key Up
-wait_screen "$scratch/linux/konec.png"
+wait_screen "$scratch/linux/konec.png" || fail "the window never showed konec"
 xdotool key Return
 for _ in $(seq 100); do
   [ -s "$scratch/status" ] && break

@@ -41,15 +41,6 @@ start_game() {
   xdotool windowfocus "$window"
 }
 
-# The window's 640 x 480 inside Wine's frame (a border all round, the title above).
-grab() {
-  local width height border
-  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
-  height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
-  border=$(((width - 640) / 2))
-  import -window "$window" -crop "640x480+$border+$((height - 480 - border))" +repage "$1"
-}
-
 same_pixels() {
   local differ
   differ=$(compare -metric AE "$1" "$2" null: 2>&1) || true

@@ -5,6 +5,8 @@
 # seconds). The exit statuses are the game's own: Wine passes them on.
 #   wine_session_start    sets scratch, WINEPREFIX and DISPLAY; cleans up at exit
 #   fail TEXT...          says what failed and ends the test
+#   grab PNG              the picture of the game's window $window
+#   wait_screen PNG       waits until the window shows PNG's pixels; 1 if it never does
 scratch="$(mktemp -d)"
 export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb=""
@@ -39,4 +41,23 @@ wine_session_start() {
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f >/dev/null 2>&1
   wineserver -w
   echo "fresh prefix: $((SECONDS - begun)) s"
+}
+
+# The window's 640 x 480 inside Wine's frame (a border all round, the title above).
+# shellcheck disable=SC2154 # window: the test sets it
+grab() {
+  local width height border
+  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+  height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
+  border=$(((width - 640) / 2))
+  import -window "$window" -crop "640x480+$border+$((height - 480 - border))" +repage "$1" 2>/dev/null
+}
+
+wait_screen() {
+  for _ in $(seq 60); do
+    grab "$scratch/window.png" &&
+      [ "$(compare -metric AE "$scratch/window.png" "$1" null: 2>&1 || true)" = 0 ] && return 0
+    sleep 0.25
+  done
+  return 1
 }

@@ -9,6 +9,7 @@
 
 #include "host/bounded_file.hpp"
 #include "host/folders.hpp"
+#include "host/utf8_paths.hpp"
 #include "platform/platform.hpp"
 
 namespace pc::sdl {
@@ -32,10 +33,6 @@ bool Numbers(std::string_view words, int* out, int count) {
     words.remove_prefix(static_cast<std::size_t>(end - words.data()));
   }
   return words.empty();
-}
-
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 }  // namespace
@@ -99,7 +96,8 @@ std::optional<WindowState> LoadWindowState() {
   const std::optional<std::string> file = WindowStateFile();
   if (!file) return std::nullopt;
   std::string text;
-  if (host::ReadRegularFile(PathOf(*file), kMaxBytes, text) != host::FileRead::Read) return std::nullopt;
+  if (host::ReadRegularFile(host::PathOf(*file), kMaxBytes, text) != host::FileRead::Read)
+    return std::nullopt;
   return ParseWindowState(text);
 }
 
@@ -107,7 +105,7 @@ void SaveWindowState(const WindowState& state) {
   const std::optional<std::string> file = WindowStateFile();
   if (!file || host::MakeWritableFolder(*host::UserStateFolder())) return;
   // Beside it first, so a run cut off leaves the old state or the new one.
-  const std::filesystem::path path = PathOf(*file);
+  const std::filesystem::path path = host::PathOf(*file);
   std::filesystem::path temporary = path;
   temporary += ".new";
   {
@@ -123,7 +121,7 @@ void SaveWindowState(const WindowState& state) {
 void ForgetWindowState() {
   if (const std::optional<std::string> file = WindowStateFile()) {
     std::error_code error;
-    std::filesystem::remove(PathOf(*file), error);
+    std::filesystem::remove(host::PathOf(*file), error);
   }
 }
 
