@@ -30,16 +30,21 @@ set(licences ${ZK_WINDOWS_PREFIX}/licenses)
 install(TARGETS zirkovan RUNTIME DESTINATION . COMPONENT game)
 install(TARGETS zirkovan-headless RUNTIME DESTINATION . COMPONENT headless)
 # The readme is Windows' own, short; it and the example settings file have
-# Windows' line ends, for every Notepad.
-foreach(text IN ITEMS README-Windows.txt zirkovan.conf.example)
-  file(READ ${PROJECT_SOURCE_DIR}/docs/${text} lines)
-  string(CONFIGURE "${lines}" lines @ONLY)
-  string(REPLACE "\n" "\r\n" lines "${lines}")
-  file(WRITE ${PROJECT_BINARY_DIR}/generated/windows/${text} "${lines}")
-endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/README-Windows.txt
-                                                               ${PROJECT_SOURCE_DIR}/docs/zirkovan.conf.example)
+# Windows' line ends, for every Notepad. The example is the one the Windows
+# game itself writes (--print-settings, under Wine as the tests run it):
+# Windows' paths, and only the settings Windows has.
 set(ZK_WINDOWS_TEXTS ${PROJECT_BINARY_DIR}/generated/windows)
+file(READ ${PROJECT_SOURCE_DIR}/docs/README-Windows.txt lines)
+string(CONFIGURE "${lines}" lines @ONLY)
+string(REPLACE "\n" "\r\n" lines "${lines}")
+file(WRITE ${ZK_WINDOWS_TEXTS}/README-Windows.txt "${lines}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/README-Windows.txt)
+set(example ${ZK_WINDOWS_TEXTS}/zirkovan.conf.example)
+add_custom_command(OUTPUT ${example}
+                   COMMAND sh -c "\"$0\" \"$@\" --print-settings --no-config >'${example}.lf' && sed 's/$/\r/' '${example}.lf' >'${example}'"
+                           ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:zirkovan>
+                   DEPENDS zirkovan COMMENT "The example settings file, from the Windows game" VERBATIM)
+add_custom_target(zk_windows_example ALL DEPENDS ${example})
 foreach(component IN ITEMS game headless)
   install(FILES ${ZK_WINDOWS_TEXTS}/README-Windows.txt DESTINATION . RENAME README.txt COMPONENT ${component})
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT ${component})
@@ -88,6 +93,7 @@ add_custom_command(OUTPUT ${ZK_SETUP_EXE}
                            --component game --prefix ${stage} ${strip}
                    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${ZK_MAKENSIS} -V2 -NOCD
                            ${PROJECT_BINARY_DIR}/generated/zirkovan.nsi
-                   DEPENDS zirkovan ${PROJECT_BINARY_DIR}/generated/zirkovan.nsi ${ico}
+                   DEPENDS zirkovan ${example} ${PROJECT_BINARY_DIR}/generated/zirkovan.nsi ${ico}
                    COMMENT "Making the installer" VERBATIM)
 add_custom_target(zk_installer ALL DEPENDS ${ZK_SETUP_EXE})
+add_dependencies(zk_installer zk_windows_example)  # one rule for the example, not two

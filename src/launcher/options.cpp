@@ -599,18 +599,21 @@ constexpr auto kNames = [] {
   return names;
 }();
 
-// The options the help lists: on Windows not the terminal's, which are
-// there only to be refused with the reason.
+// What the help and the settings text list: on Windows not the terminal's
+// options, which are there only to be refused with the reason.
 #ifdef _WIN32
 constexpr std::size_t kTerminalOptions = 2;
 #else
 constexpr std::size_t kTerminalOptions = 0;
 #endif
+constexpr bool Listed(const OptionName& option) {
+  return kTerminalOptions == 0 || !option.name.starts_with("terminal");
+}
 constexpr auto kListed = [] {
   std::array<OptionName, kNames.size() - kTerminalOptions> listed{};
   std::size_t n = 0;
   for (const OptionName& name : kNames) {
-    if (kTerminalOptions == 0 || !name.name.starts_with("terminal")) listed[n++] = name;
+    if (Listed(name)) listed[n++] = name;
   }
   return listed;
 }();
@@ -861,7 +864,7 @@ std::string SettingsText(const Options& options) {
   line.back() = '.';
   text += line + "\n";
   for (const OptionRow& row : kTable) {
-    if (row.use == Use::Run || !row.sets.empty()) continue;
+    if (row.use == Use::Run || !row.sets.empty() || !Listed(row.option)) continue;
     text += Join({"\n# ", row.comment, "\n"});
     const auto from = options.origin.find(row.option.name);
     if (from == options.origin.end()) {

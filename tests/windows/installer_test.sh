@@ -4,8 +4,8 @@
 #      in the user's apps (the HKCU Uninstall key) are there;
 #   2. the Start menu entry starts the installed game in the per-user
 #      folder: it reaches the menu (the Linux runner's pixels, with the
-#      player's record and settings), saves a screenshot, and "konec"
-#      quits with 0;
+#      player's record, and the example settings file as the settings),
+#      saves a screenshot, and "konec" quits with 0;
 #   3. an install over it puts back what it installed, in place;
 #   4. a silent uninstall removes all it installed and leaves the player's
 #      record, settings, window state and screenshots as they were.
@@ -28,11 +28,10 @@ shortcut="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Zirkovan.l
 shortcut_win="C:\\users\\$(whoami)\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Zirkovan.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Zirkovan'
 
-# The player's own files: a record and settings. (Wine's desktop is
-# 800 x 600, so the window opens at 640 x 480, the runner's pixels.)
+# The player's own record. (Wine's desktop is 800 x 600, so the window
+# opens at 640 x 480, the runner's pixels.)
 mkdir -p "$user/AppData/Roaming/Zirkovan"
 printf '\x20\x03' >"$user/AppData/Roaming/Zirkovan/ZIRKOVAN.REK"
-printf 'key-repeat = off\r\n' >"$user/AppData/Roaming/Zirkovan/zirkovan.conf"
 mkdir -p "$scratch/linux" && cp "$user/AppData/Roaming/Zirkovan/ZIRKOVAN.REK" "$scratch/linux/"
 (cd "$scratch/linux" && "$linux" --key 1s:Enter --key 3s:Up --shot 2500ms:menu.png --shot 3200ms:konec.png \
   --limit 4s >/dev/null 2>&1) || true
@@ -59,7 +58,9 @@ for value in "DisplayName    REG_SZ    Zirkovan" "DisplayVersion    REG_SZ    1.
 done
 registered | grep -q '^EstimatedSize    REG_DWORD    0x0*[1-9a-f]' || fail "the key gives no size"
 
-# 2. The game from the Start menu entry.
+# 2. The game from the Start menu entry, with the example settings file
+# put in place as the readme says.
+cp "$installed/zirkovan.conf.example.txt" "$user/AppData/Roaming/Zirkovan/zirkovan.conf"
 # What the entry starts, read as Explorer reads it, is started so (`start`
 # would not wait for a shortcut's program, nor give its exit status).
 wine "$reader" "$shortcut_win" | tr -d '\r' >"$scratch/shortcut"
