@@ -225,7 +225,8 @@ TEST(HeadlessOptions, TheManualGivesTheRealTimeBound) {
   ASSERT_NE(at, std::string::npos) << said;
   const std::string bound = said.substr(at + 9, said.find(')', at) - at - 9);
   const std::string manual = zk_test::ReadText(fs::path(ZK_BINARY_DIR) / "data/zirkovan-headless.6");
-  EXPECT_NE(manual.find("A time beyond " + bound + ", in any option, is refused"), std::string::npos) << bound;
+  EXPECT_NE(manual.find("A time beyond " + bound + ", in any option, is refused"), std::string::npos)
+      << bound;
 }
 
 // The options section of a help text: from "Options:" to the blank line.
