@@ -3,13 +3,16 @@
 # game and the runner: every option that takes a path, the current folder,
 # %APPDATA% and the Pictures folder. Each row says "ok" or what went wrong,
 # and every row runs whatever the others gave.
+# The game runs without the manifest's UTF-8 code page, which nothing may
+# rely on (the runner has no manifest).
 # Usage: any_folder_test.sh GAME_EXE RUNNER_EXE LINUX_RUNNER
 set -euo pipefail
-game="$1"
 runner="$2"
 linux="$3"
 # shellcheck source=tests/windows/wine_session.sh
 source "$(dirname "$0")/wine_session.sh"
+game="$scratch/zirkovan.exe"
+without_utf8_code_page "$1" "$game"
 wine_session_start
 
 c="$WINEPREFIX/drive_c"

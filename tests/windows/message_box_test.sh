@@ -5,6 +5,7 @@
 #      streams), the message is in a box titled "Zirkovan", read by
 #      message_box_reader; OK ends the game with 2;
 #   2. with a standard error (a console, a file), it goes there, no box.
+# The game runs without the manifest's UTF-8 code page.
 # Usage: message_box_test.sh GAME_EXE READER_EXE
 set -euo pipefail
 game="$1"
@@ -17,7 +18,7 @@ profile_win='C:\users\Jiří\AppData\Roaming'
 profile="$WINEPREFIX/drive_c/users/Jiří/AppData/Roaming"
 mkdir -p "$profile/Zirkovan"
 printf 'scale = 9\n' >"$profile/Zirkovan/zirkovan.conf"
-cp "$game" "$WINEPREFIX/drive_c/zirkovan.exe"
+without_utf8_code_page "$game" "$WINEPREFIX/drive_c/zirkovan.exe"
 # The server stays up: it forgets the volatile environment when it ends.
 wineserver -p
 wine reg add 'HKCU\Volatile Environment' /v APPDATA /d "$profile_win" /f >/dev/null 2>&1

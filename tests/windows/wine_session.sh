@@ -7,6 +7,7 @@
 #   fail TEXT...          says what failed and ends the test
 #   grab PNG              the picture of the game's window $window
 #   wait_screen PNG       waits until the window shows PNG's pixels; 1 if it never does
+#   without_utf8_code_page EXE COPY   the game without the manifest's UTF-8 code page
 scratch="$(mktemp -d)"
 export WINEPREFIX="$scratch/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb=""
@@ -60,4 +61,15 @@ wait_screen() {
     sleep 0.25
   done
   return 1
+}
+
+# A copy of the game whose manifest asks for no UTF-8 code page (Wine
+# honours that setting as Windows does): the element becomes a comment of
+# the same length, so every other byte stays. The names must work without
+# it, as on a Windows older than 10 1903.
+without_utf8_code_page() { # EXE COPY
+  perl -0pe 's{<activeCodePage[^>]*>UTF-8</activeCodePage>}{"<!--" . (" " x (length($&) - 7)) . "-->"}e' "$1" >"$2"
+  if grep -q activeCodePage "$2" || cmp -s "$1" "$2"; then
+    fail "the copy of $1 still asks for UTF-8"
+  fi
 }
