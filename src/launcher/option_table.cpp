@@ -42,7 +42,7 @@ bool OptionReader::Next() {
   };
   const int c = getopt_long(argc_, argv_, shortOptions_.c_str(), longOptions_.data(), nullptr);
   if (c == -1) {
-    if (optind < argc_) problem_ = std::string("unexpected argument '") + argv_[optind] + "'";
+    if (optind < argc_) problem_ = "unexpected argument '" + ShownWord(argv_[optind]) + "'";
     return false;
   }
   if (c == '?' || c == ':') {
@@ -53,11 +53,11 @@ bool OptionReader::Next() {
       problem_ = "option " + Quoted(*row) + " needs a value";
     } else if (optopt == 0) {
       const std::string_view word = argv_[optind - 1];
-      problem_ = "unknown option '" + std::string(word.substr(0, word.find('='))) + "'";
+      problem_ = "unknown option '" + ShownWord(word.substr(0, word.find('='))) + "'";
     } else if (row != nullptr) {
       problem_ = "option " + Quoted(*row) + " takes no value";
     } else {
-      problem_ = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+      problem_ = "unknown option '-" + ShownWord(std::string(1, static_cast<char>(optopt))) + "'";
     }
     return false;
   }
@@ -68,6 +68,22 @@ bool OptionReader::Next() {
     return false;
   }
   return true;
+}
+
+std::string ShownWord(std::string_view word) {
+  std::string shown;
+  for (const char c : word) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 15];
+  }
+  return shown;
 }
 
 std::string Quoted(const OptionName& option) {

@@ -46,6 +46,10 @@ class OptionReader {
 
 // "'--name'", as the messages quote an option.
 std::string Quoted(const OptionName& option);
+// A word of the player's as a message shows it: control characters (and
+// DEL) written as \xNN, so a message never moves the cursor, clears the
+// screen or changes the terminal.
+std::string ShownWord(std::string_view word);
 
 // The table's help lines: "  -h, --help" or "      --name VALUE", each
 // option's help from the given column on (or two spaces after a longer

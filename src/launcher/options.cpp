@@ -653,14 +653,15 @@ bool ApplyOptions(Options& options, int argc, char* const* argv, std::string_vie
       std::error_code error;
       const std::filesystem::path absolute = std::filesystem::absolute(pc::host::PathOf(value), error);
       if (error) {
-        options = Misused(Join({"cannot use '", value, "' for ", Quoted(row.option),
+        options = Misused(Join({"cannot use '", ShownWord(value), "' for ", Quoted(row.option),
                                 ": the current folder is gone (", error.message(), ")"}));
         return false;
       }
       value = pc::host::Utf8Of(absolute.lexically_normal());
     }
     if (std::string problem = row.apply(options, value); !problem.empty()) {
-      options = Misused(Join({"bad value '", reader.Value(), "' for ", Quoted(row.option), ": ", problem}));
+      options = Misused(
+          Join({"bad value '", ShownWord(reader.Value()), "' for ", Quoted(row.option), ": ", problem}));
       return false;
     }
     if (row.use != Use::Run) {
@@ -778,7 +779,8 @@ SettingLine SettingAsOption(std::string_view name, std::string_view value, std::
   if (!ApplyOptions(alone, 2, argv.data(), kCommandLine)) {
     std::string problem = alone.problem;
     if (const std::size_t colon = problem.find("': "); colon != std::string::npos) {
-      problem = Join({"bad value '", value, "' for '", name, std::string_view(problem).substr(colon)});
+      problem =
+          Join({"bad value '", ShownWord(value), "' for '", name, std::string_view(problem).substr(colon)});
     }
     return {{}, {}, problem};
   }

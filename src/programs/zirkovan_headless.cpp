@@ -86,7 +86,7 @@ using pc::TimeProblem;
 // Reports a time that cannot be used; false when there was none.
 bool BadTime(TimeProblem problem, std::string_view text) {
   if (problem != TimeProblem::TooLarge) return false;
-  std::fprintf(stderr, "zirkovan-headless: %s\n", pc::TooLargeTimeMessage(text).c_str());
+  std::fprintf(stderr, "zirkovan-headless: %s\n", pc::TooLargeTimeMessage(launcher::ShownWord(text)).c_str());
   return true;
 }
 
@@ -130,7 +130,8 @@ std::string Usage();
 
 // Reports a value that cannot be used; the exit status to leave with.
 std::optional<int> Bad(const char* what, const char* value) {
-  std::fprintf(stderr, "zirkovan-headless: bad %s '%s' (see --help)\n", what, value);
+  std::fprintf(stderr, "zirkovan-headless: bad %s '%s' (see --help)\n", what,
+               launcher::ShownWord(value).c_str());
   return kUsageError;
 }
 

@@ -161,6 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ConfigRelative", {"--config=my.conf"}, Config(kHere + "/my.conf", false)},
         ParseCase{"NoConfigLastWins", {"--config", "/a.conf", "--no-config"}, Config("", true)},
         ParseCase{"UnknownLong", {"--bogus"}, Misuse("unknown option '--bogus'")},
+        // The player's word shown with its control characters escaped.
+        ParseCase{
+            "UnknownWithControlCharacters", {"--bo\x1b[2Jgus"}, Misuse("unknown option '--bo\\x1b[2Jgus'")},
+        ParseCase{"BadValueWithControlCharacters",
+                  {"--key-repeat=o\rn\x7f"},
+                  Misuse("bad value 'o\\x0dn\\x7f' for '--key-repeat': off, pc or host")},
+        ParseCase{"ArgumentWithControlCharacters", {"a\tb\n"}, Misuse("unexpected argument 'a\\x09b\\x0a'")},
         ParseCase{"UnknownLongWithValue", {"--bogus=1"}, Misuse("unknown option '--bogus'")},
         ParseCase{"UnknownShort", {"-x"}, Misuse("unknown option '-x'")},
         ParseCase{"UnknownShortInCluster", {"-fq"}, Misuse("unknown option '-q'")},
