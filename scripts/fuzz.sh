@@ -9,7 +9,6 @@
 #   user-dirs       user-dirs.dirs, for the pictures folder
 #   options         the game's command line
 #   settings        the settings file (zirkovan.conf)
-#   record-file     the record file's contents, read, saved, snapshotted and put back
 # Each starts from its corpus in tests/fuzz/corpus/NAME (kept in the tree) and
 # adds what it finds to build/fuzz/corpus/NAME.
 #
@@ -30,7 +29,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=scripts/packages.sh
 source "$root/scripts/packages.sh"
 
-all_fuzzers=(headless run-script terminal-input user-dirs options settings record-file)
+all_fuzzers=(headless run-script terminal-input user-dirs options settings)
 fuzzers=()
 floods=400
 fuzz_seconds=600

@@ -17,8 +17,10 @@ namespace zk_test {
 // everything in it afterwards.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zirkovan-test-XXXXXX").string();
+  // In base, the system's temporary folder unless a test wants another (a
+  // memory file system, where syncs cost nothing).
+  explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "zirkovan-test-XXXXXX").string();
 #ifdef _WIN32
     // No mkdtemp: a random name that no one has taken yet.
     std::random_device random;

@@ -118,7 +118,8 @@ inline bool TextExact(const std::vector<std::uint8_t>& screen, int x, int y, int
 // the test runs; removed with everything in it afterwards.
 class ScratchDir {
  public:
-  ScratchDir() : previous_(std::filesystem::current_path()) {
+  explicit ScratchDir(const std::filesystem::path& base = std::filesystem::temp_directory_path())
+      : dir_(base), previous_(std::filesystem::current_path()) {
     if (!dir_.Path().empty()) std::filesystem::current_path(dir_.Path());
   }
   ~ScratchDir() {

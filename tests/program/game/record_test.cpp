@@ -431,6 +431,46 @@ TEST(RecordSave, FullDisk) {
   EXPECT_EQ(gametest::DirectoryNames("disk").size(), 2u);  // the record and the filler
 }
 
+// Every two-byte value, in files of 0, 1, 2, 512, 513 and 1024 bytes (the
+// rest of the file a pattern): the record read is the first two bytes, low
+// first, or 0 in a file shorter than two; what the host hands a recording
+// is the file's first 512 bytes; and a better score saved is then the
+// whole file. Only those two bytes and the length's class matter, so this
+// table covers every file a fuzzer could make of them.
+TEST(RecordFileContents, EveryTwoByteValueAtEveryLengthClass) {
+  // Some 300,000 saves, each synced: in memory where the system has it.
+  std::error_code error;
+  ScratchDir dir(std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm"
+                                                                  : std::filesystem::temp_directory_path());
+  BindRecordFile();
+  for (const std::size_t length : {0u, 1u, 2u, 512u, 513u, 1024u}) {
+    const std::uint32_t values = length == 0 ? 1 : length == 1 ? 256 : 65536;
+    int wrong = 0;
+    for (std::uint32_t value = 0; value < values && wrong < 5; ++value) {
+      Bytes file(length);
+      for (std::size_t i = 0; i < length; ++i)
+        file[i] = static_cast<std::uint8_t>(i < 2 ? value >> (8 * i) : i * 7);
+      ASSERT_TRUE(WriteBytes(kName, file));
+      const std::uint16_t expected = length >= 2 ? static_cast<std::uint16_t>(value) : 0;
+      const auto seen = pc::SnapshotFile(pc::host::ProgramFiles(), kName);
+      const Bytes kept(file.begin(),
+                       file.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(length, 512)));
+      LoadRecord();
+      bool right = seen == kept && BestScore == expected;
+      if (expected < 0xFFFF) {
+        SaveRecord(static_cast<std::uint16_t>(expected + 1));
+        LoadRecord();
+        right &=
+            BestScore == expected + 1 && ReadBytes(kName) == Record(static_cast<std::uint16_t>(expected + 1));
+      }
+      if (!right) {
+        ++wrong;
+        ADD_FAILURE() << "length " << length << ", value " << value << ": read " << BestScore;
+      }
+    }
+  }
+}
+
 // ------------------------------------------------------- no record at all
 
 // Things of the record's name that are no record: each reads as 0 at once,
