@@ -125,7 +125,11 @@ floods_pid=$!
 run_fuzzer() {
   local name="$1" corpus="$root/build/fuzz/corpus/$1" log="$root/build/fuzz/$1.log" status=0
   mkdir -p "$corpus" "$findings/$name"
-  "$root/build/fuzz/zk-$name-fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 -timeout=60 \
+  # The whole game's inputs are scripts whose every pair is a move: long ones
+  # from the start, not grown a few bytes at a time.
+  local extra=()
+  [ "$name" = headless ] && extra=(-len_control=0)
+  "$root/build/fuzz/zk-$name-fuzz" -max_total_time="$fuzz_seconds" -print_final_stats=1 -timeout=60 "${extra[@]}" \
     -artifact_prefix="$findings/$name/" -max_len=4096 "$corpus" "$root/tests/fuzz/corpus/$name" \
     >"$log" 2>&1 || status=$?
   local runs

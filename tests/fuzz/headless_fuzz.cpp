@@ -4,7 +4,7 @@
 //
 // Input layout: 4 bytes start time, 1 byte record file length (0..3, 4 and
 // more: no file) and 3 bytes of its content, 1 byte display kind, then one
-// byte pair a key: the key, and the game steps (low 4 bits, 0 to 15 steps of
+// byte pair a key: the key, and the game steps (low 2 bits, 0 to 3 steps of
 // 74 ticks) until the next. Every pair is a move in a game, so a few
 // hundred bytes are a whole game of a hundred keys and more, and the runs'
 // own figures are said at the end: the most keys in a run and the most
@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = kHeader; i + 1 < size; i += 2) {
     keys.emplace_back(at, KeyOf(data[i]));
     last = at;
-    at += (data[i + 1] & 15) * kGameStep;
+    at += (data[i + 1] & 3) * kGameStep;
   }
   gMostKeys = std::max(gMostKeys, keys.size());
   config.limitClocks = last + kAfterLastKey;
