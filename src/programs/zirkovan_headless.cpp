@@ -19,6 +19,9 @@
 #include "frontends/headless/run_script.hpp"
 #include "host/bounded_file.hpp"
 #include "host/folders.hpp"
+#ifndef _WIN32
+#include "host/posix/ending_signals.hpp"
+#endif
 #include "host/host_files.hpp"
 #include "host/program_arguments.hpp"
 #include "host/recording_file.hpp"
@@ -327,6 +330,20 @@ bool SaveShot(const std::string& path) {
   return error.empty();
 }
 
+#ifndef _WIN32
+// A signal whose default would end the runner ends the run as a closed
+// window does, so a recording is put in place; a second one does not wait.
+volatile std::sig_atomic_t gStopSignals = 0;
+
+void OnStopSignal(int signal) {
+  const bool first = gStopSignals == 0;
+  gStopSignals = 1;
+  if (first) return;
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -369,6 +386,10 @@ int main(int argc, char** argv) {
   }
 
   pc::HeadlessMachine machine(options.config);
+#ifndef _WIN32
+  for (const int signal : pc::host::EndingSignals()) std::signal(signal, OnStopSignal);
+  machine.CloseWhen(&gStopSignals);
+#endif
   for (const pc::ScriptedKey& key : options.keys) machine.TypeKeyAt(key.atClocks, key.key);
   for (const Options::Shot& shot : options.shots) {
     machine.AtTime(shot.atClocks, [path = shot.path] { SaveShot(path); });

@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.hpp"
@@ -154,6 +157,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"Fifo", ShotPlace::Fifo, false},
                       ShotCase{"ForeignFolderLink", ShotPlace::ForeignFolderLink, false}),
     zk_test::RowNames{});
+
+// A signal whose default would end the runner ends its run as a closed
+// window does: exit status 255, the recording put in place with its close,
+// nothing left beside it.
+class RunnerSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(RunnerSignalTest, EndsTheRunAndKeepsTheRecording) {
+  const zk_test::TempDir scratch;
+  const fs::path dir = scratch.Path();
+  ProcessOptions options;
+  options.argv = {ZK_RUNNER_PATH, "--record-input", (dir / "run.rec").string(), "--limit", "3000000s"};
+  Process runner(options);
+  // The run is going once its temporary file is there.
+  for (int wait = 0; wait < 500 && fs::is_empty(dir); ++wait) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(fs::is_empty(dir));
+  runner.Signal(GetParam());
+  EXPECT_EQ(runner.WaitExit(30s), 255);
+  const std::string recording = zk_test::ReadText(dir / "run.rec");
+  EXPECT_TRUE(recording.starts_with("zirkovan-input 2\n")) << recording;
+  EXPECT_NE(recording.find("\nclose "), std::string::npos) << recording;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunnerSignalTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMIN),
+                         [](const ::testing::TestParamInfo<int>& c) {
+                           return "Signal" + std::to_string(c.param);
+                         });
 
 }  // namespace
 }  // namespace e2e

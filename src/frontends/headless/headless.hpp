@@ -4,6 +4,7 @@
 // a whole game runs in milliseconds and the same way every time.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,6 +66,10 @@ class HeadlessMachine final : public FrontEnd {
   // screen holds then is what the program shows while it waits.
   void OnHalt(std::function<void()> watcher) { haltWatcher_ = std::move(watcher); }
 
+  // The run is asked to end (as a closed window asks) once *flag is not 0: a
+  // stop signal's handler sets it.
+  void CloseWhen(const volatile std::sig_atomic_t* flag) { closeFlag_ = flag; }
+
   // The run's input may be recorded or replayed (run_input.hpp).
   RunResult Run(const std::function<void()>& programMain, RunInput input = {});
 
@@ -76,6 +81,7 @@ class HeadlessMachine final : public FrontEnd {
   void SleepUntil(std::int64_t deadlineClocks, bool wakeOnInput) override;
   void WriteStandardOutput(std::uint8_t ch) override { stdout_.push_back(static_cast<char>(ch)); }
   bool StandardInputEnded() const override;
+  bool CloseRequested() override { return closeFlag_ != nullptr && *closeFlag_ != 0; }
   TimeOfDay StartTimeOfDay() override { return config_.startTime; }
   void Service() override;
   // The virtual time, which runs on through holds.
@@ -105,6 +111,7 @@ class HeadlessMachine final : public FrontEnd {
 
   bool FireDue();
   HeadlessConfig config_;
+  const volatile std::sig_atomic_t* closeFlag_ = nullptr;
   std::int64_t now_ = 0;
   HeldTime held_;
   int holds_ = 0;  // holds begun and not yet ended
