@@ -97,9 +97,16 @@ class WebFrontEnd final : public pc::FrontEnd {
     // start of the sleep, where it delays no wake-up.
     if (frameDue_) Present();
     keyArrived_ = false;
+    // A key for a program that sleeps through a timer's ticks goes into the
+    // keyboard's buffer and waits there: waking for it would only mean
+    // sleeping again (a key a step, in a game).
+    sleepWantsKeys_ = wakeOnInput;
     for (;;) {
       std::int64_t now = NowClocks();
-      if (now >= deadlineClocks || (wakeOnInput && keyArrived_) || closing_) return;
+      if (now >= deadlineClocks || (wakeOnInput && keyArrived_) || closing_) {
+        sleepWantsKeys_ = true;
+        return;
+      }
       if (held_.Held()) {
         // Hidden, nothing is due until the tab is shown again, which wakes us.
         ZkWebSleep(std::numeric_limits<double>::infinity());
@@ -237,7 +244,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   void Type(const Key& key) {
     if (!pc::PushKey(key)) return;  // a key going up, or a repeat the keyboard drops
     keyArrived_ = true;
-    ZkWebWake();
+    if (sleepWantsKeys_) ZkWebWake();
   }
 
   // For the page's timing trace: when each new picture became ready to show,
@@ -264,6 +271,7 @@ class WebFrontEnd final : public pc::FrontEnd {
   pc::AwayHold away_;
   bool closing_ = false;
   bool keyArrived_ = false;
+  bool sleepWantsKeys_ = true;  // not asleep, or asleep until a key
   bool frameDue_ = false;
   std::string line_;
   std::uint64_t shownGeneration_ = ~std::uint64_t{0};
