@@ -357,6 +357,19 @@ TEST(PtySuspend, GivesTheTerminalBackAndDrawsAgainOnItsReturn) {
   EXPECT_TRUE(PlainMode(game.Mode()));
 }
 
+// A terminal that claims 64000 x 64000 pixels: the kitty picture stops at
+// its memory's cap (64 MB), not at its 8192 pixels a side (half a gigabyte).
+TEST(PtyHugeTerminal, KittyPicturesStayWithinTheirMemory) {
+  const zk_test::TempDir scratch;
+  PtyGame game({ZK_GAME_PATH, "--terminal-graphics=kitty"}, scratch.Path(), {400, 200, 160, 320});
+  ASSERT_TRUE(game.Started());
+  game.ReadFor(1s);
+  game.Type("x");  // the splash hurried: the menu's pictures come
+  game.ReadFor(8s);
+  EXPECT_EQ(game.End(), 255);
+  EXPECT_LT(game.PeakKilobytes(), 96 * 1024);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PtyGraphicsTest,
                          ::testing::Values(PtyCase{"Kitty", "kitty", 0}, PtyCase{"Sixel", "sixel", 2},
                                            PtyCase{"Blocks", "blocks", 1}),
