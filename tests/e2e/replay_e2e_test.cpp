@@ -721,6 +721,29 @@ INSTANTIATE_TEST_SUITE_P(Limits, FailedRecordingWrite,
                                       : "SignalAsItCame";
                          });
 
+// A signal whose default would end the program ends a recording in the
+// window as closing the window does: 255, the recording in place with its
+// close, nothing beside it.
+class WindowSignal : public ReplayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowSignal, EndsTheRunAndKeepsTheRecording) {
+  const fs::path record = dir_ / "out" / "run.rec";
+  fs::create_directories(record.parent_path());
+  ASSERT_NO_FATAL_FAILURE(StartGameAtMenu({"--record-input", record.string()}));
+  program_->Signal(GetParam());
+  EXPECT_EQ(program_->WaitExit(10s), 255) << program_->Output();
+  const std::string text = zk_test::ReadText(record);
+  EXPECT_TRUE(text.starts_with("zirkovan-input 2\n")) << text;
+  EXPECT_NE(text.find("\nclose "), std::string::npos) << text;
+  EXPECT_EQ(NamesIn(record.parent_path()), std::vector<std::string>{"run.rec"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowSignal,
+                         ::testing::Values(SIGTERM, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMIN),
+                         [](const ::testing::TestParamInfo<int>& c) {
+                           return "Signal" + std::to_string(c.param);
+                         });
+
 // ------------------------------------------- a record file the run could not use
 
 // Two games on the headless runner, both scoring 2, each ending on the
