@@ -198,7 +198,14 @@ function zkFit() {
     bar.style.width = (width - right - 2 * margin) / ratio + 'px';
     bar.style.top = margin / ratio + 'px';
     bar.style.bottom = 'auto';
-  } else if (bar) {
+    if (Math.ceil(bar.offsetHeight * ratio) > keysAt[1] - 2 * margin) {
+      // More than the room above the keys holds: under the picture after all.
+      across = false;
+      page.classList.remove('across');
+      help.style.cssText = '';
+    }
+  }
+  if (!across && bar) {
     bar.style.left = roomLeft / ratio + 'px';
     bar.style.width = roomWidth / ratio + 'px';
   }

@@ -114,7 +114,8 @@ test('on a phone the controls show outside the picture, a thumb’s size: below 
     }));
     assert.match(page2.viewport, /user-scalable=no/);
     assert.equal(page2.touchAction, 'none');
-  });
+    // Recording: the most buttons the bar has, to share and download too.
+  }, { parameters: '&record' });
 });
 
 test('the controls give the keyboard’s keys in the menu: the pad moves the highlight, Enter and Esc', async () => {
