@@ -135,7 +135,7 @@ set(CPACK_COMPONENT_ZIRKOVAN-HEADLESS_DESCRIPTION "${ZK_HEADLESS_DESCRIPTION}")
 # A tool for tests and scripts, not a game of its own.
 set(CPACK_DEBIAN_ZIRKOVAN-HEADLESS_PACKAGE_SECTION utils)
 
-# The source: the tracked files only (git ls-files), and the RPM spec made
+# The source: the tracked files only (git ls-files), and the RPM build file made
 # from them, as zirkovan-<version>.tar.xz, sorted, owned by root, dated the
 # release's day and with modes that no umask changes; `cmake --build BUILD
 # --target dist`.

@@ -1,6 +1,6 @@
 # The release's facts, each written once, in debian/ (the Debian source
 # package needs them there verbatim) and read from there by every other
-# route: the download .debs, the RPM spec, the Windows zips, the page.
+# route: the download .debs, the RPM build file, the Windows zips, the page.
 #   debian/changelog  the release's version and date, and what changed
 #   debian/control    the maintainer, the homepage, each package's description
 

@@ -10,7 +10,7 @@ function(zk_rpm_text description summary_variable text_variable)
   string(SUBSTRING "${summary}" 1 -1 rest)
   math(EXPR start "${end} + 1")
   string(SUBSTRING "${description}" ${start} -1 text)
-  # Debian's paragraph break is an empty line in a spec.
+  # Debian's paragraph break is an empty line in an RPM build file.
   string(REGEX REPLACE "(^|\n)\\.(\n|$)" "\\1\\2" text "${text}")
   set(${summary_variable} "${first}${rest}" PARENT_SCOPE)
   set(${text_variable} "${text}" PARENT_SCOPE)
